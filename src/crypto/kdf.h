@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "crypto/secure_buffer.h"
+#include "utils/bytes.h"
+#include "utils/json_text.h"
+
+namespace ferrolume {
+
+inline constexpr std::size_t DEFAULT_SALT_SIZE = 16;
+inline constexpr std::size_t MIN_SALT_SIZE = 16;
+inline constexpr std::int64_t DERIVED_KEY_LENGTH = 32;
+inline constexpr std::int64_t ARGON2_DEFAULT_TIME_COST = 3;
+inline constexpr std::int64_t ARGON2_DEFAULT_MEMORY_COST = 65536;  // KiB
+inline constexpr std::int64_t ARGON2_DEFAULT_PARALLELISM = 4;
+inline constexpr std::int64_t PBKDF2_DEFAULT_ITERATIONS = 600000;
+
+// A KDF parameter record: {"algorithm", "salt", costs..., "length"}.
+using KdfParams = Json;
+
+// HAS_ARGON2: settled once, at start-up, by probing libargon2. Nothing in the
+// program changes it afterwards; tests may override it through
+// ScopedArgon2Availability (crypto/kdf_testing.h).
+bool HAS_ARGON2();
+
+Bytes generate_salt(std::size_t size = DEFAULT_SALT_SIZE);
+
+// Passwords are UTF-8 bytes, used as they are (no normalisation).
+SecureBuffer derive_key_argon2id(std::string_view password, ByteView salt,
+                                 std::int64_t time_cost = ARGON2_DEFAULT_TIME_COST,
+                                 std::int64_t memory_cost = ARGON2_DEFAULT_MEMORY_COST,
+                                 std::int64_t parallelism = ARGON2_DEFAULT_PARALLELISM,
+                                 std::int64_t length = DERIVED_KEY_LENGTH);
+
+SecureBuffer derive_key_pbkdf2(std::string_view password, ByteView salt,
+                               std::int64_t iterations = PBKDF2_DEFAULT_ITERATIONS,
+                               std::int64_t length = DERIVED_KEY_LENGTH);
+
+// Derives the key a record describes (the KEK of a vault header).
+SecureBuffer derive_kek(std::string_view password, const KdfParams& kdf_params);
+
+// A new record of the current default shape, with a fresh salt.
+KdfParams create_default_kdf_params();
+
+}  // namespace ferrolume

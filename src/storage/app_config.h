@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/models.h"
+#include "storage/ordered_map.h"
+#include "utils/json_text.h"
+
+namespace ferrolume {
+
+inline constexpr const char* CONFIG_FILE_NAME = "config.json";
+
+// The user's home folder joined with ".ferrolume" (home taken once).
+const std::filesystem::path& DEFAULT_CONFIG_DIR();
+
+// Preferences, application PIN record and vault registry, kept in one JSON file.
+class AppConfig {
+public:
+    explicit AppConfig(std::optional<std::filesystem::path> config_dir = std::nullopt);
+
+    void load();   // silent on every kind of damage
+    void save();   // file system errors pass unchanged
+
+    void set_app_pin(std::string_view pin);
+    bool verify_app_pin(std::string_view pin) const;
+
+    VaultRegistryItem register_vault(const std::string& vault_id, const std::string& name,
+                                     const std::filesystem::path& path);
+    bool unregister_vault(const std::string& vault_id);
+    std::vector<VaultRegistryItem> list_vaults() const;
+
+    std::filesystem::path config_dir;
+    std::filesystem::path config_file;
+    bool is_onboarded = false;
+    std::optional<std::string> theme = std::string("dark");
+    int auto_lock_minutes = 10;
+    OrderedMap<VaultRegistryItem> registered_vaults;
+    Json app_auth = nullptr;
+};
+
+}  // namespace ferrolume

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace ferrolume {
+
+// A map from text keys that keeps insertion order: the order in which the
+// manifest's files and the configuration's registry are written and listed.
+// Replacing a value keeps its place; erasing keeps the order of the rest.
+template <typename V>
+class OrderedMap {
+public:
+    using value_type = std::pair<std::string, V>;
+    using const_iterator = typename std::vector<value_type>::const_iterator;
+    using iterator = typename std::vector<value_type>::iterator;
+
+    std::size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    bool contains(const std::string& key) const { return index_.count(key) != 0; }
+
+    const V* find(const std::string& key) const {
+        auto it = index_.find(key);
+        return it == index_.end() ? nullptr : &items_[it->second].second;
+    }
+    V* find(const std::string& key) {
+        auto it = index_.find(key);
+        return it == index_.end() ? nullptr : &items_[it->second].second;
+    }
+
+    // Inserts at the end, or replaces in place when the key exists.
+    void insert_or_assign(const std::string& key, V value) {
+        auto it = index_.find(key);
+        if (it != index_.end()) {
+            items_[it->second].second = std::move(value);
+            return;
+        }
+        index_.emplace(key, items_.size());
+        items_.emplace_back(key, std::move(value));
+    }
+
+    bool erase(const std::string& key) {
+        auto it = index_.find(key);
+        if (it == index_.end()) return false;
+        const std::size_t pos = it->second;
+        index_.erase(it);
+        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(pos));
+        for (auto& [k, idx] : index_) {
+            if (idx > pos) --idx;
+        }
+        return true;
+    }
+
+    void clear() {
+        items_.clear();
+        index_.clear();
+    }
+
+    const_iterator begin() const { return items_.begin(); }
+    const_iterator end() const { return items_.end(); }
+    iterator begin() { return items_.begin(); }
+    iterator end() { return items_.end(); }
+
+private:
+    std::vector<value_type> items_;
+    std::unordered_map<std::string, std::size_t> index_;
+};
+
+}  // namespace ferrolume

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace ferrolume {
+
+// Native choosers go through this one interface, so tests can answer them.
+class Choosers {
+public:
+    virtual ~Choosers() = default;
+    // A folder, or nullopt when cancelled.
+    virtual std::optional<QString> choose_folder(QWidget* parent, const QString& title) = 0;
+    // Files (empty when cancelled).
+    virtual QStringList choose_files(QWidget* parent, const QString& title) = 0;
+};
+
+// The choosers in use (QFileDialog-backed unless replaced).
+Choosers& choosers();
+
+// Replaces the choosers (tests install a scripted fake); null restores the native ones.
+void set_choosers(std::unique_ptr<Choosers> replacement);
+
+}  // namespace ferrolume

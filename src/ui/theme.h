@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+namespace ferrolume::Theme {
+
+// Surfaces and borders
+inline constexpr const char* BG_DARK = "#0b0f19";
+inline constexpr const char* CARD_DARK = "#151e2e";
+inline constexpr const char* CARD_HOVER_DARK = "#1f2d42";
+inline constexpr const char* SIDEBAR_DARK = "#0f172a";
+inline constexpr const char* BORDER_DARK = "#334155";
+inline constexpr const char* BG_LIGHT = "#f8fafc";
+inline constexpr const char* CARD_LIGHT = "#ffffff";
+inline constexpr const char* CARD_HOVER_LIGHT = "#f1f5f9";
+inline constexpr const char* SIDEBAR_LIGHT = "#e2e8f0";
+inline constexpr const char* BORDER_LIGHT = "#cbd5e1";
+
+// Accents
+inline constexpr const char* ACCENT_CYAN = "#06b6d4";
+inline constexpr const char* ACCENT_CYAN_HOVER = "#0891b2";
+inline constexpr const char* ACCENT_EMERALD = "#10b981";
+inline constexpr const char* ACCENT_EMERALD_HOVER = "#059669";
+inline constexpr const char* ACCENT_INDIGO = "#6366f1";
+inline constexpr const char* ACCENT_INDIGO_HOVER = "#4f46e5";
+
+// Status
+inline constexpr const char* DANGER = "#ef4444";
+inline constexpr const char* DANGER_HOVER = "#dc2626";
+inline constexpr const char* WARNING = "#f59e0b";
+inline constexpr const char* SUCCESS = "#22c55e";
+inline constexpr const char* INFO = "#3b82f6";
+
+// Text
+inline constexpr const char* TEXT_LIGHT_PRIMARY = "#f8fafc";
+inline constexpr const char* TEXT_LIGHT_MUTED = "#94a3b8";
+inline constexpr const char* TEXT_DARK_PRIMARY = "#0f172a";
+inline constexpr const char* TEXT_DARK_MUTED = "#64748b";
+
+// Fonts. "Segoe UI" and "Consolas" are mapped to families present on Linux
+// through QFont substitutions (see install_font_substitutions).
+inline constexpr const char* FONT_FAMILY = "Segoe UI";
+inline constexpr const char* FONT_MONO_FAMILY = "Consolas";
+
+struct FontSpec {
+    const char* family;
+    int size;
+    bool bold;
+};
+inline constexpr FontSpec FONT_TITLE{FONT_FAMILY, 20, true};
+inline constexpr FontSpec FONT_SUBTITLE{FONT_FAMILY, 14, true};
+inline constexpr FontSpec FONT_BODY{FONT_FAMILY, 12, false};
+inline constexpr FontSpec FONT_BODY_BOLD{FONT_FAMILY, 12, true};
+inline constexpr FontSpec FONT_SMALL{FONT_FAMILY, 10, false};
+inline constexpr FontSpec FONT_SMALL_BOLD{FONT_FAMILY, 10, true};
+inline constexpr FontSpec FONT_CODE{FONT_MONO_FAMILY, 11, false};
+
+// A font in FONT_FAMILY at `size` pixels.
+QFont font(int size, bool bold = false);
+// A font in the toolkit's default family at `size` pixels (icons, entries...).
+QFont default_font(int size, bool bold = false);
+
+// Registers the substitutes for "Segoe UI" / "Consolas" once per process.
+void install_font_substitutions();
+
+}  // namespace ferrolume::Theme

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QLineEdit;
+
+namespace ferrolume {
+
+class VaultManager;
+
+// Called with a locked manager whose header was read, the folder's last
+// component as name, the folder as typed (trimmed) and the header's
+// "vault_id" (nullopt when the header has none).
+using VaultOpenedCallback = std::function<void(
+    std::unique_ptr<VaultManager> manager, const std::string& name,
+    const std::filesystem::path& path, const std::optional<std::string>& vault_id)>;
+
+// Links an existing vault folder: checks for "vault.meta" and reads the header
+// without unlocking anything. Shows itself and returns at once; it deletes
+// itself when closed. The callback runs once, on success only, from the event
+// loop after the dialog has been destroyed.
+class OpenVaultDialog : public QDialog {
+    Q_OBJECT
+  public:
+    OpenVaultDialog(QWidget* parent, VaultOpenedCallback on_vault_opened);
+    ~OpenVaultDialog() override;
+
+    void _on_browse();
+    void _on_open();
+
+  private:
+    VaultOpenedCallback on_vault_opened_;
+    QLineEdit* path_entry_ = nullptr;
+};
+
+}  // namespace ferrolume

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "storage/models.h"
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QStackedWidget;
+
+namespace ferrolume {
+
+class VaultManager;
+class FileListModel;
+class FileRowDelegate;
+
+// The file browser of an unlocked vault: header card with statistics and the
+// lock button, search and import toolbar, column bar and the list of stored
+// files with their export and delete buttons. Files dropped from the file
+// manager are imported like the import button does.
+//
+// The view never locks or registers anything: the lock button reports through
+// `on_lock_vault`, and every statistics update through `on_stats_updated`
+// (so the controller can refresh the sidebar). `vault_manager` stays owned by
+// the controller and must outlive the view.
+class VaultView : public QWidget {
+    Q_OBJECT
+  public:
+    VaultView(QWidget* master, VaultManager* vault_manager, std::function<void()> on_lock_vault,
+              std::function<void()> on_stats_updated = {});
+    ~VaultView() override;
+
+    // Reloads the file list (keeping the search text) and the statistics.
+    void refresh_files();
+
+    // "🖼", "📄", "📊", "📦", "🎵", "🎬", "💻" or "📁" by the name's extension.
+    static QString _get_icon_for_filename(const QString& filename);
+
+    // The three file operations; each shows its own messages.
+    void _on_add_files();
+    void _on_export_file(const std::string& file_id);
+    void _on_delete_file(const std::string& file_id, const std::string& filename);
+
+    // Keep-or-shred question, batch import and summary for `paths` (the
+    // import button after its chooser, and dropped files).
+    void _import_paths(const QStringList& paths);
+
+    // The vault's files as last loaded, and those the search lets through.
+    const std::vector<FileEntry>& current_files() const;
+    std::vector<FileEntry> filtered_files() const;
+
+    void _update_stats_display();
+    void _on_search_changed();
+    void _apply_filter();
+
+  protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    void _build_header_card();
+    void _build_toolbar();
+    void _build_column_bar();
+    void _build_file_list();
+    void _show_empty_state_if_needed();
+
+    VaultManager* vault_manager_;
+    std::function<void()> on_lock_vault_;
+    std::function<void()> on_stats_updated_;
+
+    FileListModel* model_ = nullptr;
+    FileRowDelegate* delegate_ = nullptr;
+    QLabel* lbl_title_ = nullptr;
+    QLabel* lbl_stats_ = nullptr;
+    QLineEdit* search_entry_ = nullptr;
+    QStackedWidget* files_scroll_ = nullptr;
+    QListView* file_list_ = nullptr;
+    QWidget* empty_state_ = nullptr;
+    QLabel* empty_state_line_ = nullptr;
+};
+
+}  // namespace ferrolume

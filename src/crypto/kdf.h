@@ -18,6 +18,16 @@ inline constexpr std::int64_t ARGON2_DEFAULT_MEMORY_COST = 65536;  // KiB
 inline constexpr std::int64_t ARGON2_DEFAULT_PARALLELISM = 4;
 inline constexpr std::int64_t PBKDF2_DEFAULT_ITERATIONS = 600000;
 
+// A KDF record is read from a vault folder before anything in it can be
+// authenticated, so costs far beyond any real vault are refused before any
+// memory is allocated: a crafted header must not freeze or kill the program.
+inline constexpr std::int64_t ARGON2_MAX_MEMORY_COST = 4194304;  // KiB (4 GiB)
+inline constexpr std::int64_t ARGON2_MAX_TIME_COST = 64;
+inline constexpr std::int64_t ARGON2_MAX_PARALLELISM = 64;
+inline constexpr std::int64_t PBKDF2_MAX_ITERATIONS = 100000000;
+inline constexpr std::int64_t MIN_DERIVED_KEY_LENGTH = 16;
+inline constexpr std::int64_t MAX_DERIVED_KEY_LENGTH = 64;
+
 // A KDF parameter record: {"algorithm", "salt", costs..., "length"}.
 using KdfParams = Json;
 

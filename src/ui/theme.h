@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QString>
 
+class QWidget;
+
 namespace ferrolume::Theme {
 
 // Surfaces and borders
@@ -63,5 +65,28 @@ QFont default_font(int size, bool bold = false);
 
 // Registers the substitutes for "Segoe UI" / "Consolas" once per process.
 void install_font_substitutions();
+
+// Style sheets built from the constants above, so that every screen fills,
+// borders and hovers its widgets the same way. Each one styles only the widget
+// it is set on (selectors by object name), never its children.
+
+// A frame with a fill, corner radius and optional border; `object_name` must be
+// the frame's objectName.
+QString frame_style(const QString& object_name, const char* fill, int radius, int border_width = 0,
+                    const char* border = nullptr);
+// A push button filled with `fill`, `hover` under the mouse.
+QString filled_button_style(const char* fill, const char* hover, int radius = 6);
+// A push button with a transparent fill and a one-pixel border.
+QString outline_button_style(const char* border, const char* hover, int radius = 6);
+// A label (or any text widget) in `colour` on its parent's background.
+QString text_style(const char* colour);
+// The toolkit's look for text entries (dark fill, border, masked with "•").
+QString entry_style();
+// The toolkit's look for check boxes.
+QString checkbox_style();
+// Radio buttons whose selection mark is drawn in `mark`.
+QString radio_style(const char* mark);
+// Sets the placeholder colour of an entry (not reachable through style sheets).
+void apply_placeholder_colour(QWidget* entry);
 
 }  // namespace ferrolume::Theme

@@ -4,6 +4,9 @@
 #include <QString>
 #include <optional>
 
+#include "ui/components/modal_base.h"
+
+class QKeyEvent;
 class QWidget;
 
 namespace ferrolume {
@@ -19,16 +22,19 @@ void close_all_modal_dialogs();
 
 // Information, error, success or warning. Never blocks: it is shown and the
 // constructor returns. It deletes itself when closed.
-class MessageDialog : public QDialog {
+class MessageDialog : public FerrolumeDialog {
     Q_OBJECT
-public:
+  public:
     MessageDialog(QWidget* parent, const QString& title, const QString& message,
                   const QString& dialog_type = QStringLiteral("info"));
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
-class ConfirmDialog : public QDialog {
+class ConfirmDialog : public FerrolumeDialog {
     Q_OBJECT
-public:
+  public:
     ConfirmDialog(QWidget* parent, const QString& title, const QString& message,
                   const QString& confirm_text = QStringLiteral("Confirmar"),
                   const QString& cancel_text = QStringLiteral("Cancelar"),
@@ -44,12 +50,16 @@ public:
 
     void _on_confirm();
     void _on_cancel();
+    void close_with_negative_answer() override;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The keep-or-shred question before an import.
-class ChoiceDialog : public QDialog {
+class ChoiceDialog : public FerrolumeDialog {
     Q_OBJECT
-public:
+  public:
     explicit ChoiceDialog(QWidget* parent, int file_count = 1);
 
     // true: shred the originals; false: keep them; nullopt: cancelled.
@@ -61,6 +71,10 @@ public:
 
     void _on_proceed();
     void _on_cancel();
+    void close_with_negative_answer() override;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace ferrolume

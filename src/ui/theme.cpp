@@ -1,0 +1,131 @@
+#include "ui/theme.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QWidget>
+
+namespace ferrolume::Theme {
+
+namespace {
+
+// The widget toolkit's own dark-mode colours for widgets that the views give
+// no palette colour: entries and check boxes.
+constexpr const char* ENTRY_FILL = "#343638";
+constexpr const char* ENTRY_BORDER = "#565b5e";
+constexpr const char* ENTRY_TEXT = "#dce4ee";
+constexpr const char* ENTRY_PLACEHOLDER = "#858585";
+constexpr const char* CHECKBOX_BORDER = "#949a9f";
+
+// U+2022 BULLET, the masking character of password entries.
+constexpr int PASSWORD_MASK_CODE_POINT = 0x2022;
+
+QString q(const char* text) {
+    return QString::fromLatin1(text);
+}
+
+}  // namespace
+
+QFont font(int size, bool bold) {
+    QFont result(q(FONT_FAMILY));
+    result.setPixelSize(size);
+    result.setBold(bold);
+    return result;
+}
+
+QFont default_font(int size, bool bold) {
+    QFont result(QGuiApplication::font().family());
+    result.setPixelSize(size);
+    result.setBold(bold);
+    return result;
+}
+
+void install_font_substitutions() {
+    static bool installed = false;
+    if (installed) {
+        return;
+    }
+    installed = true;
+    // Emoji glyphs (icons live inside texts) come from the colour emoji font
+    // when the sans-serif family lacks them.
+    QFont::insertSubstitutions(q(FONT_FAMILY),
+                               {QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"),
+                                QStringLiteral("Noto Color Emoji")});
+    QFont::insertSubstitutions(
+        q(FONT_MONO_FAMILY), {QStringLiteral("Noto Sans Mono"), QStringLiteral("DejaVu Sans Mono"),
+                              QStringLiteral("Noto Color Emoji")});
+}
+
+QString frame_style(const QString& object_name, const char* fill, int radius, int border_width,
+                    const char* border) {
+    QString style = QStringLiteral("#%1 { background-color: %2; border-radius: %3px;")
+                        .arg(object_name, q(fill))
+                        .arg(radius);
+    if (border_width > 0 && border != nullptr) {
+        style += QStringLiteral(" border: %1px solid %2;").arg(border_width).arg(q(border));
+    } else {
+        style += QStringLiteral(" border: none;");
+    }
+    return style + QStringLiteral(" }");
+}
+
+QString filled_button_style(const char* fill, const char* hover, int radius) {
+    return QStringLiteral(
+               "QPushButton { background-color: %1; color: %3; border: none; border-radius: %4px;"
+               " padding: 0px 12px; }"
+               " QPushButton:hover { background-color: %2; }"
+               " QPushButton:disabled { color: %5; }")
+        .arg(q(fill), q(hover), q(TEXT_LIGHT_PRIMARY))
+        .arg(radius)
+        .arg(q(TEXT_LIGHT_MUTED));
+}
+
+QString outline_button_style(const char* border, const char* hover, int radius) {
+    return QStringLiteral(
+               "QPushButton { background-color: transparent; color: %3; border: 1px solid %1;"
+               " border-radius: %4px; padding: 0px 12px; }"
+               " QPushButton:hover { background-color: %2; }")
+        .arg(q(border), q(hover), q(TEXT_LIGHT_PRIMARY))
+        .arg(radius);
+}
+
+QString text_style(const char* colour) {
+    return QStringLiteral("color: %1; background: transparent;").arg(q(colour));
+}
+
+QString entry_style() {
+    return QStringLiteral(
+               "QLineEdit { background-color: %1; color: %2; border: 2px solid %3;"
+               " border-radius: 6px; padding: 0px 8px; lineedit-password-character: %4; }"
+               " QLineEdit:focus { border-color: %5; }")
+        .arg(q(ENTRY_FILL), q(ENTRY_TEXT), q(ENTRY_BORDER))
+        .arg(PASSWORD_MASK_CODE_POINT)
+        .arg(q(ACCENT_CYAN));
+}
+
+QString checkbox_style() {
+    return QStringLiteral(
+               "QCheckBox { color: %1; background: transparent; spacing: 6px; }"
+               " QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid %2;"
+               " border-radius: 5px; background: transparent; }"
+               " QCheckBox::indicator:checked { background-color: %3; border-color: %3; }")
+        .arg(q(ENTRY_TEXT), q(CHECKBOX_BORDER), q(ACCENT_CYAN));
+}
+
+QString radio_style(const char* mark) {
+    return QStringLiteral(
+               "QRadioButton { color: %1; background: transparent; spacing: 8px; }"
+               " QRadioButton::indicator { width: 14px; height: 14px; border: 2px solid %2;"
+               " border-radius: 9px; background: transparent; }"
+               " QRadioButton::indicator:checked { width: 8px; height: 8px; border: 5px solid %3; "
+               "}")
+        .arg(q(ENTRY_TEXT), q(CHECKBOX_BORDER), q(mark));
+}
+
+void apply_placeholder_colour(QWidget* entry) {
+    QPalette palette = entry->palette();
+    palette.setColor(QPalette::PlaceholderText, QColor(q(ENTRY_PLACEHOLDER)));
+    entry->setPalette(palette);
+}
+
+}  // namespace ferrolume::Theme

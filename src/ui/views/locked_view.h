@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QFrame>
+#include <QString>
+#include <functional>
+
+class QCheckBox;
+class QHideEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace ferrolume {
+
+// What the workspace shows for a locked vault: a card with the vault's name and
+// path, a master-password entry and an unlock button. It unlocks nothing
+// itself: it hands the password to `on_unlock` and shows what that raised.
+class LockedView : public QFrame {
+    Q_OBJECT
+  public:
+    // Unlocks the vault or throws: InvalidPasswordError for a wrong password,
+    // another FerrolumeCryptoError for a damaged vault, anything else for other
+    // failures. A successful call may destroy this view before it returns.
+    using UnlockCallback = std::function<void(const QString& password)>;
+
+    LockedView(QWidget* master, const QString& vault_name, const QString& vault_path,
+               UnlockCallback on_unlock);
+
+    // Runs one unlock attempt; the button and Return in the entry call it.
+    void _attempt_unlock();
+    // Shows or masks the typed characters after the "Ver" check box.
+    void _toggle_show_pwd();
+    // "⚠ " + message on the error line; empties and focuses the entry.
+    void show_error(const QString& message);
+
+    QString vault_name;
+    QString vault_path;
+    UnlockCallback on_unlock;
+    QLineEdit* pwd_entry;  // "entry_password"
+    bool show_pwd_var = false;
+    QCheckBox* btn_show_pwd;  // "chk_show_pwd"
+    QLabel* error_label;      // "lbl_error"
+    QPushButton* btn_unlock;  // "btn_unlock"
+
+  protected:
+    // A hidden view drops whatever was typed, so no password waits in a widget.
+    void hideEvent(QHideEvent* event) override;
+
+  private:
+    void _build();
+    void _set_busy(bool busy);
+};
+
+}  // namespace ferrolume

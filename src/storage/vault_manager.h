@@ -78,6 +78,13 @@ public:
     void _save_manifest();
 
 private:
+    std::string header_vault_id_text() const;
+    FileEntry require_entry(std::string_view file_id) const;
+    std::filesystem::path existing_payload_path(std::string_view file_id) const;
+    void check_payload(const FileEntry& entry, const std::filesystem::path& payload,
+                       std::string_view file_id, const ProgressCallback& progress) const;
+    static void remove_payload(const std::filesystem::path& payload);
+
     std::filesystem::path vault_path_;
     std::filesystem::path meta_file_;
     std::filesystem::path manifest_file_;

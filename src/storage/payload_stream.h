@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "utils/bytes.h"
+
+namespace ferrolume {
+
+// Files are sealed and opened in chunks of this size, so memory stays at a
+// few chunks whatever the size of the file.
+inline constexpr std::size_t PAYLOAD_CHUNK_SIZE = std::size_t{1} << 20;
+
+// The most one AES-GCM sealing may cover: 2^39 - 256 bits.
+inline constexpr std::uint64_t MAX_PAYLOAD_PLAINTEXT_SIZE = (std::uint64_t{1} << 36) - 32;
+
+// Same type as ProgressCallback of the vault manager: bytes done, bytes in all.
+using PayloadProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+struct SealedPayloadInfo {
+    std::uint64_t plaintext_size = 0;
+    std::uint64_t payload_size = 0;
+    std::string sha256_hex;
+};
+
+// Reads `source_path` once, taking its SHA-256 and sealing it with the DEK
+// (associated data "FILE:" + file id) from the same buffer, and writes the
+// payload (nonce | ciphertext | tag, as encrypt_file_payload) to
+// `payload_path` through a synced temporary file renamed into place.
+// Raises InvalidArgumentError, before writing anything, for a source larger
+// than MAX_PAYLOAD_PLAINTEXT_SIZE; on any failure no payload is left behind.
+SealedPayloadInfo seal_file_to_payload(const std::filesystem::path& source_path,
+                                       const std::filesystem::path& payload_path, ByteView dek,
+                                       std::string_view file_id,
+                                       const PayloadProgress& progress = {});
+
+// Authenticates the whole payload and returns the SHA-256 of its plaintext;
+// the plaintext is discarded chunk by chunk. Raises DataCorruptionError for a
+// payload that is too short or fails authentication.
+std::string authenticate_payload(const std::filesystem::path& payload_path, ByteView dek,
+                                 std::string_view file_id, const PayloadProgress& progress = {});
+
+// Called with the plaintext's SHA-256 once the tag has verified; throwing
+// from it refuses the result.
+using DigestCheck = std::function<void(const std::string& sha256_hex)>;
+
+// Decrypts the payload into a temporary file beside `destination`, which is
+// renamed over `destination` only after the tag has verified and
+// `accept_digest` has accepted the digest; on any failure the temporary file
+// is removed and `destination` is left as it was.
+void open_payload_to_file(const std::filesystem::path& payload_path, ByteView dek,
+                          std::string_view file_id, const std::filesystem::path& destination,
+                          const DigestCheck& accept_digest, const PayloadProgress& progress = {});
+
+}  // namespace ferrolume

@@ -1,0 +1,136 @@
+#include "storage/posix_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace ferrolume {
+namespace {
+
+struct stat stat_of(int fd, const std::filesystem::path& path) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        throw_file_error("fstat", path, errno);
+    return info;
+}
+
+}  // namespace
+
+void throw_file_error(const char* operation, const std::filesystem::path& path, int error_number) {
+    throw std::filesystem::filesystem_error(operation, path,
+                                            std::error_code(error_number, std::generic_category()));
+}
+
+PosixFile::PosixFile(PosixFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+PosixFile& PosixFile::operator=(PosixFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+PosixFile::~PosixFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+PosixFile PosixFile::open_for_reading(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw_file_error("open", path, errno);
+    return PosixFile(fd, path);
+}
+
+PosixFile PosixFile::create_truncated(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw_file_error("open", path, errno);
+    return PosixFile(fd, path);
+}
+
+std::uint64_t PosixFile::size() const {
+    return static_cast<std::uint64_t>(stat_of(fd_, path_).st_size);
+}
+
+bool PosixFile::is_regular_file() const {
+    return S_ISREG(stat_of(fd_, path_).st_mode);
+}
+
+std::size_t PosixFile::read_up_to(std::uint8_t* out, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd_, out + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw_file_error("read", path_, errno);
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+void PosixFile::read_exactly(std::uint8_t* out, std::size_t size) {
+    // A file that shrank under us reads as an I/O error, never as silent zeros.
+    if (read_up_to(out, size) != size)
+        throw_file_error("read", path_, EIO);
+}
+
+void PosixFile::write_all(ByteView data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw_file_error("write", path_, errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void PosixFile::sync() {
+    if (::fsync(fd_) != 0)
+        throw_file_error("fsync", path_, errno);
+}
+
+void PosixFile::close() {
+    const int fd = std::exchange(fd_, -1);
+    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
+        throw_file_error("close", path_, errno);
+}
+
+void rename_or_throw(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+        throw std::filesystem::filesystem_error("rename", from, to,
+                                                std::error_code(errno, std::generic_category()));
+    }
+}
+
+Bytes read_small_file(const std::filesystem::path& path, std::uint64_t max_size) {
+    PosixFile file = PosixFile::open_for_reading(path);
+    const std::uint64_t size = file.size();
+    if (size > max_size) {
+        throw std::length_error("el archivo ocupa " + std::to_string(size) + " bytes, más de los " +
+                                std::to_string(max_size) + " admitidos");
+    }
+    Bytes content(static_cast<std::size_t>(size));
+    content.resize(file.read_up_to(content.data(), content.size()));
+    return content;
+}
+
+}  // namespace ferrolume

@@ -1,0 +1,51 @@
+#include "storage/safe_names.h"
+
+#include <algorithm>
+
+#include "utils/uuid.h"
+
+namespace ferrolume {
+namespace {
+
+bool entry_exists(const std::filesystem::path& path) {
+    std::error_code error;
+    // A dangling link or a special file also occupies the name.
+    return std::filesystem::symlink_status(path, error).type() !=
+           std::filesystem::file_type::not_found;
+}
+
+}  // namespace
+
+std::string plain_file_name(std::string_view name) {
+    const auto separator = name.find_last_of("/\\");
+    std::string component(separator == std::string_view::npos ? name : name.substr(separator + 1));
+    std::erase(component, '\0');
+    if (component.empty() || component == "." || component == "..")
+        return EXPORT_FALLBACK_NAME;
+    return component;
+}
+
+std::filesystem::path payload_path_for(const std::filesystem::path& data_dir,
+                                       std::string_view file_id) {
+    if (!is_canonical_uuid(file_id))
+        return {};
+    return data_dir / (std::string(file_id) + ".dat");
+}
+
+std::filesystem::path free_destination(const std::filesystem::path& folder,
+                                       const std::string& name) {
+    std::filesystem::path candidate = folder / name;
+    if (!entry_exists(candidate))
+        return candidate;
+    const auto dot = name.rfind('.');
+    const bool has_suffix = dot != std::string::npos && dot != 0;
+    const std::string stem = has_suffix ? name.substr(0, dot) : name;
+    const std::string suffix = has_suffix ? name.substr(dot) : std::string();
+    for (unsigned long n = 1;; ++n) {
+        candidate = folder / (stem + "_" + std::to_string(n) + suffix);
+        if (!entry_exists(candidate))
+            return candidate;
+    }
+}
+
+}  // namespace ferrolume

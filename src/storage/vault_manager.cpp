@@ -1,0 +1,363 @@
+#include "storage/vault_manager.h"
+
+#include <algorithm>
+#include <exception>
+#include <system_error>
+#include <utility>
+
+#include "crypto/cipher.h"
+#include "crypto/envelope.h"
+#include "crypto/exceptions.h"
+#include "storage/atomic_write.h"
+#include "storage/mime_types.h"
+#include "storage/payload_stream.h"
+#include "storage/posix_file.h"
+#include "storage/safe_names.h"
+#include "utils/errors.h"
+#include "utils/shredder.h"
+#include "utils/timestamp.h"
+#include "utils/uuid.h"
+
+namespace ferrolume {
+namespace {
+
+// Files read whole are refused beyond these sizes instead of exhausting
+// memory; real headers are about 1 KiB, real manifests far below the limit.
+constexpr std::uint64_t MAX_HEADER_FILE_SIZE = std::uint64_t{1} << 20;
+constexpr std::uint64_t MAX_MANIFEST_FILE_SIZE = std::uint64_t{512} << 20;
+
+constexpr const char* LOCKED_MESSAGE = "La operación requiere que el baúl esté desbloqueado.";
+
+std::filesystem::path resolve_path(const std::filesystem::path& path) {
+    std::filesystem::path resolved =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(path));
+    // "/a/vault/" names the folder "vault", not an empty component.
+    if (!resolved.has_filename() && resolved.has_parent_path())
+        resolved = resolved.parent_path();
+    return resolved;
+}
+
+bool path_exists(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+bool names_anything(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::symlink_status(path, error).type() !=
+           std::filesystem::file_type::not_found;
+}
+
+Bytes encrypt_manifest(const VaultManifest& manifest, ByteView dek, const std::string& vault_id) {
+    const std::string plaintext = dump_json_line(manifest.to_dict());
+    const std::string associated_data = "MANIFEST:" + vault_id;
+    return encrypt_aes_gcm(dek, as_bytes(plaintext), as_bytes(associated_data));
+}
+
+void write_header(const std::filesystem::path& meta_file, const Json& header) {
+    atomic_write_bytes(meta_file, as_bytes(dump_json_indented(header)));
+}
+
+[[noreturn]] void throw_integrity_error(const FileEntry& entry) {
+    throw DataCorruptionError("Error de integridad en " + entry.original_name +
+                              ": El hash SHA-256 no coincide.");
+}
+
+}  // namespace
+
+VaultManager::VaultManager(const std::filesystem::path& vault_path)
+    : vault_path_(resolve_path(vault_path)),
+      meta_file_(vault_path_ / META_FILENAME),
+      manifest_file_(vault_path_ / MANIFEST_FILENAME),
+      data_dir_(vault_path_ / DATA_DIRNAME) {}
+
+VaultManager::~VaultManager() {
+    lock();
+}
+
+std::unique_ptr<VaultManager> VaultManager::create_new_vault(
+    const std::filesystem::path& vault_path, std::string_view vault_name,
+    std::string_view master_password) {
+    const std::filesystem::path resolved = resolve_path(vault_path);
+    // Creating here would replace the header and manifest of an existing
+    // vault, making every file in it unreadable.
+    if (names_anything(resolved / META_FILENAME)) {
+        throw InvalidArgumentError("Ya existe un baúl en la ruta especificada: " +
+                                   resolved.string());
+    }
+    std::filesystem::create_directories(resolved / DATA_DIRNAME);
+
+    const std::string vault_id = uuid4();
+    VaultHeaderWithDek created = create_vault_header(master_password, vault_id);
+    write_header(resolved / META_FILENAME, created.header);
+
+    const std::string now = utc_now_iso();
+    VaultManifest manifest;
+    manifest.vault_id = vault_id;
+    manifest.vault_name = std::string(vault_name);
+    manifest.created_at = now;
+    manifest.updated_at = now;
+    atomic_write_bytes(resolved / MANIFEST_FILENAME,
+                       encrypt_manifest(manifest, created.dek, vault_id));
+
+    auto manager = std::make_unique<VaultManager>(resolved);
+    manager->header_ = std::move(created.header);
+    manager->dek_ = std::make_unique<SecureBuffer>(std::move(created.dek));
+    manager->manifest_ = std::move(manifest);
+    return manager;
+}
+
+const Json& VaultManager::load_header() {
+    if (!path_exists(meta_file_)) {
+        throw InvalidVaultHeaderError("No se encontró el archivo vault.meta en " +
+                                      vault_path_.string());
+    }
+    Json header;
+    try {
+        const Bytes content = read_small_file(meta_file_, MAX_HEADER_FILE_SIZE);
+        header = parse_json(as_text(content));
+    } catch (const std::exception& error) {
+        std::throw_with_nested(InvalidVaultHeaderError(
+            std::string("Error al leer la cabecera vault.meta: ") + error.what()));
+    }
+    header_ = std::move(header);
+    return *header_;
+}
+
+void VaultManager::unlock(std::string_view master_password) {
+    const Json header = load_header();
+    lock();
+    dek_ = std::make_unique<SecureBuffer>(unlock_vault_dek(header, master_password));
+    if (!path_exists(manifest_file_)) {
+        lock();
+        throw DataCorruptionError("Falta el archivo de manifiesto manifest.enc");
+    }
+    try {
+        const Bytes payload = read_small_file(manifest_file_, MAX_MANIFEST_FILE_SIZE);
+        const std::string associated_data = "MANIFEST:" + header_vault_id_text();
+        const Bytes plaintext = decrypt_aes_gcm(*dek_, payload, as_bytes(associated_data));
+        manifest_ = VaultManifest::from_dict(parse_json(as_text(plaintext)));
+    } catch (const DataCorruptionError&) {
+        lock();
+        throw;
+    } catch (const std::exception& error) {
+        lock();
+        std::throw_with_nested(DataCorruptionError(
+            std::string("Fallo al descifrar o interpretar el manifiesto del baúl: ") +
+            error.what()));
+    }
+}
+
+void VaultManager::lock() noexcept {
+    if (dek_) {
+        wipe_buffer(dek_.get());
+        dek_.reset();
+    }
+    manifest_.reset();
+}
+
+void VaultManager::change_password(std::string_view old_password, std::string_view new_password) {
+    const Json header = load_header();
+    Json updated = change_vault_password(header, old_password, new_password);
+    write_header(meta_file_, updated);
+    header_ = std::move(updated);
+}
+
+std::vector<FileEntry> VaultManager::list_files() const {
+    _require_unlocked();
+    std::vector<FileEntry> entries;
+    entries.reserve(manifest_->files.size());
+    for (const auto& [file_id, entry] : manifest_->files)
+        entries.push_back(entry);
+    return entries;
+}
+
+std::optional<FileEntry> VaultManager::get_file_entry(std::string_view file_id) const {
+    _require_unlocked();
+    const FileEntry* entry = manifest_->files.find(std::string(file_id));
+    if (entry == nullptr)
+        return std::nullopt;
+    return *entry;
+}
+
+VaultStats VaultManager::get_stats() const {
+    _require_unlocked();
+    VaultStats stats;
+    for (const auto& [file_id, entry] : manifest_->files) {
+        ++stats.total_files;
+        stats.total_original_bytes += entry.original_size;
+        stats.total_encrypted_bytes += entry.encrypted_size;
+    }
+    return stats;
+}
+
+FileEntry VaultManager::import_file(const std::filesystem::path& source_path, bool shred_original,
+                                    const ProgressCallback& progress) {
+    _require_unlocked();
+    const std::filesystem::path source = resolve_path(source_path);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(source, error)) {
+        throw FileNotFoundError("Archivo de origen no encontrado: " + source.string());
+    }
+    const std::string file_id = uuid4();
+    std::filesystem::create_directories(data_dir_);
+    const SealedPayloadInfo sealed = seal_file_to_payload(
+        source, payload_path_for(data_dir_, file_id), *dek_, file_id, progress);
+
+    FileEntry entry;
+    entry.id = file_id;
+    entry.original_name = source.filename().string();
+    entry.original_size = static_cast<std::int64_t>(sealed.plaintext_size);
+    entry.encrypted_size = static_cast<std::int64_t>(sealed.payload_size);
+    entry.sha256 = sealed.sha256_hex;
+    entry.added_at = utc_now_iso();
+    entry.mime_type = mime_type_for_name(entry.original_name);
+    manifest_->files.insert_or_assign(file_id, entry);
+    _save_manifest();
+
+    // Only now are the encrypted copy and the manifest listing it on disk.
+    if (shred_original)
+        (void)secure_shred_file(source);
+    return entry;
+}
+
+std::filesystem::path VaultManager::export_file(std::string_view file_id,
+                                                const std::filesystem::path& destination_dir,
+                                                std::optional<std::string> custom_name,
+                                                bool overwrite, const ProgressCallback& progress) {
+    _require_unlocked();
+    const FileEntry entry = require_entry(file_id);
+    const std::filesystem::path payload = existing_payload_path(file_id);
+
+    // Both passes count towards one progress total.
+    const std::uint64_t pass_total = static_cast<std::uint64_t>(entry.encrypted_size);
+    const auto first_pass = [&](std::uint64_t done, std::uint64_t total) {
+        if (progress)
+            progress(done, 2 * std::max(total, pass_total));
+    };
+    const auto second_pass = [&](std::uint64_t done, std::uint64_t total) {
+        const std::uint64_t all = std::max(total, pass_total);
+        if (progress)
+            progress(all + done, 2 * all);
+    };
+
+    // First pass: nothing is written until the whole payload has proven
+    // authentic and its checksum matches the manifest.
+    check_payload(entry, payload, file_id, first_pass);
+
+    const std::filesystem::path folder = resolve_path(destination_dir);
+    std::filesystem::create_directories(folder);
+    const std::string name =
+        plain_file_name(custom_name && !custom_name->empty() ? *custom_name : entry.original_name);
+    const std::filesystem::path destination =
+        overwrite ? folder / name : free_destination(folder, name);
+
+    // Second pass: the payload is read again, so it is verified again before
+    // the decrypted copy is renamed into place.
+    open_payload_to_file(
+        payload, *dek_, file_id, destination,
+        [&](const std::string& sha256_hex) {
+            if (sha256_hex != entry.sha256)
+                throw_integrity_error(entry);
+        },
+        second_pass);
+    return destination;
+}
+
+void VaultManager::verify_file(std::string_view file_id, const ProgressCallback& progress) const {
+    _require_unlocked();
+    const FileEntry entry = require_entry(file_id);
+    check_payload(entry, existing_payload_path(file_id), file_id, progress);
+}
+
+bool VaultManager::delete_file(std::string_view file_id) {
+    _require_unlocked();
+    const std::string key(file_id);
+    if (!manifest_->files.contains(key))
+        return false;
+    // An id that is not a plain UUID never becomes a path: the entry can go,
+    // but nothing on disk is touched for it.
+    const std::filesystem::path payload = payload_path_for(data_dir_, file_id);
+    if (!payload.empty())
+        remove_payload(payload);
+    manifest_->files.erase(key);
+    _save_manifest();
+    return true;
+}
+
+bool VaultManager::is_unlocked() const noexcept {
+    return dek_ != nullptr && dek_->size() == AES_KEY_SIZE;
+}
+
+std::optional<std::string> VaultManager::vault_id() const {
+    if (!header_ || !header_->is_object() || header_->empty())
+        return std::nullopt;
+    const auto it = header_->find("vault_id");
+    if (it == header_->end() || it->is_null())
+        return std::nullopt;
+    return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+std::string VaultManager::vault_name() const {
+    if (manifest_ && manifest_->vault_name)
+        return *manifest_->vault_name;
+    return vault_path_.filename().string();
+}
+
+void VaultManager::_require_unlocked() const {
+    if (!is_unlocked())
+        throw FerrolumeCryptoError(LOCKED_MESSAGE);
+}
+
+void VaultManager::_save_manifest() {
+    _require_unlocked();
+    manifest_->updated_at = utc_now_iso();
+    atomic_write_bytes(manifest_file_, encrypt_manifest(*manifest_, *dek_, header_vault_id_text()));
+}
+
+std::string VaultManager::header_vault_id_text() const {
+    return vault_id().value_or("");
+}
+
+FileEntry VaultManager::require_entry(std::string_view file_id) const {
+    const FileEntry* entry = manifest_->files.find(std::string(file_id));
+    if (entry == nullptr) {
+        throw KeyNotFoundError("No se encontró el archivo con ID " + std::string(file_id) +
+                               " en el baúl.");
+    }
+    return *entry;
+}
+
+std::filesystem::path VaultManager::existing_payload_path(std::string_view file_id) const {
+    const std::filesystem::path payload = payload_path_for(data_dir_, file_id);
+    if (payload.empty()) {
+        throw DataCorruptionError(
+            "El manifiesto del baúl contiene un identificador de archivo no válido: " +
+            std::string(file_id));
+    }
+    if (!path_exists(payload)) {
+        throw FileNotFoundError("Archivo cifrado no existe en disco: " + payload.string());
+    }
+    return payload;
+}
+
+void VaultManager::check_payload(const FileEntry& entry, const std::filesystem::path& payload,
+                                 std::string_view file_id, const ProgressCallback& progress) const {
+    if (authenticate_payload(payload, *dek_, file_id, progress) != entry.sha256) {
+        throw_integrity_error(entry);
+    }
+}
+
+void VaultManager::remove_payload(const std::filesystem::path& payload) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(payload, error);
+    if (status.type() == std::filesystem::file_type::symlink) {
+        // A link planted in someone else's vault must not make us overwrite
+        // its target: only the link itself goes.
+        std::filesystem::remove(payload, error);
+    } else if (path_exists(payload)) {
+        (void)secure_shred_file(payload);
+    }
+}
+
+}  // namespace ferrolume

@@ -40,6 +40,13 @@ public:
     int auto_lock_minutes = 10;
     OrderedMap<VaultRegistryItem> registered_vaults;
     Json app_auth = nullptr;
+
+private:
+    Json _to_json() const;
+
+    // The file found at load time could not be read in full; it is kept aside
+    // before the next save replaces it, so no registry is silently lost.
+    bool damaged_file_on_disk_ = false;
 };
 
 }  // namespace ferrolume

@@ -1,0 +1,598 @@
+#include "ui/app.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QSignalBlocker>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <exception>
+#include <system_error>
+
+#include "ui/appearance.h"
+#include "ui/components/create_vault_dialog.h"
+#include "ui/components/dialogs.h"
+#include "ui/components/open_vault_dialog.h"
+#include "ui/theme.h"
+#include "ui/views/locked_view.h"
+#include "ui/views/onboarding.h"
+#include "ui/views/path_text.h"
+#include "ui/views/pin_screen.h"
+#include "ui/views/vault_view.h"
+#include "utils/timestamp.h"
+
+namespace ferrolume {
+
+namespace {
+
+constexpr const char* WINDOW_TITLE = "Ferrolume - Lanternhold Desktop";
+constexpr int SECONDS_PER_MINUTE = 60;
+// Replaced views are looked at this often until they can be deleted.
+constexpr int REAPER_INTERVAL_MS = 250;
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+double wall_clock_seconds() {
+    return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+int current_loop_level() {
+    return QThread::currentThread()->loopLevel();
+}
+
+// Entries are emptied without signals: a view being replaced must not react
+// (a search entry would reload the list of a vault that was just locked).
+void empty_entries(QWidget* view) {
+    for (QLineEdit* entry : view->findChildren<QLineEdit*>()) {
+        const QSignalBlocker blocker(entry);
+        entry->setText(QString());  // unlike clear(), also drops the undo history
+    }
+}
+
+bool folder_holds_vault(const std::string& path_text) {
+    std::error_code ec;
+    const std::filesystem::path folder = to_fs_path(q(path_text));
+    return std::filesystem::is_directory(folder, ec) &&
+           std::filesystem::is_regular_file(folder / META_FILENAME, ec);
+}
+
+}  // namespace
+
+FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir)
+    : QWidget(nullptr), config(std::move(config_dir)), clock_(wall_clock_seconds) {
+    setObjectName(QStringLiteral("ferrolume_app"));
+    Theme::install_font_substitutions();
+    apply_appearance_mode(q(config.theme.value_or(std::string())));
+
+    setWindowTitle(QString::fromUtf8(WINDOW_TITLE));
+    resize(INITIAL_WIDTH, INITIAL_HEIGHT);
+    setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
+    setAutoFillBackground(true);
+    // Dark at start whatever the stored mode; only the switch changes it.
+    _set_window_background(Theme::BG_DARK);
+
+    last_activity_time = now();
+    base_loop_level_ = current_loop_level();
+    _setup_activity_tracker();
+
+    reaper_timer_ = new QTimer(this);
+    reaper_timer_->setInterval(REAPER_INTERVAL_MS);
+    connect(reaper_timer_, &QTimer::timeout, this, [this] { _reap_retired_views(); });
+    QTimer::singleShot(0, this, [this] { _on_first_event_loop_turn(); });
+
+    auto* window_layout = new QVBoxLayout(this);
+    window_layout->setContentsMargins(0, 0, 0, 0);
+    main_container = new QWidget(this);
+    main_container->setObjectName(QStringLiteral("main_container"));
+    container_layout_ = new QHBoxLayout(main_container);
+    container_layout_->setContentsMargins(0, 0, 0, 0);
+    container_layout_->setSpacing(0);
+    window_layout->addWidget(main_container);
+
+    _initialize_app_state();
+}
+
+FerrolumeApp::~FerrolumeApp() {
+    qApp->removeEventFilter(this);
+    for (auto& [id, manager] : vault_managers) {
+        if (manager)
+            manager->lock();
+    }
+}
+
+// ---- Screens --------------------------------------------------------------
+
+void FerrolumeApp::_initialize_app_state() {
+    _clear_main_container();
+    if (!config.app_auth.is_null() && !config.app_auth.empty()) {
+        _show_app_pin_lock();
+        return;
+    }
+    if (!config.is_onboarded || config.list_vaults().empty()) {
+        _show_onboarding();
+    } else {
+        _show_main_layout();
+    }
+}
+
+void FerrolumeApp::_show_app_pin_lock() {
+    _clear_main_container();
+    auto* screen = new PinScreenView(
+        main_container, [this](const QString& pin) { return _continue_after_pin(pin); });
+    container_layout_->addWidget(screen);
+}
+
+bool FerrolumeApp::_continue_after_pin(const QString& pin) {
+    if (!config.verify_app_pin(pin.toStdString()))
+        return false;
+    if (!config.is_onboarded || config.list_vaults().empty()) {
+        _show_onboarding();
+    } else {
+        _show_main_layout();
+    }
+    return true;
+}
+
+void FerrolumeApp::_show_onboarding() {
+    _clear_main_container();
+    auto* wizard =
+        new OnboardingView(main_container, config,
+                           [this](std::unique_ptr<VaultManager> mgr, const std::string& name,
+                                  const std::filesystem::path& path) {
+                               _on_onboarding_completed(std::move(mgr), name, path);
+                           });
+    container_layout_->addWidget(wizard);
+}
+
+void FerrolumeApp::_on_onboarding_completed(std::unique_ptr<VaultManager> mgr,
+                                            const std::string& /*name*/,
+                                            const std::filesystem::path& /*path*/) {
+    const std::string vault_id = mgr->vault_id().value_or(std::string());
+    _store_manager(vault_id, std::move(mgr));
+    active_vault_id = vault_id;
+    _show_main_layout();
+}
+
+void FerrolumeApp::_show_main_layout() {
+    _clear_main_container();
+    sidebar = new SidebarView(
+        main_container, [this](const std::string& id) { _on_select_vault(id); },
+        [this] { _on_create_vault_clicked(); }, [this] { _on_open_vault_clicked(); },
+        [this] { lock_all_vaults(); },
+        [this](const std::string& id) { _on_remove_vault_clicked(id); },
+        [this](int minutes) { _on_auto_lock_changed(minutes); },
+        [this](const std::string& theme) { _on_theme_changed(theme); },
+        config.theme.value_or(std::string()), config.auto_lock_minutes);
+    container_layout_->addWidget(sidebar);
+
+    workspace = new QWidget(main_container);
+    workspace->setObjectName(QStringLiteral("workspace"));
+    workspace_layout_ = new QVBoxLayout(workspace);
+    workspace_layout_->setContentsMargins(0, 0, 0, 0);
+    workspace_layout_->setSpacing(0);
+    container_layout_->addWidget(workspace, 1);
+
+    if (!active_vault_id) {
+        const std::vector<VaultRegistryItem> vaults = config.list_vaults();
+        if (!vaults.empty())
+            active_vault_id = vaults.front().id;
+    }
+    _refresh_sidebar();
+    _render_workspace();
+}
+
+void FerrolumeApp::_refresh_sidebar() {
+    if (sidebar)
+        sidebar->update_vaults_list(config.list_vaults(), active_vault_id, vault_managers);
+}
+
+// ---- Workspace ------------------------------------------------------------
+
+QWidget* FerrolumeApp::_centred_message(const QString& object_name, const QString& text, int size,
+                                        const char* colour) {
+    auto* frame = new QWidget(workspace);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(text, frame);
+    label->setObjectName(object_name);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(Theme::font(size));
+    label->setStyleSheet(Theme::text_style(colour));
+    label->setAlignment(Qt::AlignCenter);
+    label->setContentsMargins(0, 8, 0, 8);
+    layout->addWidget(label, 0, Qt::AlignCenter);
+    return frame;
+}
+
+void FerrolumeApp::_render_workspace() {
+    if (!workspace)
+        return;
+    _clear_workspace();
+
+    const VaultRegistryItem* item =
+        active_vault_id ? config.registered_vaults.find(*active_vault_id) : nullptr;
+    QWidget* content = nullptr;
+    if (item == nullptr) {
+        content = _centred_message(QStringLiteral("lbl_workspace_empty"),
+                                   QStringLiteral("Selecciona o crea un baúl en la barra lateral."),
+                                   14, Theme::TEXT_LIGHT_MUTED);
+    } else {
+        auto found = vault_managers.find(*active_vault_id);
+        if (found == vault_managers.end() || !found->second) {
+            // Tested only while no manager is held, so a folder put back is
+            // noticed at the next render; nothing polls the disk.
+            if (!folder_holds_vault(item->path)) {
+                content = _centred_message(
+                    QStringLiteral("lbl_workspace_missing"),
+                    QStringLiteral("⚠ La carpeta del baúl '%1' no fue encontrada en disco:\n%2")
+                        .arg(q(item->name), q(item->path)),
+                    12, Theme::DANGER);
+            } else {
+                found =
+                    vault_managers
+                        .insert_or_assign(*active_vault_id,
+                                          std::make_unique<VaultManager>(to_fs_path(q(item->path))))
+                        .first;
+            }
+        }
+        if (content == nullptr) {
+            VaultManager* manager = found->second.get();
+            const std::string id = *active_vault_id;
+            if (manager->is_unlocked()) {
+                content = new VaultView(
+                    workspace, manager, [this, id] { _lock_vault(id); },
+                    [this] { _refresh_sidebar(); });
+            } else {
+                content = new LockedView(
+                    workspace, q(item->name), q(item->path),
+                    [this, id](const QString& password) { _unlock_vault(id, password); });
+            }
+        }
+    }
+    workspace_content_ = content;
+    workspace_layout_->addWidget(content);
+}
+
+QWidget* FerrolumeApp::workspace_content() const {
+    return workspace_content_.data();
+}
+
+// ---- Vault actions --------------------------------------------------------
+
+void FerrolumeApp::_on_select_vault(const std::string& vault_id) {
+    active_vault_id = vault_id;
+    _refresh_sidebar();
+    _render_workspace();
+}
+
+void FerrolumeApp::_unlock_vault(const std::string& vault_id, const QString& password) {
+    auto found = vault_managers.find(vault_id);
+    if (found == vault_managers.end() || !found->second) {
+        throw std::runtime_error("El baúl no está disponible.");
+    }
+    found->second->unlock(password.toStdString());
+    if (VaultRegistryItem* item = config.registered_vaults.find(vault_id)) {
+        item->last_opened = utc_now_iso();
+        config.save();
+    }
+    _refresh_sidebar();
+    _render_workspace();
+}
+
+void FerrolumeApp::_lock_vault(const std::string& vault_id) {
+    auto found = vault_managers.find(vault_id);
+    if (found != vault_managers.end() && found->second)
+        found->second->lock();
+    _refresh_sidebar();
+    _render_workspace();
+}
+
+void FerrolumeApp::lock_all_vaults() {
+    for (auto& [id, manager] : vault_managers) {
+        if (manager && manager->is_unlocked())
+            manager->lock();
+    }
+    _refresh_sidebar();
+    _render_workspace();
+}
+
+void FerrolumeApp::_on_create_vault_clicked() {
+    new CreateVaultDialog(this, [this](std::unique_ptr<VaultManager> manager,
+                                       const std::string& name, const std::filesystem::path& path) {
+        const std::string vault_id = manager->vault_id().value_or(std::string());
+        _store_manager(vault_id, std::move(manager));
+        try {
+            config.register_vault(vault_id, name, path);
+        } catch (const std::exception& error) {
+            _report_config_failure(error);
+        }
+        active_vault_id = vault_id;
+        _refresh_sidebar();
+        _render_workspace();
+    });
+}
+
+void FerrolumeApp::_on_open_vault_clicked() {
+    new OpenVaultDialog(this, [this](std::unique_ptr<VaultManager> manager, const std::string& name,
+                                     const std::filesystem::path& path,
+                                     const std::optional<std::string>& given_id) {
+        std::string vault_id = given_id.value_or(std::string());
+        if (vault_id.empty())
+            vault_id = manager->vault_id().value_or(std::string());
+        if (vault_id.empty())
+            return;
+        // Re-linking a vault that is open wipes the key of the manager it replaces.
+        _store_manager(vault_id, std::move(manager));
+        try {
+            config.register_vault(vault_id, name, path);
+        } catch (const std::exception& error) {
+            _report_config_failure(error);
+        }
+        active_vault_id = vault_id;
+        _refresh_sidebar();
+        _render_workspace();
+    });
+}
+
+void FerrolumeApp::_on_remove_vault_clicked(const std::string& vault_id) {
+    const VaultRegistryItem* item = config.registered_vaults.find(vault_id);
+    if (item == nullptr)
+        return;
+    const QString message =
+        QStringLiteral(
+            "¿Deseas desvincular '%1' de Ferrolume?\n\nEsta acción removerá el acceso directo de "
+            "la lista. Tus archivos cifrados NO serán borrados de tu disco.")
+            .arg(q(item->name));
+    if (!ConfirmDialog::ask(this, QStringLiteral("Desvincular Baúl"), message,
+                            QStringLiteral("Desvincular"), QStringLiteral("Cancelar"), false)) {
+        return;
+    }
+    auto found = vault_managers.find(vault_id);
+    if (found != vault_managers.end()) {
+        _retire_manager(std::move(found->second));
+        vault_managers.erase(found);
+    }
+    try {
+        config.unregister_vault(vault_id);
+    } catch (const std::exception& error) {
+        _report_config_failure(error);
+    }
+    if (active_vault_id == vault_id) {
+        const std::vector<VaultRegistryItem> vaults = config.list_vaults();
+        active_vault_id =
+            vaults.empty() ? std::nullopt : std::optional<std::string>(vaults.front().id);
+    }
+    _refresh_sidebar();
+    _render_workspace();
+}
+
+void FerrolumeApp::_store_manager(const std::string& vault_id,
+                                  std::unique_ptr<VaultManager> manager) {
+    auto found = vault_managers.find(vault_id);
+    if (found != vault_managers.end() && found->second)
+        _retire_manager(std::move(found->second));
+    vault_managers[vault_id] = std::move(manager);
+}
+
+void FerrolumeApp::_retire_manager(std::unique_ptr<VaultManager> manager) {
+    if (!manager)
+        return;
+    manager->lock();
+    retired_managers_.push_back(std::move(manager));
+    if (!reaper_timer_->isActive())
+        reaper_timer_->start();
+}
+
+// ---- Preferences ----------------------------------------------------------
+
+void FerrolumeApp::_on_auto_lock_changed(int minutes) {
+    config.auto_lock_minutes = minutes;
+    try {
+        config.save();
+    } catch (const std::exception& error) {
+        _report_config_failure(error);
+    }
+}
+
+void FerrolumeApp::_on_theme_changed(const std::string& theme) {
+    config.theme = theme;
+    try {
+        config.save();
+    } catch (const std::exception& error) {
+        _report_config_failure(error);
+    }
+    apply_appearance_mode(q(theme));
+    _set_window_background(theme == "dark" ? Theme::BG_DARK : Theme::BG_LIGHT);
+}
+
+void FerrolumeApp::_set_window_background(const char* colour) {
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(QString::fromLatin1(colour)));
+    setPalette(palette);
+}
+
+QColor FerrolumeApp::window_background() const {
+    return palette().color(QPalette::Window);
+}
+
+void FerrolumeApp::_report_config_failure(const std::exception& error) {
+    // The change is in force for this run; the user learns it was not kept.
+    new MessageDialog(this, QStringLiteral("Error de Configuración"),
+                      QStringLiteral("No se pudo guardar la configuración:\n%1")
+                          .arg(QString::fromUtf8(error.what())),
+                      QStringLiteral("error"));
+}
+
+// ---- Activity and inactivity lock -------------------------------------------
+
+void FerrolumeApp::_setup_activity_tracker() {
+    // Added beside any other application-wide filter, never in its place.
+    qApp->installEventFilter(this);
+    inactivity_timer_ = new QTimer(this);
+    inactivity_timer_->setInterval(INACTIVITY_CHECK_MS);
+    connect(inactivity_timer_, &QTimer::timeout, this, [this] { _check_inactivity_timer(); });
+    inactivity_timer_->start();
+}
+
+bool FerrolumeApp::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            _on_user_interaction();
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FerrolumeApp::_on_user_interaction() {
+    last_activity_time = now();
+}
+
+void FerrolumeApp::_check_inactivity_timer() {
+    const int minutes = config.auto_lock_minutes;
+    if (minutes <= 0)
+        return;
+    if (now() - last_activity_time < static_cast<double>(minutes) * SECONDS_PER_MINUTE)
+        return;
+    if (!_any_vault_unlocked())
+        return;
+    // A question still waiting must not act on a vault whose key is wiped.
+    _close_waiting_dialogs();
+    lock_all_vaults();
+    last_activity_time = now();
+}
+
+void FerrolumeApp::_close_waiting_dialogs() {
+    close_all_modal_dialogs();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* chooser = qobject_cast<QFileDialog*>(widget); chooser && chooser->isVisible()) {
+            chooser->reject();
+        }
+    }
+}
+
+bool FerrolumeApp::_any_vault_unlocked() const {
+    for (const auto& [id, manager] : vault_managers) {
+        if (manager && manager->is_unlocked())
+            return true;
+    }
+    return false;
+}
+
+void FerrolumeApp::set_clock(std::function<double()> clock) {
+    clock_ = clock ? std::move(clock) : std::function<double()>(wall_clock_seconds);
+}
+
+double FerrolumeApp::now() const {
+    return clock_();
+}
+
+// ---- Closing ----------------------------------------------------------------
+
+void FerrolumeApp::_on_closing() {
+    if (closing_done_)
+        return;
+    closing_done_ = true;
+    // Every step may fail; none of them may keep the window open.
+    try {
+        _close_waiting_dialogs();
+    } catch (...) {
+    }
+    for (auto& [id, manager] : vault_managers) {
+        if (manager)
+            manager->lock();
+    }
+    for (QWidget* view :
+         main_container->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        empty_entries(view);
+    }
+    try {
+        config.save();
+    } catch (...) {
+    }
+}
+
+void FerrolumeApp::closeEvent(QCloseEvent* event) {
+    _on_closing();
+    event->accept();
+}
+
+void FerrolumeApp::bring_to_front() {
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+// ---- Replacing views ----------------------------------------------------------
+
+void FerrolumeApp::_clear_main_container() {
+    _clear_workspace();
+    while (QLayoutItem* item = container_layout_->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            _retire(widget);
+        delete item;
+    }
+    sidebar = nullptr;
+    workspace = nullptr;
+    workspace_layout_ = nullptr;
+}
+
+void FerrolumeApp::_clear_workspace() {
+    if (!workspace || workspace_layout_ == nullptr)
+        return;
+    while (QLayoutItem* item = workspace_layout_->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            _retire(widget);
+        delete item;
+    }
+    workspace_content_ = nullptr;
+}
+
+void FerrolumeApp::_retire(QWidget* view) {
+    empty_entries(view);
+    view->hide();
+    retired_views_.push_back({QPointer<QWidget>(view), current_loop_level()});
+    if (!reaper_timer_->isActive())
+        reaper_timer_->start();
+}
+
+void FerrolumeApp::_on_first_event_loop_turn() {
+    base_loop_level_ = current_loop_level();
+}
+
+void FerrolumeApp::_reap_retired_views() {
+    // A view replaced inside a nested wait (a dialog it opened) may still have
+    // its handler on the stack below that wait: it is deleted only once the
+    // event loop has come back below the level at which it was replaced.
+    const int level = current_loop_level();
+    std::vector<RetiredView> waiting;
+    for (RetiredView& retired : retired_views_) {
+        if (!retired.view)
+            continue;
+        if (level < retired.loop_level || level <= base_loop_level_) {
+            delete retired.view.data();
+        } else {
+            waiting.push_back(retired);
+        }
+    }
+    retired_views_ = std::move(waiting);
+    if (retired_views_.empty()) {
+        retired_managers_.clear();
+        reaper_timer_->stop();
+    }
+}
+
+}  // namespace ferrolume

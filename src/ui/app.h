@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "storage/app_config.h"
+#include "storage/vault_manager.h"
+#include "ui/views/sidebar.h"
+
+class QCloseEvent;
+class QHBoxLayout;
+class QTimer;
+class QVBoxLayout;
+
+namespace ferrolume {
+
+// The main window and the controller of the whole interface. It owns the
+// configuration, one VaultManager per vault shown during the run and the id of
+// the active vault; it chooses the screen (application PIN, onboarding, main
+// layout), turns the views' callbacks into vault and configuration operations,
+// locks everything after a period without input, and on closing.
+//
+// Views are rebuilt, never updated: a render replaces the old view. A view may
+// still be on the call stack when it is replaced (its own button asked for the
+// render, or a dialog it opened is waiting), so replaced views are hidden at
+// once and deleted only when no event loop they could be waiting in remains.
+class FerrolumeApp : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int INACTIVITY_CHECK_MS = 5000;
+    static constexpr int INITIAL_WIDTH = 1120;
+    static constexpr int INITIAL_HEIGHT = 700;
+    static constexpr int MIN_WIDTH = 880;
+    static constexpr int MIN_HEIGHT = 580;
+
+    // `config_dir`: the configuration folder; absent means the user's default.
+    explicit FerrolumeApp(std::optional<std::filesystem::path> config_dir = std::nullopt);
+    ~FerrolumeApp() override;
+
+    AppConfig config;
+    VaultManagerMap vault_managers;
+    std::optional<std::string> active_vault_id;
+    // Seconds (wall clock, with fraction) of the last key or mouse-button press.
+    double last_activity_time = 0.0;
+    QWidget* main_container = nullptr;
+    QPointer<SidebarView> sidebar;
+    QPointer<QWidget> workspace;
+
+    void _initialize_app_state();
+    void _show_onboarding();
+    void _on_onboarding_completed(std::unique_ptr<VaultManager> mgr, const std::string& name,
+                                  const std::filesystem::path& path);
+    void _show_app_pin_lock();
+    void _show_main_layout();
+    void _refresh_sidebar();
+    void _render_workspace();
+    void _on_select_vault(const std::string& vault_id);
+    // Raises what the unlock or the save raised (the locked view shows it).
+    void _unlock_vault(const std::string& vault_id, const QString& password);
+    void _lock_vault(const std::string& vault_id);
+    void lock_all_vaults();
+    void _on_create_vault_clicked();
+    void _on_open_vault_clicked();
+    void _on_remove_vault_clicked(const std::string& vault_id);
+    void _on_auto_lock_changed(int minutes);
+    void _on_theme_changed(const std::string& theme);
+    void _on_closing();
+    void _setup_activity_tracker();
+    void _on_user_interaction();
+    void _check_inactivity_timer();
+
+    // Brings the window to the front (a second start of the program asks for it).
+    void bring_to_front();
+
+    // The clock of the inactivity lock, in seconds; tests replace it.
+    void set_clock(std::function<double()> clock);
+    double now() const;
+
+    // The window's background colour.
+    QColor window_background() const;
+    // What the workspace shows now (null without a main layout).
+    QWidget* workspace_content() const;
+    QTimer* inactivity_timer() const { return inactivity_timer_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    struct RetiredView {
+        QPointer<QWidget> view;
+        int loop_level;
+    };
+
+    bool _any_vault_unlocked() const;
+    bool _continue_after_pin(const QString& pin);
+    void _set_window_background(const char* colour);
+    void _clear_main_container();
+    void _clear_workspace();
+    void _retire(QWidget* view);
+    void _reap_retired_views();
+    void _on_first_event_loop_turn();
+    // Keeps a replaced manager alive (locked) while a retired view may still hold it.
+    void _retire_manager(std::unique_ptr<VaultManager> manager);
+    void _store_manager(const std::string& vault_id, std::unique_ptr<VaultManager> manager);
+    void _close_waiting_dialogs();
+    void _report_config_failure(const std::exception& error);
+    QWidget* _centred_message(const QString& object_name, const QString& text, int size,
+                              const char* colour);
+
+    std::function<double()> clock_;
+    QHBoxLayout* container_layout_ = nullptr;
+    QVBoxLayout* workspace_layout_ = nullptr;
+    QPointer<QWidget> workspace_content_;
+    QTimer* inactivity_timer_ = nullptr;
+    QTimer* reaper_timer_ = nullptr;
+    std::vector<RetiredView> retired_views_;
+    std::vector<std::unique_ptr<VaultManager>> retired_managers_;
+    int base_loop_level_ = 0;
+    bool closing_done_ = false;
+};
+
+}  // namespace ferrolume

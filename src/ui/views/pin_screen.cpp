@@ -1,0 +1,145 @@
+#include "ui/views/pin_screen.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "ui/theme.h"
+
+namespace ferrolume {
+
+namespace {
+
+constexpr int CARD_MARGIN = 20;
+constexpr int CARD_WIDTH = 420;
+constexpr int CARD_RADIUS = 16;
+constexpr int CARD_INSET = 32;
+constexpr int ICON_SIZE = 54;
+constexpr int ICON_RADIUS = 27;
+constexpr int ENTRY_HEIGHT = 40;
+constexpr int BUTTON_HEIGHT = 38;
+constexpr int FOCUS_DELAY_MS = 100;
+
+const QString WRONG_PIN_MESSAGE = QStringLiteral("PIN incorrecto.");
+
+QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, const char* colour,
+                   Qt::Alignment alignment = Qt::AlignHCenter) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setStyleSheet(Theme::text_style(colour));
+    label->setAlignment(alignment);
+    return label;
+}
+
+QFrame* make_icon_circle(QWidget* parent) {
+    auto* circle = new QFrame(parent);
+    circle->setObjectName(QStringLiteral("pin_icon_circle"));
+    circle->setFixedSize(ICON_SIZE, ICON_SIZE);
+    circle->setStyleSheet(
+        Theme::frame_style(circle->objectName(), Theme::ACCENT_CYAN, ICON_RADIUS));
+    auto* layout = new QVBoxLayout(circle);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* glyph = make_label(circle, QStringLiteral("🛡"), Theme::default_font(26),
+                             Theme::TEXT_LIGHT_PRIMARY, Qt::AlignCenter);
+    layout->addWidget(glyph);
+    return circle;
+}
+
+}  // namespace
+
+PinScreenView::PinScreenView(QWidget* master, LoginCallback on_login)
+    : QWidget(master), on_login_(std::move(on_login)) {
+    setObjectName(QStringLiteral("pin_screen"));
+
+    // Stretches on every side keep the card at its own size, centred.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addStretch(1);
+    auto* row = new QHBoxLayout();
+    outer->addLayout(row);
+    outer->addStretch(1);
+    row->addStretch(1);
+
+    auto* card = new QFrame(this);
+    card->setObjectName(QStringLiteral("pin_card"));
+    card->setFixedWidth(CARD_WIDTH);
+    card->setStyleSheet(Theme::frame_style(card->objectName(), Theme::CARD_DARK, CARD_RADIUS));
+    row->addSpacing(CARD_MARGIN);
+    row->addWidget(card);
+    row->addSpacing(CARD_MARGIN);
+    row->addStretch(1);
+
+    auto* content = new QVBoxLayout(card);
+    content->setContentsMargins(CARD_INSET, CARD_INSET, CARD_INSET, CARD_INSET);
+    content->setSpacing(0);
+
+    content->addWidget(make_icon_circle(card), 0, Qt::AlignHCenter);
+    content->addSpacing(16);
+    content->addWidget(make_label(card, QStringLiteral("Ferrolume"), Theme::font(20, true),
+                                  Theme::TEXT_LIGHT_PRIMARY));
+    content->addSpacing(4);
+    content->addWidget(make_label(card, QStringLiteral("Ingresa tu PIN de acceso para continuar:"),
+                                  Theme::font(12), Theme::TEXT_LIGHT_MUTED));
+    content->addSpacing(16);
+
+    pin_entry_ = new QLineEdit(card);
+    pin_entry_->setObjectName(QStringLiteral("pin_entry"));
+    pin_entry_->setPlaceholderText(QStringLiteral("PIN de aplicación..."));
+    pin_entry_->setEchoMode(QLineEdit::Password);
+    pin_entry_->setFixedHeight(ENTRY_HEIGHT);
+    pin_entry_->setFont(Theme::default_font(14));
+    pin_entry_->setStyleSheet(Theme::entry_style());
+    Theme::apply_placeholder_colour(pin_entry_);
+    content->addWidget(pin_entry_);
+    content->addSpacing(8);
+
+    error_label_ = make_label(card, QString(), Theme::font(11), Theme::DANGER);
+    error_label_->setObjectName(QStringLiteral("pin_error_label"));
+    error_label_->setWordWrap(true);
+    content->addWidget(error_label_);
+    content->addSpacing(8);
+
+    btn_login_ = new QPushButton(QStringLiteral("Acceder"), card);
+    btn_login_->setObjectName(QStringLiteral("btn_pin_login"));
+    btn_login_->setFixedHeight(BUTTON_HEIGHT);
+    btn_login_->setCursor(Qt::PointingHandCursor);
+    btn_login_->setStyleSheet(
+        Theme::filled_button_style(Theme::ACCENT_CYAN, Theme::ACCENT_CYAN_HOVER));
+    content->addWidget(btn_login_);
+
+    connect(btn_login_, &QPushButton::clicked, this, [this] { _attempt_login(); });
+    connect(pin_entry_, &QLineEdit::returnPressed, this, [this] { _attempt_login(); });
+    QTimer::singleShot(FOCUS_DELAY_MS, pin_entry_, [entry = pin_entry_] { entry->setFocus(); });
+}
+
+void PinScreenView::_attempt_login() {
+    const QString pin = pin_entry_->text();
+    bool accepted = false;
+    try {
+        accepted = on_login_(pin);
+    } catch (const std::exception& error) {
+        // The check itself failed (for instance the key derivation is not
+        // available): the PIN was neither accepted nor refused.
+        _show_error(
+            QStringLiteral("No se pudo verificar el PIN: %1").arg(QString::fromUtf8(error.what())));
+        return;
+    }
+    // Accepted: the controller has already replaced this screen; touch nothing.
+    if (accepted)
+        return;
+    _show_error(WRONG_PIN_MESSAGE);
+}
+
+void PinScreenView::_show_error(const QString& message) {
+    error_label_->setText(message);
+    // setText (unlike clear) also drops the entry's undo history.
+    pin_entry_->setText(QString());
+    pin_entry_->setFocus();
+}
+
+}  // namespace ferrolume

@@ -1,0 +1,208 @@
+#include "ui/components/strength_meter.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "ui/theme.h"
+
+namespace ferrolume {
+
+namespace {
+
+constexpr int LOWER_POOL = 26;
+constexpr int UPPER_POOL = 26;
+constexpr int DIGIT_POOL = 10;
+constexpr int SYMBOL_POOL = 32;
+
+constexpr int MIN_LENGTH_ADVICE = 10;
+constexpr int TIPS_SHOWN = 2;
+constexpr int BAR_STEPS = 1000;
+constexpr int BAR_HEIGHT = 8;
+constexpr int BAR_RADIUS = 4;
+// The toolkit's own colours of an untouched progress bar.
+constexpr const char* BAR_TRACK = "#4a4d50";
+constexpr const char* BAR_DEFAULT_FILL = "#1f6aa5";
+
+struct Band {
+    double max_entropy;  // the band holds while entropy < max_entropy ...
+    int min_length;      // ... or length < min_length
+    double score;
+    const char* label;
+    const char* colour;
+};
+
+// Tested in order; the first band whose condition holds wins.
+constexpr Band BANDS[] = {
+    {28.0, 6, 0.2, "Muy Débil", "#ef4444"},
+    {45.0, 8, 0.4, "Débil", "#f97316"},
+    {65.0, 10, 0.6, "Aceptable", "#eab308"},
+    {85.0, 14, 0.8, "Fuerte", "#22c55e"},
+};
+constexpr Band TOP_BAND{0.0, 0, 1.0, "Excelente (Muy Fuerte)", "#06b6d4"};
+
+struct CharacterClasses {
+    bool lower = false;
+    bool upper = false;
+    bool digit = false;
+    bool symbol = false;
+    int length = 0;  // code points
+};
+
+// The 32 ASCII punctuation characters.
+bool is_ascii_symbol(char32_t code_point) {
+    return (code_point >= 33 && code_point <= 47) || (code_point >= 58 && code_point <= 64) ||
+           (code_point >= 91 && code_point <= 96) || (code_point >= 123 && code_point <= 126);
+}
+
+void classify(char32_t code_point, CharacterClasses& classes) {
+    classes.lower = classes.lower || (code_point >= U'a' && code_point <= U'z');
+    classes.upper = classes.upper || (code_point >= U'A' && code_point <= U'Z');
+    // Any Unicode decimal digit (category Nd): full-width, Arabic-Indic...
+    classes.digit = classes.digit || QChar::category(code_point) == QChar::Number_DecimalDigit;
+    classes.symbol = classes.symbol || is_ascii_symbol(code_point);
+}
+
+// Walks the code points in place (no decoded copy of the password is made).
+CharacterClasses scan(const QString& password) {
+    CharacterClasses classes;
+    const qsizetype size = password.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t code_point = password.at(i).unicode();
+        if (QChar::isHighSurrogate(code_point) && i + 1 < size &&
+            password.at(i + 1).isLowSurrogate()) {
+            code_point = QChar::surrogateToUcs4(password.at(i), password.at(i + 1));
+            ++i;
+        }
+        classify(code_point, classes);
+        ++classes.length;
+    }
+    return classes;
+}
+
+int pool_size(const CharacterClasses& classes) {
+    return (classes.lower ? LOWER_POOL : 0) + (classes.upper ? UPPER_POOL : 0) +
+           (classes.digit ? DIGIT_POOL : 0) + (classes.symbol ? SYMBOL_POOL : 0);
+}
+
+QStringList suggestions_for(const CharacterClasses& classes) {
+    QStringList suggestions;
+    if (classes.length < MIN_LENGTH_ADVICE) {
+        suggestions << QStringLiteral("Usa al menos 10 caracteres (recomendado 14+).");
+    }
+    if (!classes.upper) {
+        suggestions << QStringLiteral("Añade letras mayúsculas.");
+    }
+    if (!classes.lower) {
+        suggestions << QStringLiteral("Añade letras minúsculas.");
+    }
+    if (!classes.digit) {
+        suggestions << QStringLiteral("Añade números.");
+    }
+    if (!classes.symbol) {
+        suggestions << QStringLiteral("Añade caracteres especiales/símbolos.");
+    }
+    return suggestions;
+}
+
+const Band& band_for(double entropy, int length) {
+    for (const Band& band : BANDS) {
+        if (entropy < band.max_entropy || length < band.min_length) {
+            return band;
+        }
+    }
+    return TOP_BAND;
+}
+
+QLabel* make_label(QWidget* parent, const char* name, const QString& text, int size, bool bold) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(Theme::font(size, bold));
+    label->setStyleSheet(Theme::text_style(Theme::TEXT_LIGHT_MUTED));
+    return label;
+}
+
+}  // namespace
+
+PasswordStrength evaluate_password_strength(const QString& password) {
+    if (password.isEmpty()) {
+        return {0.0,
+                QStringLiteral("Vacía"),
+                QString::fromLatin1(Theme::TEXT_LIGHT_MUTED),
+                {QStringLiteral("Introduce una contraseña para tu baúl.")}};
+    }
+    const CharacterClasses classes = scan(password);
+    const int pool = pool_size(classes);
+    const double entropy = pool > 0 ? classes.length * std::log2(static_cast<double>(pool)) : 0.0;
+    const Band& band = band_for(entropy, classes.length);
+    return {band.score, QString::fromUtf8(band.label), QString::fromLatin1(band.colour),
+            suggestions_for(classes)};
+}
+
+PasswordStrengthMeter::PasswordStrengthMeter(QWidget* master) : QFrame(master) {
+    setObjectName(QStringLiteral("strength_meter"));
+    setStyleSheet(QStringLiteral("#strength_meter { background: transparent; border: none; }"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* header = new QHBoxLayout();
+    header->setContentsMargins(0, 2, 0, 4);
+    title_label =
+        make_label(this, "lbl_strength_title", QStringLiteral("Seguridad de la clave:"), 11, false);
+    status_label = make_label(this, "lbl_strength_status", QStringLiteral("-"), 11, true);
+    header->addWidget(title_label);
+    header->addStretch(1);
+    header->addWidget(status_label);
+    layout->addLayout(header);
+
+    bar = new QProgressBar(this);
+    bar->setObjectName(QStringLiteral("bar_strength"));
+    bar->setRange(0, BAR_STEPS);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(BAR_HEIGHT);
+    _show_bar(0.0, QString::fromLatin1(BAR_DEFAULT_FILL));
+    layout->addSpacing(2);
+    layout->addWidget(bar);
+    layout->addSpacing(2);
+
+    tip_label = make_label(this, "lbl_strength_tip", QString(), 10, false);
+    tip_label->setWordWrap(true);
+    tip_label->setMaximumWidth(350);
+    tip_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    layout->addSpacing(2);
+    layout->addWidget(tip_label);
+}
+
+double PasswordStrengthMeter::update_password(const QString& password) {
+    const PasswordStrength rating = evaluate_password_strength(password);
+    _show_bar(rating.score, rating.colour);
+    status_label->setText(rating.label);
+    status_label->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(rating.colour));
+    if (rating.suggestions.isEmpty()) {
+        tip_label->setText(
+            QStringLiteral("✔ Clave altamente resistente contra ataques de fuerza bruta."));
+    } else {
+        tip_label->setText(QStringLiteral("💡 ") +
+                           rating.suggestions.mid(0, TIPS_SHOWN).join(QLatin1Char(' ')));
+    }
+    return rating.score;
+}
+
+void PasswordStrengthMeter::_show_bar(double score, const QString& colour) {
+    bar->setValue(static_cast<int>(std::lround(score * BAR_STEPS)));
+    bar->setStyleSheet(QStringLiteral("QProgressBar { background-color: %1; border: none;"
+                                      " border-radius: %2px; }"
+                                      " QProgressBar::chunk { background-color: %3;"
+                                      " border-radius: %2px; }")
+                           .arg(QString::fromLatin1(BAR_TRACK))
+                           .arg(BAR_RADIUS)
+                           .arg(colour));
+}
+
+}  // namespace ferrolume

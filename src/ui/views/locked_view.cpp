@@ -1,0 +1,255 @@
+#include "ui/views/locked_view.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <exception>
+#include <optional>
+
+#include "crypto/exceptions.h"
+#include "ui/theme.h"
+
+namespace ferrolume {
+
+namespace {
+
+constexpr int WRAPPER_MARGIN = 20;
+constexpr int CARD_WIDTH = 460;
+constexpr int CARD_RADIUS = 16;
+constexpr int CARD_INSET = 32;
+constexpr int ICON_SIZE = 64;
+constexpr int TEXT_WRAP = 380;
+constexpr int FIELD_HEIGHT = 40;
+constexpr int SHOW_BOX_WIDTH = 50;
+constexpr int FOCUS_DELAY_MS = 100;
+
+const QString UNLOCK_TEXT = QStringLiteral("🔓 Desbloquear Baúl");
+const QString BUSY_TEXT = QStringLiteral("Verificando...");
+
+QLabel* make_label(QWidget* parent, const char* name, const QString& text, const QFont& font,
+                   const char* colour) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setStyleSheet(Theme::text_style(colour));
+    return label;
+}
+
+QString error_text(const std::exception& error) {
+    return QString::fromUtf8(error.what());
+}
+
+// The message for the error line, or nothing when the callback succeeded.
+// InvalidPasswordError is tested first: it belongs to the family too.
+std::optional<QString> run_unlock(const LockedView::UnlockCallback& on_unlock,
+                                  const QString& password) {
+    try {
+        on_unlock(password);
+        return std::nullopt;
+    } catch (const InvalidPasswordError&) {
+        return QStringLiteral("Contraseña incorrecta. Por favor, verifica e intenta de nuevo.");
+    } catch (const FerrolumeCryptoError& error) {
+        return QStringLiteral("Error de integridad: ") + error_text(error);
+    } catch (const std::exception& error) {
+        return QStringLiteral("Error al desbloquear: ") + error_text(error);
+    } catch (...) {
+        // No failure of the callback may leave the view (it would end the event loop).
+        return QStringLiteral("Error al desbloquear: error desconocido.");
+    }
+}
+
+// Overwrites the characters in place once this copy is the only owner.
+void wipe(QString& secret) {
+    if (!secret.isDetached()) {
+        secret = QString();
+        return;
+    }
+    secret.fill(QChar(u'\0'));
+    secret = QString();
+}
+
+}  // namespace
+
+LockedView::LockedView(QWidget* master, const QString& vault_name, const QString& vault_path,
+                       UnlockCallback on_unlock)
+    : QFrame(master),
+      vault_name(vault_name),
+      vault_path(vault_path),
+      on_unlock(std::move(on_unlock)) {
+    _build();
+    connect(pwd_entry, &QLineEdit::returnPressed, this, &LockedView::_attempt_unlock);
+    connect(btn_unlock, &QPushButton::clicked, this, &LockedView::_attempt_unlock);
+    connect(btn_show_pwd, &QCheckBox::toggled, this, [this](bool checked) {
+        show_pwd_var = checked;
+        _toggle_show_pwd();
+    });
+    QTimer::singleShot(FOCUS_DELAY_MS, this, [this] { pwd_entry->setFocus(); });
+}
+
+void LockedView::_build() {
+    setObjectName(QStringLiteral("locked_view"));
+    setStyleSheet(QStringLiteral("#locked_view { background: transparent; border: none; }"));
+
+    // The wrapper keeps the size of its content, centred whatever the window size.
+    auto* centring = new QGridLayout(this);
+    centring->setContentsMargins(0, 0, 0, 0);
+    auto* card = new QFrame(this);
+    card->setObjectName(QStringLiteral("locked_card"));
+    card->setStyleSheet(Theme::frame_style(card->objectName(), Theme::CARD_DARK, CARD_RADIUS, 1,
+                                           Theme::BORDER_DARK));
+    card->setFixedWidth(CARD_WIDTH);
+    auto* wrapper = new QVBoxLayout();
+    wrapper->setContentsMargins(WRAPPER_MARGIN, WRAPPER_MARGIN, WRAPPER_MARGIN, WRAPPER_MARGIN);
+    wrapper->addWidget(card);
+    centring->addLayout(wrapper, 0, 0, Qt::AlignCenter);
+
+    auto* content = new QVBoxLayout(card);
+    content->setContentsMargins(CARD_INSET, CARD_INSET, CARD_INSET, CARD_INSET);
+    content->setSpacing(0);
+
+    auto* circle = new QFrame(card);
+    circle->setObjectName(QStringLiteral("lock_circle"));
+    circle->setFixedSize(ICON_SIZE, ICON_SIZE);
+    circle->setStyleSheet(
+        Theme::frame_style(circle->objectName(), Theme::CARD_HOVER_DARK, ICON_SIZE / 2));
+    auto* circle_layout = new QVBoxLayout(circle);
+    circle_layout->setContentsMargins(0, 0, 0, 0);
+    QLabel* lock = make_label(circle, "lbl_lock_icon", QStringLiteral("🔒"), Theme::default_font(30),
+                              Theme::TEXT_LIGHT_PRIMARY);
+    lock->setAlignment(Qt::AlignCenter);
+    circle_layout->addWidget(lock);
+    content->addWidget(circle, 0, Qt::AlignHCenter);
+    content->addSpacing(16);
+
+    QLabel* name = make_label(card, "lbl_vault_name", vault_name, Theme::font(20, true),
+                              Theme::TEXT_LIGHT_PRIMARY);
+    name->setAlignment(Qt::AlignCenter);
+    content->addWidget(name, 0, Qt::AlignHCenter);
+    content->addSpacing(4);
+
+    QLabel* path =
+        make_label(card, "lbl_vault_path", vault_path, Theme::font(11), Theme::TEXT_LIGHT_MUTED);
+    path->setWordWrap(true);
+    path->setAlignment(Qt::AlignCenter);
+    path->setMaximumWidth(TEXT_WRAP);
+    content->addWidget(path, 0, Qt::AlignHCenter);
+    content->addSpacing(20);
+
+    QLabel* prompt =
+        make_label(card, "lbl_prompt", QStringLiteral("Introduce la contraseña maestra:"),
+                   Theme::font(12, true), Theme::TEXT_LIGHT_PRIMARY);
+    prompt->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    content->addWidget(prompt);
+    content->addSpacing(4);
+
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    pwd_entry = new QLineEdit(card);
+    pwd_entry->setObjectName(QStringLiteral("entry_password"));
+    pwd_entry->setPlaceholderText(QStringLiteral("Contraseña del baúl..."));
+    pwd_entry->setEchoMode(QLineEdit::Password);
+    pwd_entry->setFixedHeight(FIELD_HEIGHT);
+    pwd_entry->setFont(Theme::default_font(13));
+    pwd_entry->setStyleSheet(Theme::entry_style());
+    Theme::apply_placeholder_colour(pwd_entry);
+    row->addWidget(pwd_entry, 1);
+    btn_show_pwd = new QCheckBox(QStringLiteral("Ver"), card);
+    btn_show_pwd->setObjectName(QStringLiteral("chk_show_pwd"));
+    btn_show_pwd->setFixedWidth(SHOW_BOX_WIDTH);
+    btn_show_pwd->setFont(Theme::default_font(11));
+    btn_show_pwd->setStyleSheet(Theme::checkbox_style());
+    btn_show_pwd->setCursor(Qt::PointingHandCursor);
+    row->addWidget(btn_show_pwd);
+    content->addLayout(row);
+    content->addSpacing(8 + 4);
+
+    error_label = make_label(card, "lbl_error", QString(), Theme::font(11), Theme::DANGER);
+    error_label->setWordWrap(true);
+    error_label->setAlignment(Qt::AlignCenter);
+    // An empty line keeps its height, so a message does not move the card.
+    error_label->setMinimumHeight(error_label->fontMetrics().height());
+    content->addWidget(error_label);
+    content->addSpacing(8 + 4);
+
+    btn_unlock = new QPushButton(UNLOCK_TEXT, card);
+    btn_unlock->setObjectName(QStringLiteral("btn_unlock"));
+    btn_unlock->setFont(Theme::font(13, true));
+    btn_unlock->setFixedHeight(FIELD_HEIGHT);
+    btn_unlock->setCursor(Qt::PointingHandCursor);
+    btn_unlock->setStyleSheet(
+        Theme::filled_button_style(Theme::ACCENT_CYAN, Theme::ACCENT_CYAN_HOVER));
+    content->addWidget(btn_unlock);
+    content->addSpacing(16);
+
+    QLabel* note =
+        make_label(card, "lbl_security_note",
+                   QStringLiteral("🛡 Cifrado AES-256-GCM + Argon2id.\nTus archivos están "
+                                  "protegidos contra accesos no autorizados."),
+                   Theme::font(10), Theme::TEXT_LIGHT_MUTED);
+    note->setWordWrap(true);
+    note->setAlignment(Qt::AlignCenter);
+    content->addWidget(note);
+}
+
+void LockedView::_attempt_unlock() {
+    // A callback that runs an event loop could deliver another Return meanwhile.
+    if (!btn_unlock->isEnabled()) {
+        return;
+    }
+    QString password = pwd_entry->text();
+    if (password.isEmpty()) {
+        show_error(QStringLiteral("Por favor, ingresa la contraseña."));
+        return;
+    }
+    // The entry lets go of the password now; setText also drops its undo history.
+    pwd_entry->setText(QString());
+    error_label->setText(QString());
+    _set_busy(true);
+    // Draw the busy state now: the callback blocks the event loop for a while.
+    repaint();
+
+    QPointer<LockedView> alive(this);
+    const UnlockCallback callback = on_unlock;  // the view may die inside it
+    const std::optional<QString> failure = run_unlock(callback, password);
+    wipe(password);
+    if (!alive) {
+        return;
+    }
+    if (failure) {
+        show_error(*failure);
+    }
+    _set_busy(false);
+}
+
+void LockedView::_toggle_show_pwd() {
+    pwd_entry->setEchoMode(show_pwd_var ? QLineEdit::Normal : QLineEdit::Password);
+}
+
+void LockedView::show_error(const QString& message) {
+    error_label->setText(QStringLiteral("⚠ ") + message);
+    pwd_entry->setText(QString());
+    pwd_entry->setFocus();
+}
+
+void LockedView::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) {
+        pwd_entry->setText(QString());
+    }
+    QFrame::hideEvent(event);
+}
+
+void LockedView::_set_busy(bool busy) {
+    btn_unlock->setEnabled(!busy);
+    btn_unlock->setText(busy ? BUSY_TEXT : UNLOCK_TEXT);
+}
+
+}  // namespace ferrolume

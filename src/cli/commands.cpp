@@ -1,0 +1,310 @@
+#include "cli/commands.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "cli/display_text.h"
+#include "cli/exit_status.h"
+#include "cli/help_text.h"
+#include "cli/password_input.h"
+#include "cli/terminal_progress.h"
+#include "cli/usage_error.h"
+#include "crypto/envelope.h"
+#include "crypto/exceptions.h"
+#include "storage/vault_manager.h"
+#include "utils/errors.h"
+#include "utils/formatting.h"
+
+namespace ferrolume::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Smaller files are done before a progress line would be worth drawing.
+constexpr std::uint64_t LARGE_FILE_BYTES = std::uint64_t{8} << 20;
+constexpr std::size_t MIN_MASTER_PASSWORD_CHARACTERS = 6;
+constexpr const char* WHITE_SPACE = " \t\n\r\f\v";
+
+constexpr const char* PROMPT_PASSWORD = "Contraseña maestra: ";
+constexpr const char* PROMPT_NEW_PASSWORD = "Nueva contraseña maestra: ";
+constexpr const char* PROMPT_REPEAT_PASSWORD = "Repita la nueva contraseña: ";
+constexpr const char* PROMPT_OLD_PASSWORD = "Contraseña maestra actual: ";
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(WHITE_SPACE);
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of(WHITE_SPACE);
+    return text.substr(first, last - first + 1);
+}
+
+fs::path resolved(const fs::path& path) {
+    return fs::weakly_canonical(fs::absolute(path));
+}
+
+void require_master_password_length(const SecretText& password) {
+    if (password.character_count() < MIN_MASTER_PASSWORD_CHARACTERS) {
+        throw InvalidArgumentError("La contraseña maestra debe tener al menos 6 caracteres.");
+    }
+}
+
+// The header is read before the password is asked, so a folder that holds
+// no vault is refused without making the user type anything.
+std::unique_ptr<VaultManager> open_unlocked(const std::string& vault_dir) {
+    auto manager = std::make_unique<VaultManager>(vault_dir);
+    manager->load_header();
+    PasswordInput input;
+    const SecretText password = input.read(PROMPT_PASSWORD);
+    manager->unlock(password.view());
+    return manager;
+}
+
+ProgressCallback progress_for(TerminalProgress& progress) {
+    if (!TerminalProgress::is_shown())
+        return {};
+    return [&progress](std::uint64_t done, std::uint64_t total) {
+        if (total >= LARGE_FILE_BYTES)
+            progress.update(done, total);
+    };
+}
+
+std::string json_text_member(const Json& object, const char* key) {
+    if (!object.is_object())
+        return "-";
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return "-";
+    return printable(it->is_string() ? it->get<std::string>() : it->dump());
+}
+
+std::string kdf_summary(const Json& kdf) {
+    if (!kdf.is_object())
+        return "-";
+    std::string costs;
+    for (auto it = kdf.begin(); it != kdf.end(); ++it) {
+        if (it.key() == "algorithm" || it.key() == "salt")
+            continue;
+        if (!costs.empty())
+            costs += ", ";
+        costs += printable(it.key()) + "=" + printable(it->dump());
+        if (it.key() == "memory_cost")
+            costs += " KiB";
+    }
+    const std::string algorithm = json_text_member(kdf, "algorithm");
+    return costs.empty() ? algorithm : algorithm + " (" + costs + ")";
+}
+
+int run_create(const CommandLine& line) {
+    const fs::path vault_dir = resolved(line.operands[0]);
+    const std::string name = trimmed(line.operands[1]);
+    if (name.empty())
+        throw UsageError("El nombre del baúl no puede estar vacío.");
+    std::error_code ignored;
+    if (fs::symlink_status(vault_dir / META_FILENAME, ignored).type() != fs::file_type::not_found) {
+        throw InvalidArgumentError("Ya existe un baúl en la ruta especificada: " +
+                                   vault_dir.string());
+    }
+    PasswordInput input;
+    const SecretText password = input.read_new(PROMPT_NEW_PASSWORD, PROMPT_REPEAT_PASSWORD);
+    require_master_password_length(password);
+    const auto manager = VaultManager::create_new_vault(vault_dir, name, password.view());
+    std::cout << "Baúl creado en " << printable(manager->vault_path().string()) << '\n'
+              << "ID del baúl: " << manager->vault_id().value_or("-") << '\n';
+    return STATUS_SUCCESS;
+}
+
+int run_info(const CommandLine& line) {
+    VaultManager manager(line.operands[0]);
+    const Json& header = manager.load_header();
+    // Nothing here is authenticated yet; at least refuse what is not a header.
+    if (!header.is_object() || header.value("format", Json()) != Json(HEADER_MAGIC)) {
+        throw InvalidVaultHeaderError("Formato de cabecera de baúl inválido o corrupto.");
+    }
+    std::cout << "Carpeta: " << printable(manager.vault_path().string()) << '\n'
+              << "ID del baúl: " << json_text_member(header, "vault_id") << '\n'
+              << "Formato: " << json_text_member(header, "format") << '\n'
+              << "Creado: " << json_text_member(header, "created_at") << '\n'
+              << "Actualizado: " << json_text_member(header, "updated_at") << '\n'
+              << "KDF: " << kdf_summary(header.value("kdf", Json())) << '\n';
+    return STATUS_SUCCESS;
+}
+
+int run_ls(const CommandLine& line) {
+    const auto manager = open_unlocked(line.operands[0]);
+    const std::vector<FileEntry> files = manager->list_files();
+    if (line.has_option("--json")) {
+        Json entries = Json::array();
+        for (const FileEntry& entry : files)
+            entries.push_back(entry.to_dict());
+        std::cout << entries.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+        return STATUS_SUCCESS;
+    }
+    for (const FileEntry& entry : files) {
+        std::cout << entry.id << '\t' << format_bytes(static_cast<double>(entry.original_size))
+                  << '\t' << format_bytes(static_cast<double>(entry.encrypted_size)) << '\t'
+                  << format_iso_date(entry.added_at) << '\t' << printable(entry.original_name)
+                  << '\n';
+    }
+    return STATUS_SUCCESS;
+}
+
+bool still_exists(const fs::path& path) {
+    std::error_code ignored;
+    return fs::exists(path, ignored);
+}
+
+int run_add(const CommandLine& line) {
+    const auto manager = open_unlocked(line.operands[0]);
+    const bool shred = line.has_option("--shred");
+    int status = STATUS_SUCCESS;
+    const auto note_failure = [&status](int failure) {
+        if (status == STATUS_SUCCESS)
+            status = failure;
+    };
+    for (std::size_t i = 1; i < line.operands.size(); ++i) {
+        const std::string& source = line.operands[i];
+        TerminalProgress progress("Cifrando " + fs::path(source).filename().string());
+        try {
+            const FileEntry entry = manager->import_file(source, shred, progress_for(progress));
+            progress.clear();
+            std::cout << entry.id << '\t' << printable(entry.original_name) << '\n';
+            if (shred && still_exists(source)) {
+                std::cerr << "Error en " << printable(source)
+                          << ": el archivo se guardó, pero no se pudo destruir el original.\n";
+                note_failure(STATUS_FAILURE);
+            }
+        } catch (...) {
+            progress.clear();
+            note_failure(report_error(std::current_exception(), source));
+        }
+    }
+    return status;
+}
+
+int run_extract(const CommandLine& line) {
+    const auto manager = open_unlocked(line.operands[0]);
+    const bool overwrite = !line.has_option("--keep-both");
+    TerminalProgress progress("Descifrando");
+    fs::path written;
+    try {
+        written = manager->export_file(line.operands[1], line.operands[2], std::nullopt, overwrite,
+                                       progress_for(progress));
+    } catch (const FileNotFoundError& missing) {
+        // Only the encrypted copy can be missing here: the vault is damaged.
+        throw DataCorruptionError(missing.what());
+    }
+    progress.clear();
+    std::cout << printable(written.string()) << '\n';
+    return STATUS_SUCCESS;
+}
+
+int run_rm(const CommandLine& line) {
+    const auto manager = open_unlocked(line.operands[0]);
+    int status = STATUS_SUCCESS;
+    for (std::size_t i = 1; i < line.operands.size(); ++i) {
+        const std::string& file_id = line.operands[i];
+        try {
+            if (manager->delete_file(file_id)) {
+                std::cout << "Eliminado " << printable(file_id) << '\n';
+                continue;
+            }
+            std::cerr << "Error: No se encontró el archivo con ID " << printable(file_id)
+                      << " en el baúl.\n";
+            if (status == STATUS_SUCCESS)
+                status = STATUS_FAILURE;
+        } catch (...) {
+            const int failure = report_error(std::current_exception(), file_id);
+            if (status == STATUS_SUCCESS)
+                status = failure;
+        }
+    }
+    return status;
+}
+
+int run_passwd(const CommandLine& line) {
+    VaultManager manager(line.operands[0]);
+    manager.load_header();
+    PasswordInput input;
+    const SecretText old_password = input.read(PROMPT_OLD_PASSWORD);
+    const SecretText new_password = input.read_new(PROMPT_NEW_PASSWORD, PROMPT_REPEAT_PASSWORD);
+    require_master_password_length(new_password);
+    manager.change_password(old_password.view(), new_password.view());
+    std::cout << "Contraseña maestra cambiada.\n";
+    return STATUS_SUCCESS;
+}
+
+// The word that starts a verify line for a file that failed its check.
+const char* damage_kind(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const DataCorruptionError&) {
+        return "DAÑADO";
+    } catch (const FileNotFoundError&) {
+        return "FALTA";
+    } catch (...) {
+        return "ILEGIBLE";
+    }
+}
+
+int run_verify(const CommandLine& line) {
+    const auto manager = open_unlocked(line.operands[0]);
+    const std::vector<FileEntry> files = manager->list_files();
+    TerminalProgress progress("Verificando");
+    const ProgressCallback report =
+        TerminalProgress::is_shown()
+            ? ProgressCallback([&progress](auto done, auto total) { progress.update(done, total); })
+            : ProgressCallback();
+    std::size_t damaged = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const FileEntry& entry = files[i];
+        progress.set_label("Verificando " + std::to_string(i + 1) + "/" +
+                           std::to_string(files.size()));
+        try {
+            manager->verify_file(entry.id, report);
+        } catch (...) {
+            progress.clear();
+            const std::exception_ptr error = std::current_exception();
+            std::cout << damage_kind(error) << '\t' << printable(entry.id) << '\t'
+                      << printable(entry.original_name) << '\t' << message_of(error) << '\n';
+            ++damaged;
+        }
+    }
+    progress.clear();
+    if (damaged == 0) {
+        std::cout << "Verificados " << files.size() << " archivos: todos están íntegros.\n";
+        return STATUS_SUCCESS;
+    }
+    std::cout << "Verificados " << files.size() << " archivos: " << damaged
+              << " dañados o ausentes.\n";
+    return STATUS_DAMAGED_VAULT;
+}
+
+}  // namespace
+
+int run_command(const CommandLine& line) {
+    static const std::map<std::string, std::function<int(const CommandLine&)>> commands = {
+        {"create", run_create}, {"info", run_info},       {"ls", run_ls},
+        {"add", run_add},       {"extract", run_extract}, {"rm", run_rm},
+        {"passwd", run_passwd}, {"verify", run_verify},
+    };
+    if (line.command == "--help") {
+        std::cout << help_text();
+        return STATUS_SUCCESS;
+    }
+    if (line.command == "--version") {
+        std::cout << version_text() << '\n';
+        return STATUS_SUCCESS;
+    }
+    const auto it = commands.find(line.command);
+    if (it == commands.end())
+        throw UsageError("Orden desconocida: " + line.command);
+    return it->second(line);
+}
+
+}  // namespace ferrolume::cli

@@ -1,0 +1,24 @@
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/core_dumps.h"
+#include "cli/exit_status.h"
+#include "cli/help_text.h"
+
+int main(int argc, char** argv) {
+    using namespace ferrolume::cli;
+    // First, before any key can exist in memory.
+    refuse_core_dumps();
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    try {
+        return run_command(parse_command_line(arguments));
+    } catch (...) {
+        const int status = report_error(std::current_exception());
+        if (status == STATUS_USAGE)
+            std::cerr << usage_hint() << '\n';
+        return status;
+    }
+}

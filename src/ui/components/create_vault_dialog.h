@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QDialog>
 #include <QString>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "ui/components/modal_base.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -25,7 +26,7 @@ using VaultCreatedCallback =
 // vault and hands it over. Shows itself and returns at once; it deletes
 // itself when closed. The callback runs once, on success only, from the event
 // loop after the dialog has been destroyed (so the input grab is released).
-class CreateVaultDialog : public QDialog {
+class CreateVaultDialog : public FerrolumeDialog {
     Q_OBJECT
   public:
     CreateVaultDialog(QWidget* parent, VaultCreatedCallback on_vault_created);

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QDialog>
 #include <QString>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "ui/components/modal_base.h"
 
 class QLineEdit;
 
@@ -25,7 +26,7 @@ using VaultOpenedCallback = std::function<void(
 // without unlocking anything. Shows itself and returns at once; it deletes
 // itself when closed. The callback runs once, on success only, from the event
 // loop after the dialog has been destroyed.
-class OpenVaultDialog : public QDialog {
+class OpenVaultDialog : public FerrolumeDialog {
     Q_OBJECT
   public:
     OpenVaultDialog(QWidget* parent, VaultOpenedCallback on_vault_opened);

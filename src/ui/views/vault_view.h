@@ -55,9 +55,16 @@ class VaultView : public QWidget {
     const std::vector<FileEntry>& current_files() const;
     std::vector<FileEntry> filtered_files() const;
 
+    // Files dropped on the view: folders are refused, files imported.
+    void _on_files_dropped(const QStringList& paths);
+
     void _update_stats_display();
     void _on_search_changed();
     void _apply_filter();
+
+    // The list and its model, for benchmarks and tests.
+    QListView* file_list() const { return file_list_; }
+    FileListModel* file_model() const { return model_; }
 
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -1,0 +1,301 @@
+#include "ui/components/create_vault_dialog.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <system_error>
+
+#include "crypto/secure_buffer.h"
+#include "storage/vault_manager.h"
+#include "ui/components/choosers.h"
+#include "ui/components/dialog_completion.h"
+#include "ui/components/dialogs.h"
+#include "ui/components/strength_meter.h"
+#include "ui/theme.h"
+#include "ui/views/path_text.h"
+
+namespace ferrolume {
+
+namespace {
+
+constexpr int DIALOG_WIDTH = 520;
+constexpr int DIALOG_HEIGHT = 580;
+constexpr int MIN_PASSWORD_LENGTH = 6;
+constexpr const char* BASE_FOLDER_NAME = "Ferrolume_Vaults";
+
+QLabel* make_label(const QString& text, const QFont& font, const char* colour) {
+    auto* label = new QLabel(text);
+    label->setFont(font);
+    label->setStyleSheet(Theme::text_style(colour));
+    return label;
+}
+
+QLineEdit* make_entry(const QString& object_name, const QString& placeholder) {
+    auto* entry = new QLineEdit();
+    entry->setObjectName(object_name);
+    entry->setPlaceholderText(placeholder);
+    entry->setFixedHeight(36);
+    entry->setFont(Theme::default_font(12));
+    entry->setStyleSheet(Theme::entry_style());
+    Theme::apply_placeholder_colour(entry);
+    return entry;
+}
+
+QPushButton* make_outline_button(const QString& text, const QString& object_name) {
+    auto* button = new QPushButton(text);
+    button->setObjectName(object_name);
+    button->setFont(Theme::font(12));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(Theme::outline_button_style(Theme::BORDER_DARK, Theme::CARD_HOVER_DARK));
+    return button;
+}
+
+// True when anything at all (file, folder, even a dangling link) has that name.
+bool name_taken(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path, error);
+    return !error && status.type() != std::filesystem::file_type::not_found;
+}
+
+}  // namespace
+
+CreateVaultDialog::CreateVaultDialog(QWidget* parent, VaultCreatedCallback on_vault_created)
+    : FerrolumeDialog(parent), on_vault_created_(std::move(on_vault_created)) {
+    prepare_window(QStringLiteral("Crear Nuevo Baúl - Ferrolume"), DIALOG_WIDTH, DIALOG_HEIGHT);
+    QVBoxLayout* card = build_card();
+
+    auto* scroll = new QScrollArea();
+    scroll->setObjectName(QStringLiteral("create_scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea#create_scroll { background: transparent; border: none; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget();
+    content->setAttribute(Qt::WA_TranslucentBackground);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(12, 16, 12, 12);
+    column->setSpacing(0);
+    scroll->setWidget(content);
+    card->addWidget(scroll);
+
+    column->addWidget(make_label(QStringLiteral("Crear un Nuevo Baúl Cifrado"),
+                                 Theme::font(18, true), Theme::TEXT_LIGHT_PRIMARY));
+    column->addSpacing(4);
+    auto* subtitle = make_label(
+        QStringLiteral(
+            "Configura un espacio seguro aislado con su propia contraseña y clave maestra."),
+        Theme::font(11), Theme::TEXT_LIGHT_MUTED);
+    subtitle->setWordWrap(true);
+    column->addWidget(subtitle);
+    column->addSpacing(16);
+
+    auto add_field_label = [&](const QString& text) {
+        column->addWidget(make_label(text, Theme::font(12, true), Theme::TEXT_LIGHT_PRIMARY));
+        column->addSpacing(4);
+    };
+
+    add_field_label(QStringLiteral("Nombre del Baúl:"));
+    name_entry_ = make_entry(QStringLiteral("name_entry"),
+                             QStringLiteral("Ej: Personal, Finanzas, Laboral..."));
+    column->addWidget(name_entry_);
+    column->addSpacing(12);
+
+    add_field_label(QStringLiteral("Ubicación en disco (Carpeta destino):"));
+    auto* path_row = new QHBoxLayout();
+    path_row->setSpacing(8);
+    path_entry_ = make_entry(QStringLiteral("path_entry"), default_base_folder());
+    path_entry_->setText(default_base_folder());
+    path_row->addWidget(path_entry_, 1);
+    auto* browse = make_outline_button(QStringLiteral("Examinar..."), QStringLiteral("btn_browse"));
+    browse->setFixedSize(90, 36);
+    connect(browse, &QPushButton::clicked, this, [this] { _on_browse(); });
+    path_row->addWidget(browse);
+    column->addLayout(path_row);
+    column->addSpacing(12);
+
+    add_field_label(QStringLiteral("Contraseña Maestra del Baúl:"));
+    auto* pwd_row = new QHBoxLayout();
+    pwd_row->setSpacing(8);
+    pwd_entry_ = make_entry(QStringLiteral("pwd_entry"), QStringLiteral("Contraseña maestra..."));
+    pwd_entry_->setEchoMode(QLineEdit::Password);
+    connect(pwd_entry_, &QLineEdit::textChanged, this, [this] { _on_password_change(); });
+    pwd_row->addWidget(pwd_entry_, 1);
+    btn_show_pwd_ = new QCheckBox(QStringLiteral("Ver"));
+    btn_show_pwd_->setObjectName(QStringLiteral("btn_show_pwd"));
+    btn_show_pwd_->setFixedWidth(50);
+    btn_show_pwd_->setFont(Theme::default_font(12));
+    btn_show_pwd_->setStyleSheet(Theme::checkbox_style());
+    connect(btn_show_pwd_, &QCheckBox::toggled, this, [this] { _toggle_show_pwd(); });
+    pwd_row->addWidget(btn_show_pwd_);
+    column->addLayout(pwd_row);
+    column->addSpacing(8);
+
+    meter_ = new PasswordStrengthMeter(content);
+    meter_->setObjectName(QStringLiteral("meter"));
+    column->addWidget(meter_);
+    column->addSpacing(12);
+
+    add_field_label(QStringLiteral("Confirmar Contraseña:"));
+    confirm_pwd_entry_ =
+        make_entry(QStringLiteral("confirm_pwd_entry"), QStringLiteral("Repite la contraseña..."));
+    confirm_pwd_entry_->setEchoMode(QLineEdit::Password);
+    column->addWidget(confirm_pwd_entry_);
+    column->addSpacing(20);
+    column->addStretch(1);
+
+    auto* actions = new QHBoxLayout();
+    actions->setSpacing(0);
+    actions->addStretch(1);
+    auto* cancel = make_outline_button(QStringLiteral("Cancelar"), QStringLiteral("btn_cancel"));
+    cancel->setFixedHeight(40);
+    connect(cancel, &QPushButton::clicked, this, [this] { close(); });
+    actions->addWidget(cancel);
+    actions->addSpacing(8);
+    auto* create = new QPushButton(QStringLiteral("Crear Baúl Cifrado"));
+    create->setObjectName(QStringLiteral("btn_create"));
+    create->setFont(Theme::font(12, true));
+    create->setFixedHeight(40);
+    create->setCursor(Qt::PointingHandCursor);
+    create->setStyleSheet(Theme::filled_button_style(Theme::ACCENT_CYAN, Theme::ACCENT_CYAN_HOVER));
+    connect(create, &QPushButton::clicked, this, [this] { _on_create(); });
+    actions->addWidget(create);
+    column->addLayout(actions);
+
+    present();
+}
+
+CreateVaultDialog::~CreateVaultDialog() = default;
+
+QString CreateVaultDialog::default_base_folder() {
+    const std::filesystem::path home = to_fs_path(QDir::homePath());
+    return QDir::toNativeSeparators(to_path_text(home / BASE_FOLDER_NAME));
+}
+
+QString CreateVaultDialog::safe_folder_name(const QString& name) {
+    QString kept;
+    for (const char32_t code_point : name.toUcs4()) {
+        const bool allowed = QChar::isLetterOrNumber(code_point) || code_point == U' ' ||
+                             code_point == U'_' || code_point == U'-';
+        if (allowed) {
+            kept.append(QString::fromUcs4(&code_point, 1));
+        }
+    }
+    qsizetype start = 0;
+    qsizetype end = kept.size();
+    while (start < end && kept.at(start) == QLatin1Char(' ')) {
+        ++start;
+    }
+    while (end > start && kept.at(end - 1) == QLatin1Char(' ')) {
+        --end;
+    }
+    return kept.mid(start, end - start);
+}
+
+void CreateVaultDialog::_on_browse() {
+    const std::optional<QString> folder =
+        choosers().choose_folder(this, QStringLiteral("Seleccionar Carpeta para el Baúl"));
+    if (folder.has_value() && !folder->isEmpty()) {
+        path_entry_->setText(*folder);
+    }
+}
+
+void CreateVaultDialog::_on_password_change() {
+    meter_->update_password(pwd_entry_->text());
+}
+
+void CreateVaultDialog::_toggle_show_pwd() {
+    const QLineEdit::EchoMode mode =
+        btn_show_pwd_->isChecked() ? QLineEdit::Normal : QLineEdit::Password;
+    pwd_entry_->setEchoMode(mode);
+    confirm_pwd_entry_->setEchoMode(mode);
+}
+
+void CreateVaultDialog::_on_create() {
+    const QString name = name_entry_->text().trimmed();
+    const QString base_folder = path_entry_->text().trimmed();
+    // Passwords are taken exactly as typed: blanks are part of them.
+    const QString password = pwd_entry_->text();
+    const QString confirmation = confirm_pwd_entry_->text();
+
+    if (name.isEmpty()) {
+        new MessageDialog(this, QStringLiteral("Campo Obligatorio"),
+                          QStringLiteral("Por favor, introduce un nombre para el baúl."),
+                          QStringLiteral("warning"));
+        return;
+    }
+    if (base_folder.isEmpty()) {
+        new MessageDialog(this, QStringLiteral("Campo Obligatorio"),
+                          QStringLiteral("Por favor, selecciona una carpeta de destino."),
+                          QStringLiteral("warning"));
+        return;
+    }
+    if (password.isEmpty()) {
+        new MessageDialog(this, QStringLiteral("Campo Obligatorio"),
+                          QStringLiteral("Por favor, introduce una contraseña maestra."),
+                          QStringLiteral("warning"));
+        return;
+    }
+    if (password != confirmation) {
+        new MessageDialog(this, QStringLiteral("Contraseñas No Coinciden"),
+                          QStringLiteral("Las contraseñas introducidas no son iguales."),
+                          QStringLiteral("error"));
+        return;
+    }
+    meter_->update_password(password);
+    if (password.toUcs4().size() < MIN_PASSWORD_LENGTH) {
+        new MessageDialog(this, QStringLiteral("Contraseña Débil"),
+                          QStringLiteral("Por motivos de seguridad criptográfica, la contraseña "
+                                         "debe contener al menos 6 caracteres (recomendado 12+)."),
+                          QStringLiteral("warning"));
+        return;
+    }
+
+    const QString safe_name = safe_folder_name(name);
+    std::filesystem::path vault_folder = to_fs_path(base_folder);
+    if (!safe_name.isEmpty()) {
+        vault_folder /= to_fs_path(safe_name);
+    }
+    // Checked before anything is written, so an existing vault is never overwritten.
+    if (name_taken(vault_folder / META_FILENAME)) {
+        new MessageDialog(this, QStringLiteral("Baúl Existente"),
+                          QStringLiteral("Ya existe un baúl en la ruta especificada:\n%1")
+                              .arg(to_path_text(vault_folder)),
+                          QStringLiteral("error"));
+        return;
+    }
+
+    std::unique_ptr<VaultManager> manager;
+    try {
+        QByteArray utf8 = password.toUtf8();
+        const SecureBuffer secret =
+            SecureBuffer::copy_of(ByteView(reinterpret_cast<const std::uint8_t*>(utf8.constData()),
+                                           static_cast<std::size_t>(utf8.size())));
+        utf8.fill('\0');
+        manager = VaultManager::create_new_vault(
+            vault_folder, name.toStdString(),
+            std::string_view(reinterpret_cast<const char*>(secret.data()), secret.size()));
+    } catch (const std::exception& error) {
+        new MessageDialog(this, QStringLiteral("Error al Crear Baúl"),
+                          QStringLiteral("No se pudo inicializar el baúl en el disco:\n%1")
+                              .arg(QString::fromUtf8(error.what())),
+                          QStringLiteral("error"));
+        return;
+    }
+
+    auto handed_over = std::make_shared<std::unique_ptr<VaultManager>>(std::move(manager));
+    destroy_then(
+        this, [callback = on_vault_created_, handed_over, name = name.toStdString(), vault_folder] {
+            if (callback) {
+                callback(std::move(*handed_over), name, vault_folder);
+            }
+        });
+}
+
+}  // namespace ferrolume

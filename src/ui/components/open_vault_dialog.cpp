@@ -1,0 +1,174 @@
+#include "ui/components/open_vault_dialog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <system_error>
+
+#include "crypto/exceptions.h"
+#include "storage/vault_manager.h"
+#include "ui/components/choosers.h"
+#include "ui/components/dialog_completion.h"
+#include "ui/components/dialogs.h"
+#include "ui/theme.h"
+#include "ui/views/path_text.h"
+
+namespace ferrolume {
+
+namespace {
+
+constexpr int DIALOG_WIDTH = 480;
+constexpr int DIALOG_HEIGHT = 280;
+
+QLabel* make_label(const QString& text, const QFont& font, const char* colour) {
+    auto* label = new QLabel(text);
+    label->setFont(font);
+    label->setStyleSheet(Theme::text_style(colour));
+    return label;
+}
+
+QPushButton* make_outline_button(const QString& text, const QString& object_name) {
+    auto* button = new QPushButton(text);
+    button->setObjectName(object_name);
+    button->setFont(Theme::font(12));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(Theme::outline_button_style(Theme::BORDER_DARK, Theme::CARD_HOVER_DARK));
+    return button;
+}
+
+bool name_taken(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path, error);
+    return !error && status.type() != std::filesystem::file_type::not_found;
+}
+
+// The last component of the folder as typed; a trailing separator is ignored.
+QString folder_name(const QString& folder) {
+    return QFileInfo(QDir::cleanPath(QDir::fromNativeSeparators(folder))).fileName();
+}
+
+// The header's "vault_id" as text, read the way the vault manager reads it.
+std::optional<std::string> header_vault_id(const Json& header) {
+    const auto found = header.find("vault_id");
+    if (found == header.end() || found->is_null()) {
+        return std::nullopt;
+    }
+    return found->is_string() ? found->get<std::string>() : found->dump();
+}
+
+}  // namespace
+
+OpenVaultDialog::OpenVaultDialog(QWidget* parent, VaultOpenedCallback on_vault_opened)
+    : FerrolumeDialog(parent), on_vault_opened_(std::move(on_vault_opened)) {
+    prepare_window(QStringLiteral("Abrir Baúl Existente - Ferrolume"), DIALOG_WIDTH, DIALOG_HEIGHT);
+    QVBoxLayout* column = build_card();
+    column->setContentsMargins(16, 16, 16, 16);
+
+    column->addWidget(make_label(QStringLiteral("Abrir Baúl Existente"), Theme::font(16, true),
+                                 Theme::TEXT_LIGHT_PRIMARY));
+    column->addSpacing(4);
+    auto* hint = make_label(
+        QStringLiteral("Selecciona la carpeta que contiene el archivo vault.meta de tu baúl:"),
+        Theme::font(11), Theme::TEXT_LIGHT_MUTED);
+    hint->setWordWrap(true);
+    column->addWidget(hint);
+    column->addSpacing(16);
+
+    auto* path_row = new QHBoxLayout();
+    path_row->setSpacing(8);
+    path_entry_ = new QLineEdit();
+    path_entry_->setObjectName(QStringLiteral("path_entry"));
+    path_entry_->setPlaceholderText(QStringLiteral("Ruta de la carpeta del baúl..."));
+    path_entry_->setFixedHeight(36);
+    path_entry_->setFont(Theme::default_font(12));
+    path_entry_->setStyleSheet(Theme::entry_style());
+    Theme::apply_placeholder_colour(path_entry_);
+    path_row->addWidget(path_entry_, 1);
+    auto* browse = make_outline_button(QStringLiteral("Examinar..."), QStringLiteral("btn_browse"));
+    browse->setFixedSize(90, 36);
+    connect(browse, &QPushButton::clicked, this, [this] { _on_browse(); });
+    path_row->addWidget(browse);
+    column->addLayout(path_row);
+    column->addStretch(1);
+
+    auto* actions = new QHBoxLayout();
+    actions->setSpacing(0);
+    actions->addStretch(1);
+    auto* cancel = make_outline_button(QStringLiteral("Cancelar"), QStringLiteral("btn_cancel"));
+    cancel->setFixedHeight(36);
+    connect(cancel, &QPushButton::clicked, this, [this] { close(); });
+    actions->addWidget(cancel);
+    actions->addSpacing(8);
+    auto* link = new QPushButton(QStringLiteral("Vincular Baúl"));
+    link->setObjectName(QStringLiteral("btn_open"));
+    link->setFont(Theme::font(12, true));
+    link->setFixedHeight(36);
+    link->setCursor(Qt::PointingHandCursor);
+    link->setStyleSheet(Theme::filled_button_style(Theme::ACCENT_CYAN, Theme::ACCENT_CYAN_HOVER));
+    connect(link, &QPushButton::clicked, this, [this] { _on_open(); });
+    actions->addWidget(link);
+    column->addLayout(actions);
+
+    present();
+}
+
+OpenVaultDialog::~OpenVaultDialog() = default;
+
+void OpenVaultDialog::_on_browse() {
+    const std::optional<QString> folder =
+        choosers().choose_folder(this, QStringLiteral("Seleccionar Carpeta del Baúl Existente"));
+    if (folder.has_value() && !folder->isEmpty()) {
+        path_entry_->setText(*folder);
+    }
+}
+
+void OpenVaultDialog::_on_open() {
+    const QString folder = path_entry_->text().trimmed();
+    if (folder.isEmpty()) {
+        new MessageDialog(this, QStringLiteral("Campo Vacío"),
+                          QStringLiteral("Por favor, selecciona la carpeta del baúl."),
+                          QStringLiteral("warning"));
+        return;
+    }
+    const std::filesystem::path vault_folder = to_fs_path(folder);
+    if (!name_taken(vault_folder / META_FILENAME)) {
+        new MessageDialog(this, QStringLiteral("Baúl Inválido"),
+                          QStringLiteral("No se encontró 'vault.meta' en la carpeta:\n%1\n"
+                                         "Asegúrate de seleccionar la raíz de un baúl creado por "
+                                         "Ferrolume.")
+                              .arg(folder),
+                          QStringLiteral("error"));
+        return;
+    }
+
+    std::unique_ptr<VaultManager> manager;
+    std::optional<std::string> vault_id;
+    try {
+        manager = std::make_unique<VaultManager>(vault_folder);
+        const Json& header = manager->load_header();
+        if (!header.is_object()) {
+            throw InvalidVaultHeaderError("La cabecera vault.meta no es un objeto JSON.");
+        }
+        vault_id = header_vault_id(header);
+    } catch (const std::exception& error) {
+        new MessageDialog(this, QStringLiteral("Error al Cargar Baúl"),
+                          QStringLiteral("No se pudo cargar la cabecera del baúl:\n%1")
+                              .arg(QString::fromUtf8(error.what())),
+                          QStringLiteral("error"));
+        return;
+    }
+
+    auto handed_over = std::make_shared<std::unique_ptr<VaultManager>>(std::move(manager));
+    destroy_then(this, [callback = on_vault_opened_, handed_over,
+                        name = folder_name(folder).toStdString(), vault_folder, vault_id] {
+        if (callback) {
+            callback(std::move(*handed_over), name, vault_folder, vault_id);
+        }
+    });
+}
+
+}  // namespace ferrolume

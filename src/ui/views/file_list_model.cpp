@@ -1,0 +1,148 @@
+#include "ui/views/file_list_model.h"
+
+#include <array>
+#include <initializer_list>
+
+#include "utils/formatting.h"
+
+namespace ferrolume {
+
+namespace {
+
+struct IconGroup {
+    const char* icon;
+    std::initializer_list<const char*> extensions;
+};
+
+// Tested in order; the first group holding the extension gives the icon.
+const std::array<IconGroup, 7>& icon_groups() {
+    static const std::array<IconGroup, 7> groups{{
+        {"🖼", {".jpg", ".jpeg", ".png", ".gif", ".webp", ".bmp", ".svg"}},
+        {"📄", {".pdf", ".doc", ".docx", ".txt", ".rtf", ".odt"}},
+        {"📊", {".xls", ".xlsx", ".csv", ".tsv"}},
+        {"📦", {".zip", ".rar", ".7z", ".tar", ".gz"}},
+        {"🎵", {".mp3", ".wav", ".flac", ".ogg"}},
+        {"🎬", {".mp4", ".mkv", ".avi", ".mov"}},
+        {"💻", {".py", ".js", ".html", ".css", ".cpp", ".json", ".xml"}},
+    }};
+    return groups;
+}
+
+// The last dot-led part of the name; a leading dot alone (".bashrc") is no extension.
+QString extension_of(const QString& filename) {
+    const qsizetype dot = filename.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0) {
+        return {};
+    }
+    return filename.mid(dot).toLower();
+}
+
+QString display_date(const std::string& added_at) {
+    return QString::fromStdString(format_iso_date(std::string_view(added_at)));
+}
+
+QString display_size(std::int64_t bytes) {
+    return QString::fromStdString(format_bytes(static_cast<double>(bytes)));
+}
+
+}  // namespace
+
+QString icon_for_filename(const QString& filename) {
+    const QString extension = extension_of(filename);
+    if (!extension.isEmpty()) {
+        for (const IconGroup& group : icon_groups()) {
+            for (const char* candidate : group.extensions) {
+                if (extension == QLatin1String(candidate)) {
+                    return QString::fromUtf8(group.icon);
+                }
+            }
+        }
+    }
+    return QStringLiteral("📁");
+}
+
+FileListModel::FileListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+QString FileListModel::normalise_query(const QString& query) {
+    return query.trimmed().toLower();
+}
+
+void FileListModel::set_files(std::vector<FileEntry> files) {
+    beginResetModel();
+    files_ = std::move(files);
+    rows_.clear();
+    rows_.reserve(files_.size());
+    for (const FileEntry& entry : files_) {
+        const QString name = QString::fromStdString(entry.original_name);
+        rows_.push_back(DisplayRow{icon_for_filename(name), name, name.toLower(),
+                                   display_size(entry.original_size),
+                                   display_size(entry.encrypted_size), display_date(entry.added_at),
+                                   QString::fromStdString(entry.id)});
+    }
+    _filter_rows();
+    endResetModel();
+}
+
+void FileListModel::set_query(const QString& query) {
+    const QString normalised = normalise_query(query);
+    if (normalised == query_) {
+        return;
+    }
+    beginResetModel();
+    query_ = normalised;
+    _filter_rows();
+    endResetModel();
+}
+
+void FileListModel::_filter_rows() {
+    visible_.clear();
+    visible_.reserve(rows_.size());
+    for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
+        if (query_.isEmpty() || rows_[i].name_lower.contains(query_)) {
+            visible_.push_back(i);
+        }
+    }
+}
+
+std::vector<FileEntry> FileListModel::visible_files() const {
+    std::vector<FileEntry> result;
+    result.reserve(visible_.size());
+    for (int index : visible_) {
+        result.push_back(files_[index]);
+    }
+    return result;
+}
+
+const FileEntry& FileListModel::visible_entry(int row) const {
+    return files_.at(visible_.at(row));
+}
+
+int FileListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(visible_.size());
+}
+
+QVariant FileListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= static_cast<int>(visible_.size())) {
+        return {};
+    }
+    const DisplayRow& row = rows_[visible_[index.row()]];
+    switch (role) {
+        case Qt::DisplayRole:
+        case NameRole:
+            return row.name;
+        case IconRole:
+            return row.icon;
+        case OriginalSizeRole:
+            return row.original_size;
+        case EncryptedSizeRole:
+            return row.encrypted_size;
+        case DateRole:
+            return row.date;
+        case FileIdRole:
+            return row.file_id;
+        default:
+            return {};
+    }
+}
+
+}  // namespace ferrolume

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QString>
+#include <vector>
+
+#include "storage/models.h"
+
+namespace ferrolume {
+
+// The vault's files with their display texts, filtered in place by a search
+// query. Display texts and lower-cased names are computed once per load, so a
+// keystroke only walks the names and resets the rows the view shows.
+class FileListModel : public QAbstractListModel {
+    Q_OBJECT
+  public:
+    enum Role {
+        IconRole = Qt::UserRole + 1,
+        NameRole,
+        OriginalSizeRole,
+        EncryptedSizeRole,
+        DateRole,
+        FileIdRole,
+    };
+
+    explicit FileListModel(QObject* parent = nullptr);
+
+    // Replaces the files (in manifest order) and applies the current query.
+    void set_files(std::vector<FileEntry> files);
+    // Trimmed and lower-cased here; empty lists every file.
+    void set_query(const QString& query);
+
+    const std::vector<FileEntry>& files() const { return files_; }
+    std::vector<FileEntry> visible_files() const;
+    const FileEntry& visible_entry(int row) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    static QString normalise_query(const QString& query);
+
+  private:
+    struct DisplayRow {
+        QString icon;
+        QString name;
+        QString name_lower;
+        QString original_size;
+        QString encrypted_size;
+        QString date;
+        QString file_id;
+    };
+
+    void _filter_rows();
+
+    std::vector<FileEntry> files_;
+    std::vector<DisplayRow> rows_;
+    std::vector<int> visible_;
+    QString query_;
+};
+
+// The icon for a stored file's name, by its extension.
+QString icon_for_filename(const QString& filename);
+
+}  // namespace ferrolume

@@ -1,0 +1,113 @@
+#include "ui/views/file_row_delegate.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "ui/theme.h"
+#include "ui/views/file_list_model.h"
+#include "ui/views/file_row_layout.h"
+
+namespace ferrolume {
+
+namespace {
+
+void fill_rounded(QPainter* painter, const QRectF& rect, int radius, const QColor& fill) {
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    painter->fillPath(path, fill);
+}
+
+}  // namespace
+
+FileRowDelegate::FileRowDelegate(QObject* parent)
+    : QStyledItemDelegate(parent),
+      icon_font_(Theme::default_font(14)),
+      name_font_(Theme::font(12, true)),
+      cell_font_(Theme::font(11)),
+      button_font_(Theme::font(10)) {}
+
+QSize FileRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    return QSize(option.rect.width(), ROW_HEIGHT + 2 * ROW_SPACING);
+}
+
+void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    fill_rounded(painter, row_card(option.rect), 8, QColor(Theme::CARD_DARK));
+
+    const QRect inner = row_inner(option.rect);
+    const ColumnCells cells = column_cells(inner);
+
+    const QRect icon_rect(cells.name.left(), inner.top(), ICON_WIDTH, inner.height());
+    painter->setFont(icon_font_);
+    painter->setPen(QColor(Theme::TEXT_LIGHT_PRIMARY));
+    painter->drawText(icon_rect, Qt::AlignCenter, index.data(FileListModel::IconRole).toString());
+
+    const QRect name_rect = cells.name.adjusted(ICON_WIDTH + ICON_GAP, 0, 0, 0);
+    painter->setFont(name_font_);
+    const QString name = QFontMetrics(name_font_)
+                             .elidedText(index.data(FileListModel::NameRole).toString(),
+                                         Qt::ElideRight, name_rect.width());
+    painter->drawText(name_rect, Qt::AlignLeft | Qt::AlignVCenter, name);
+
+    painter->setFont(cell_font_);
+    painter->setPen(QColor(Theme::TEXT_LIGHT_MUTED));
+    painter->drawText(cells.original_size, Qt::AlignRight | Qt::AlignVCenter,
+                      index.data(FileListModel::OriginalSizeRole).toString());
+    painter->drawText(cells.encrypted_size, Qt::AlignRight | Qt::AlignVCenter,
+                      index.data(FileListModel::EncryptedSizeRole).toString());
+    painter->drawText(cells.date, Qt::AlignCenter, index.data(FileListModel::DateRole).toString());
+
+    _paint_button(painter, export_button_rect(option.rect), QStringLiteral("⬇ Extraer"),
+                  Theme::TEXT_LIGHT_PRIMARY, Theme::BORDER_DARK);
+    _paint_button(painter, delete_button_rect(option.rect), QStringLiteral("🗑 Borrar"),
+                  Theme::DANGER, Theme::DANGER);
+    painter->restore();
+}
+
+void FileRowDelegate::_paint_button(QPainter* painter, const QRect& rect, const QString& text,
+                                    const char* colour, const char* border) const {
+    const QRectF frame = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (rect.contains(hover_position_)) {
+        fill_rounded(painter, frame, 6, QColor(Theme::CARD_HOVER_DARK));
+    }
+    painter->setPen(QPen(QColor(border), 1));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(frame, 6, 6);
+    painter->setFont(button_font_);
+    painter->setPen(QColor(colour));
+    painter->drawText(rect, Qt::AlignCenter, text);
+}
+
+bool FileRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*,
+                                  const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease &&
+        event->type() != QEvent::MouseButtonDblClick) {
+        return false;
+    }
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton) {
+        return false;
+    }
+    const QPoint position = mouse->position().toPoint();
+    const bool on_export = export_button_rect(option.rect).contains(position);
+    const bool on_delete = delete_button_rect(option.rect).contains(position);
+    if (!on_export && !on_delete) {
+        return false;
+    }
+    // The list delivers the release only when the press was on the same row.
+    if (event->type() != QEvent::MouseButtonRelease) {
+        return true;
+    }
+    const QString file_id = index.data(FileListModel::FileIdRole).toString();
+    if (on_export) {
+        emit export_requested(file_id);
+    } else {
+        emit delete_requested(file_id, index.data(FileListModel::NameRole).toString());
+    }
+    return true;
+}
+
+}  // namespace ferrolume

@@ -1,0 +1,409 @@
+#include "ui/views/sidebar.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <array>
+
+#include "storage/vault_manager.h"
+#include "ui/theme.h"
+#include "ui/views/toggle_switch.h"
+
+namespace ferrolume {
+
+namespace {
+
+constexpr int SIDEBAR_WIDTH = 280;
+constexpr int DEFAULT_AUTO_LOCK_MINUTES = 10;
+
+struct AutoLockOption {
+    const char* label;
+    int minutes;
+};
+
+// The option menu's labels in menu order; 0 minutes switches the lock off.
+constexpr std::array<AutoLockOption, 5> AUTO_LOCK_OPTIONS{{
+    {"5 minutos", 5},
+    {"10 minutos", 10},
+    {"15 minutos", 15},
+    {"30 minutos", 30},
+    {"Desactivado", 0},
+}};
+
+// The toolkit's own option menu look (its built-in blue theme).
+constexpr const char* OPTION_MENU_STYLE =
+    "QComboBox { background-color: #1f6aa5; color: #dce4ee; border: none; border-radius: 6px;"
+    " padding: 0px 10px; }"
+    " QComboBox::drop-down { border: none; width: 24px; background-color: #144870;"
+    " border-top-right-radius: 6px; border-bottom-right-radius: 6px; }"
+    " QComboBox QAbstractItemView { background-color: #2b2b2b; color: #dce4ee;"
+    " selection-background-color: #1f6aa5; }";
+
+QString q(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+QLabel* make_label(const QString& text, const QFont& font, const char* colour) {
+    auto* label = new QLabel(text);
+    label->setFont(font);
+    label->setStyleSheet(Theme::text_style(colour));
+    return label;
+}
+
+// A transparent section of the sidebar with its own outer margins.
+QWidget* make_section(QVBoxLayout* root, int sides, int above, int below, QBoxLayout** content,
+                      QBoxLayout::Direction direction = QBoxLayout::TopToBottom) {
+    auto* section = new QWidget();
+    auto* layout = new QBoxLayout(direction, section);
+    layout->setContentsMargins(sides, above, sides, below);
+    layout->setSpacing(0);
+    root->addWidget(section);
+    *content = layout;
+    return section;
+}
+
+void add_separator(QVBoxLayout* root) {
+    QBoxLayout* content = nullptr;
+    make_section(root, 16, 8, 8, &content);
+    auto* line = new QFrame();
+    line->setObjectName(QStringLiteral("separator"));
+    line->setFixedHeight(1);
+    line->setStyleSheet(Theme::frame_style(line->objectName(), Theme::BORDER_DARK, 0));
+    content->addWidget(line);
+}
+
+// A vault card: a left press anywhere on it except on its remove button selects the vault.
+class VaultCard : public QFrame {
+  public:
+    VaultCard(std::function<void()> on_press) : on_press_(std::move(on_press)) {}
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && on_press_) {
+            event->accept();
+            on_press_();
+            return;
+        }
+        QFrame::mousePressEvent(event);
+    }
+
+  private:
+    std::function<void()> on_press_;
+};
+
+}  // namespace
+
+SidebarView::SidebarView(QWidget* master,
+                         std::function<void(const std::string& vault_id)> on_select_vault,
+                         std::function<void()> on_create_vault_clicked,
+                         std::function<void()> on_open_vault_clicked,
+                         std::function<void()> on_lock_all_clicked,
+                         std::function<void(const std::string& vault_id)> on_remove_vault_clicked,
+                         std::function<void(int minutes)> on_auto_lock_changed,
+                         std::function<void(const std::string& theme)> on_theme_changed,
+                         const std::string& current_theme, int current_auto_lock)
+    : QFrame(master),
+      on_select_vault_(std::move(on_select_vault)),
+      on_create_vault_clicked_(std::move(on_create_vault_clicked)),
+      on_open_vault_clicked_(std::move(on_open_vault_clicked)),
+      on_lock_all_clicked_(std::move(on_lock_all_clicked)),
+      on_remove_vault_clicked_(std::move(on_remove_vault_clicked)),
+      on_auto_lock_changed_(std::move(on_auto_lock_changed)),
+      on_theme_changed_(std::move(on_theme_changed)) {
+    setObjectName(QStringLiteral("sidebar"));
+    setFixedWidth(SIDEBAR_WIDTH);
+    setStyleSheet(Theme::frame_style(objectName(), Theme::SIDEBAR_DARK, 0));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    _build_header();
+    _build_actions();
+    add_separator(root);
+    _build_vault_list_area();
+    add_separator(root);
+    _build_bottom_box(current_theme, current_auto_lock);
+}
+
+void SidebarView::_build_header() {
+    QBoxLayout* row = nullptr;
+    make_section(static_cast<QVBoxLayout*>(layout()), 16, 20, 16, &row, QBoxLayout::LeftToRight);
+
+    auto* brand = new QFrame();
+    brand->setObjectName(QStringLiteral("brand_square"));
+    brand->setFixedSize(38, 38);
+    brand->setStyleSheet(Theme::frame_style(brand->objectName(), Theme::ACCENT_CYAN, 8));
+    auto* brand_layout = new QVBoxLayout(brand);
+    brand_layout->setContentsMargins(0, 0, 0, 0);
+    auto* shield = make_label(QStringLiteral("🛡"), Theme::default_font(20), "#ffffff");
+    shield->setAlignment(Qt::AlignCenter);
+    brand_layout->addWidget(shield);
+    row->addWidget(brand, 0, Qt::AlignVCenter);
+    row->addSpacing(10);
+
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(0);
+    texts->addWidget(
+        make_label(QStringLiteral("Ferrolume"), Theme::font(18, true), Theme::TEXT_LIGHT_PRIMARY));
+    texts->addWidget(make_label(QStringLiteral("Lanternhold Desktop"), Theme::font(10),
+                                Theme::TEXT_LIGHT_MUTED));
+    row->addLayout(texts, 1);
+}
+
+void SidebarView::_build_actions() {
+    QBoxLayout* column = nullptr;
+    make_section(static_cast<QVBoxLayout*>(layout()), 16, 0, 12, &column);
+
+    auto* create = new QPushButton(QStringLiteral("+ Nuevo Baúl"));
+    create->setObjectName(QStringLiteral("btn_new_vault"));
+    create->setFont(Theme::font(12, true));
+    create->setFixedHeight(34);
+    create->setCursor(Qt::PointingHandCursor);
+    create->setStyleSheet(Theme::filled_button_style(Theme::ACCENT_CYAN, Theme::ACCENT_CYAN_HOVER));
+    connect(create, &QPushButton::clicked, this, [this] {
+        if (on_create_vault_clicked_) {
+            on_create_vault_clicked_();
+        }
+    });
+    column->addWidget(create);
+    column->addSpacing(6);
+
+    auto* open = new QPushButton(QStringLiteral("📂 Abrir Existente..."));
+    open->setObjectName(QStringLiteral("btn_open_vault"));
+    open->setFont(Theme::font(11));
+    open->setFixedHeight(32);
+    open->setCursor(Qt::PointingHandCursor);
+    open->setStyleSheet(Theme::outline_button_style(Theme::BORDER_DARK, Theme::CARD_DARK));
+    connect(open, &QPushButton::clicked, this, [this] {
+        if (on_open_vault_clicked_) {
+            on_open_vault_clicked_();
+        }
+    });
+    column->addWidget(open);
+}
+
+void SidebarView::_build_vault_list_area() {
+    auto* root = static_cast<QVBoxLayout*>(layout());
+    QBoxLayout* title_row = nullptr;
+    make_section(root, 16, 4, 6, &title_row, QBoxLayout::LeftToRight);
+    title_row->addWidget(
+        make_label(QStringLiteral("TUS BAÚLES"), Theme::font(11, true), Theme::TEXT_LIGHT_MUTED));
+    title_row->addStretch(1);
+
+    QBoxLayout* holder = nullptr;
+    QWidget* section = make_section(root, 8, 4, 4, &holder);
+    root->setStretchFactor(section, 1);
+
+    vaults_scroll_ = new QScrollArea();
+    vaults_scroll_->setObjectName(QStringLiteral("vaults_scroll"));
+    vaults_scroll_->setWidgetResizable(true);
+    vaults_scroll_->setFrameShape(QFrame::NoFrame);
+    vaults_scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    vaults_scroll_->setStyleSheet(
+        QStringLiteral("QScrollArea#vaults_scroll { background: transparent; border: none; }"));
+    vaults_scroll_->viewport()->setAutoFillBackground(false);
+    auto* list = new QWidget();
+    list->setObjectName(QStringLiteral("vaults_list"));
+    list->setAttribute(Qt::WA_TranslucentBackground);
+    list->setAutoFillBackground(false);
+    vaults_layout_ = new QVBoxLayout(list);
+    vaults_layout_->setContentsMargins(2, 3, 2, 3);
+    vaults_layout_->setSpacing(6);
+    vaults_layout_->addStretch(1);
+    vaults_scroll_->setWidget(list);
+    holder->addWidget(vaults_scroll_);
+}
+
+void SidebarView::_build_bottom_box(const std::string& current_theme, int current_auto_lock) {
+    QBoxLayout* column = nullptr;
+    make_section(static_cast<QVBoxLayout*>(layout()), 16, 0, 16, &column);
+
+    auto* lock_all = new QPushButton(QStringLiteral("🔒 Bloquear Todos"));
+    lock_all->setObjectName(QStringLiteral("btn_lock_all"));
+    lock_all->setFont(Theme::font(11, true));
+    lock_all->setFixedHeight(32);
+    lock_all->setCursor(Qt::PointingHandCursor);
+    lock_all->setStyleSheet(Theme::filled_button_style(Theme::DANGER, Theme::DANGER_HOVER));
+    connect(lock_all, &QPushButton::clicked, this, [this] {
+        if (on_lock_all_clicked_) {
+            on_lock_all_clicked_();
+        }
+    });
+    column->addWidget(lock_all);
+    column->addSpacing(10);
+
+    column->addWidget(make_label(QStringLiteral("Auto-bloqueo por inactividad:"), Theme::font(10),
+                                 Theme::TEXT_LIGHT_MUTED));
+    column->addSpacing(2);
+
+    auto_lock_opt_ = new QComboBox();
+    auto_lock_opt_->setObjectName(QStringLiteral("autolock_menu"));
+    auto_lock_opt_->setFixedHeight(28);
+    auto_lock_opt_->setFont(Theme::default_font(11));
+    auto_lock_opt_->setStyleSheet(QString::fromLatin1(OPTION_MENU_STYLE));
+    for (const AutoLockOption& option : AUTO_LOCK_OPTIONS) {
+        auto_lock_opt_->addItem(q(option.label));
+    }
+    // Showing the stored value reports nothing; an unknown value shows the
+    // default label but stays stored until the user picks another one.
+    auto_lock_opt_->setCurrentText(label_for_minutes(current_auto_lock));
+    connect(auto_lock_opt_, &QComboBox::activated, this,
+            [this](int index) { _handle_auto_lock_select(auto_lock_opt_->itemText(index)); });
+    column->addWidget(auto_lock_opt_);
+    column->addSpacing(8);
+
+    auto* appearance = new QHBoxLayout();
+    appearance->setSpacing(0);
+    appearance->addWidget(
+        make_label(QStringLiteral("Tema visual:"), Theme::font(10), Theme::TEXT_LIGHT_MUTED));
+    appearance->addStretch(1);
+    const bool dark = current_theme == "dark";
+    theme_switch_ = new ToggleSwitch(dark ? QStringLiteral("Oscuro") : QStringLiteral("Claro"));
+    theme_switch_->setObjectName(QStringLiteral("theme_switch"));
+    theme_switch_->setFont(Theme::default_font(10));
+    theme_switch_->setChecked(dark);
+    connect(theme_switch_, &ToggleSwitch::clicked, this, [this] { _handle_theme_toggle(); });
+    appearance->addWidget(theme_switch_);
+    column->addLayout(appearance);
+}
+
+int SidebarView::minutes_for_label(const QString& label) {
+    for (const AutoLockOption& option : AUTO_LOCK_OPTIONS) {
+        if (label == q(option.label)) {
+            return option.minutes;
+        }
+    }
+    return DEFAULT_AUTO_LOCK_MINUTES;
+}
+
+QString SidebarView::label_for_minutes(int minutes) {
+    for (const AutoLockOption& option : AUTO_LOCK_OPTIONS) {
+        if (option.minutes == minutes) {
+            return q(option.label);
+        }
+    }
+    return label_for_minutes(DEFAULT_AUTO_LOCK_MINUTES);
+}
+
+void SidebarView::_handle_auto_lock_select(const QString& choice) {
+    if (on_auto_lock_changed_) {
+        on_auto_lock_changed_(minutes_for_label(choice));
+    }
+}
+
+void SidebarView::_handle_theme_toggle() {
+    const bool dark = theme_switch_->isChecked();
+    theme_switch_->setText(dark ? QStringLiteral("Oscuro") : QStringLiteral("Claro"));
+    theme_switch_->updateGeometry();
+    if (on_theme_changed_) {
+        on_theme_changed_(dark ? "dark" : "light");
+    }
+}
+
+void SidebarView::update_vaults_list(const std::vector<VaultRegistryItem>& vaults,
+                                     const std::optional<std::string>& active_vault_id,
+                                     const VaultManagerMap& vault_managers) {
+    update_vaults_list(vaults, active_vault_id, [&vault_managers](const std::string& vault_id) {
+        const auto found = vault_managers.find(vault_id);
+        return found != vault_managers.end() && found->second && found->second->is_unlocked();
+    });
+}
+
+void SidebarView::update_vaults_list(
+    const std::vector<VaultRegistryItem>& vaults, const std::optional<std::string>& active_vault_id,
+    const std::function<bool(const std::string& vault_id)>& is_unlocked) {
+    _clear_vault_list();
+    if (vaults.empty()) {
+        auto* empty =
+            make_label(QStringLiteral("No hay baúles registrados.\nCrea uno nuevo arriba."),
+                       Theme::font(11), Theme::TEXT_LIGHT_MUTED);
+        empty->setObjectName(QStringLiteral("vaults_empty"));
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setContentsMargins(0, 20, 0, 20);
+        vaults_layout_->insertWidget(0, empty);
+        return;
+    }
+    int position = 0;
+    for (const VaultRegistryItem& item : vaults) {
+        const bool active = active_vault_id.has_value() && *active_vault_id == item.id;
+        const bool unlocked = is_unlocked && is_unlocked(item.id);
+        vaults_layout_->insertWidget(position++, _build_vault_card(item, active, unlocked));
+    }
+}
+
+void SidebarView::_clear_vault_list() {
+    // The stretch at the end stays. Old cards are deleted later: the press
+    // that led here may still be on its way through one of them.
+    while (vaults_layout_->count() > 1) {
+        QLayoutItem* item = vaults_layout_->takeAt(0);
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QWidget* SidebarView::_build_vault_card(const VaultRegistryItem& item, bool active, bool unlocked) {
+    const std::string vault_id = item.id;
+    auto* card = new VaultCard([this, vault_id] {
+        if (on_select_vault_) {
+            on_select_vault_(vault_id);
+        }
+    });
+    card->setObjectName(QStringLiteral("vault_card_%1").arg(QString::fromStdString(item.id)));
+    card->setCursor(Qt::PointingHandCursor);
+    card->setStyleSheet(active ? Theme::frame_style(card->objectName(), Theme::CARD_HOVER_DARK, 8,
+                                                    1, Theme::ACCENT_CYAN)
+                               : Theme::frame_style(card->objectName(), "transparent", 8));
+    card->setProperty("active", active);
+    card->setProperty("unlocked", unlocked);
+
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(10, 8, 10, 8);
+    row->setSpacing(0);
+
+    const char* state_colour = unlocked ? Theme::SUCCESS : Theme::TEXT_LIGHT_MUTED;
+    auto* icon = make_label(unlocked ? QStringLiteral("🔓") : QStringLiteral("🔒"),
+                            Theme::default_font(14), state_colour);
+    icon->setObjectName(QStringLiteral("vault_state_icon"));
+    icon->setFixedWidth(24);
+    row->addWidget(icon);
+    row->addSpacing(8);
+
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(0);
+    auto* name = make_label(QString::fromStdString(item.name), Theme::font(12, active),
+                            active ? Theme::TEXT_LIGHT_PRIMARY : Theme::TEXT_LIGHT_MUTED);
+    name->setObjectName(QStringLiteral("vault_name"));
+    texts->addWidget(name);
+    auto* state =
+        make_label(unlocked ? QStringLiteral("Desbloqueado") : QStringLiteral("Bloqueado"),
+                   Theme::font(9), state_colour);
+    state->setObjectName(QStringLiteral("vault_state"));
+    texts->addWidget(state);
+    row->addLayout(texts, 1);
+
+    auto* remove = new QPushButton(QStringLiteral("✕"));
+    remove->setObjectName(QStringLiteral("btn_remove_%1").arg(QString::fromStdString(item.id)));
+    remove->setFixedSize(20, 20);
+    remove->setFont(Theme::default_font(10));
+    remove->setCursor(Qt::PointingHandCursor);
+    remove->setStyleSheet(QStringLiteral("QPushButton { background-color: transparent; color: %1;"
+                                         " border: none; border-radius: 4px; padding: 0px; }"
+                                         " QPushButton:hover { background-color: %2; }")
+                              .arg(q(Theme::TEXT_LIGHT_MUTED), q(Theme::DANGER)));
+    connect(remove, &QPushButton::clicked, this, [this, vault_id] {
+        if (on_remove_vault_clicked_) {
+            on_remove_vault_clicked_(vault_id);
+        }
+    });
+    row->addWidget(remove, 0, Qt::AlignVCenter);
+    return card;
+}
+
+}  // namespace ferrolume

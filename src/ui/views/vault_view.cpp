@@ -1,0 +1,534 @@
+#include "ui/views/vault_view.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "crypto/exceptions.h"
+#include "storage/vault_manager.h"
+#include "ui/components/choosers.h"
+#include "ui/components/dialogs.h"
+#include "ui/theme.h"
+#include "ui/views/file_list_model.h"
+#include "ui/views/file_row_delegate.h"
+#include "ui/views/file_row_layout.h"
+#include "ui/views/path_text.h"
+#include "utils/formatting.h"
+
+namespace ferrolume {
+
+namespace {
+
+constexpr int MAX_REPORTED_IMPORT_ERRORS = 5;
+
+QLabel* make_label(const QString& text, const QFont& font, const char* colour,
+                   QWidget* parent = nullptr) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setStyleSheet(Theme::text_style(colour));
+    return label;
+}
+
+QString error_text(const std::exception& error) {
+    return QString::fromUtf8(error.what());
+}
+
+// Tracks the pointer over the list so the painted row buttons can show hover.
+class HoverTracker : public QObject {
+  public:
+    HoverTracker(QListView* list, FileRowDelegate* delegate)
+        : QObject(list), list_(list), delegate_(delegate) {}
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseMove) {
+            _move_to(static_cast<QMouseEvent*>(event)->position().toPoint());
+        } else if (event->type() == QEvent::Leave) {
+            _move_to(QPoint(-1, -1));
+        }
+        return false;
+    }
+
+  private:
+    void _move_to(const QPoint& position) {
+        const QModelIndex before = list_->indexAt(last_);
+        const QModelIndex after = list_->indexAt(position);
+        last_ = position;
+        delegate_->set_hover_position(position);
+        if (before.isValid()) {
+            list_->viewport()->update(list_->visualRect(before));
+        }
+        if (after.isValid() && after != before) {
+            list_->viewport()->update(list_->visualRect(after));
+        }
+    }
+
+    QListView* list_;
+    FileRowDelegate* delegate_;
+    QPoint last_{-1, -1};
+};
+
+// Local paths of a drop, or nothing when it carries anything else.
+QStringList local_paths(const QMimeData* mime) {
+    QStringList paths;
+    if (mime == nullptr || !mime->hasUrls()) {
+        return paths;
+    }
+    for (const QUrl& url : mime->urls()) {
+        if (!url.isLocalFile()) {
+            return {};
+        }
+        paths.append(url.toLocalFile());
+    }
+    return paths;
+}
+
+}  // namespace
+
+VaultView::VaultView(QWidget* master, VaultManager* vault_manager,
+                     std::function<void()> on_lock_vault, std::function<void()> on_stats_updated)
+    : QWidget(master),
+      vault_manager_(vault_manager),
+      on_lock_vault_(std::move(on_lock_vault)),
+      on_stats_updated_(std::move(on_stats_updated)) {
+    setObjectName(QStringLiteral("vault_view"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAcceptDrops(true);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(16, 16, 16, 16);
+    root->setSpacing(0);
+
+    _build_header_card();
+    root->addSpacing(8);
+    _build_toolbar();
+    root->addSpacing(8);
+    _build_column_bar();
+    root->addSpacing(4);
+    _build_file_list();
+
+    refresh_files();
+}
+
+VaultView::~VaultView() = default;
+
+void VaultView::_build_header_card() {
+    auto* card = new QFrame(this);
+    card->setObjectName(QStringLiteral("header_card"));
+    card->setStyleSheet(Theme::frame_style(card->objectName(), Theme::CARD_DARK, 12));
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(0);
+
+    auto* info = new QVBoxLayout();
+    info->setSpacing(4);
+    auto* title_row = new QHBoxLayout();
+    title_row->setSpacing(10);
+    lbl_title_ = make_label(QString::fromStdString(vault_manager_->vault_name()),
+                            Theme::font(18, true), Theme::TEXT_LIGHT_PRIMARY);
+    lbl_title_->setObjectName(QStringLiteral("lbl_title"));
+    title_row->addWidget(lbl_title_);
+
+    auto* badge = new QLabel(QStringLiteral("🔓 DESBLOQUEADO"));
+    badge->setObjectName(QStringLiteral("unlocked_badge"));
+    badge->setFont(Theme::font(10, true));
+    badge->setStyleSheet(QStringLiteral("QLabel { background-color: #064e3b; color: %1; "
+                                        "border-radius: 6px; padding: 2px 8px; }")
+                             .arg(QString::fromLatin1(Theme::SUCCESS)));
+    title_row->addWidget(badge, 0, Qt::AlignVCenter);
+    title_row->addStretch(1);
+    info->addLayout(title_row);
+
+    lbl_stats_ = make_label(QStringLiteral("Cargando estadísticas..."), Theme::font(11),
+                            Theme::TEXT_LIGHT_MUTED);
+    lbl_stats_->setObjectName(QStringLiteral("lbl_stats"));
+    lbl_stats_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    info->addWidget(lbl_stats_);
+    row->addLayout(info, 1);
+
+    auto* lock = new QPushButton(QStringLiteral("🔒 Bloquear Baúl"), card);
+    lock->setObjectName(QStringLiteral("btn_lock"));
+    lock->setFont(Theme::font(12, true));
+    lock->setFixedSize(130, 36);
+    lock->setCursor(Qt::PointingHandCursor);
+    lock->setStyleSheet(Theme::filled_button_style(Theme::DANGER, Theme::DANGER_HOVER));
+    // Locking destroys this view; let the click finish before the controller does so.
+    connect(lock, &QPushButton::clicked, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (on_lock_vault_) {
+                on_lock_vault_();
+            }
+        });
+    });
+    row->addWidget(lock, 0, Qt::AlignVCenter);
+
+    static_cast<QVBoxLayout*>(layout())->addWidget(card);
+}
+
+void VaultView::_build_toolbar() {
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    search_entry_ = new QLineEdit(this);
+    search_entry_->setObjectName(QStringLiteral("search_entry"));
+    search_entry_->setPlaceholderText(QStringLiteral("🔍 Buscar archivos por nombre..."));
+    search_entry_->setFixedHeight(36);
+    search_entry_->setFont(Theme::default_font(12));
+    search_entry_->setStyleSheet(Theme::entry_style());
+    Theme::apply_placeholder_colour(search_entry_);
+    connect(search_entry_, &QLineEdit::textChanged, this, [this] { _on_search_changed(); });
+    row->addWidget(search_entry_, 1);
+    row->addSpacing(12);
+
+    auto* add = new QPushButton(QStringLiteral("+ Añadir Archivo(s)"), this);
+    add->setObjectName(QStringLiteral("btn_add_files"));
+    add->setFont(Theme::font(12, true));
+    add->setFixedHeight(36);
+    add->setCursor(Qt::PointingHandCursor);
+    add->setStyleSheet(Theme::filled_button_style(Theme::ACCENT_CYAN, Theme::ACCENT_CYAN_HOVER));
+    connect(add, &QPushButton::clicked, this, [this] { _on_add_files(); });
+    row->addWidget(add);
+    row->addSpacing(8);
+
+    auto* refresh = new QPushButton(QStringLiteral("🔄"), this);
+    refresh->setObjectName(QStringLiteral("btn_refresh"));
+    refresh->setFixedSize(40, 36);
+    refresh->setCursor(Qt::PointingHandCursor);
+    refresh->setStyleSheet(Theme::outline_button_style(Theme::BORDER_DARK, Theme::CARD_HOVER_DARK));
+    connect(refresh, &QPushButton::clicked, this, [this] { refresh_files(); });
+    row->addWidget(refresh);
+
+    static_cast<QVBoxLayout*>(layout())->addLayout(row);
+}
+
+void VaultView::_build_column_bar() {
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("column_bar"));
+    bar->setStyleSheet(Theme::frame_style(bar->objectName(), Theme::CARD_DARK, 8));
+    bar->setFixedHeight(36);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 0, 16, 0);
+    row->setSpacing(0);
+
+    const QFont font = Theme::font(11, true);
+    auto add_title = [&](const QString& text, int width, Qt::Alignment align, int side_space) {
+        auto* label = make_label(text, font, Theme::TEXT_LIGHT_MUTED);
+        label->setAlignment(align | Qt::AlignVCenter);
+        row->addSpacing(side_space);
+        if (width > 0) {
+            label->setFixedWidth(width);
+            row->addWidget(label);
+        } else {
+            row->addWidget(label, 1);
+        }
+        row->addSpacing(side_space);
+    };
+    add_title(QStringLiteral("Nombre del Archivo"), 0, Qt::AlignLeft, 0);
+    add_title(QStringLiteral("Tamaño Original"), COLUMN_SIZE_WIDTH, Qt::AlignRight,
+              COLUMN_SIDE_SPACE);
+    add_title(QStringLiteral("Tamaño Cifrado"), COLUMN_SIZE_WIDTH, Qt::AlignRight,
+              COLUMN_SIDE_SPACE);
+    add_title(QStringLiteral("Fecha Añadido"), COLUMN_DATE_WIDTH, Qt::AlignHCenter,
+              COLUMN_SIDE_SPACE);
+    add_title(QStringLiteral("Acciones"), COLUMN_ACTIONS_WIDTH, Qt::AlignHCenter, 0);
+
+    static_cast<QVBoxLayout*>(layout())->addWidget(bar);
+}
+
+void VaultView::_build_file_list() {
+    files_scroll_ = new QStackedWidget(this);
+    files_scroll_->setObjectName(QStringLiteral("files_scroll"));
+    files_scroll_->setAttribute(Qt::WA_TranslucentBackground);
+
+    model_ = new FileListModel(this);
+    delegate_ = new FileRowDelegate(this);
+    file_list_ = new QListView(files_scroll_);
+    file_list_->setObjectName(QStringLiteral("file_list"));
+    file_list_->setModel(model_);
+    file_list_->setItemDelegate(delegate_);
+    file_list_->setUniformItemSizes(true);
+    file_list_->setSelectionMode(QAbstractItemView::NoSelection);
+    file_list_->setFocusPolicy(Qt::NoFocus);
+    file_list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    file_list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    file_list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    file_list_->setFrameShape(QFrame::NoFrame);
+    file_list_->setMouseTracking(true);
+    file_list_->setStyleSheet(
+        QStringLiteral("QListView { background: transparent; border: none; }"));
+    file_list_->viewport()->setAutoFillBackground(false);
+    file_list_->viewport()->installEventFilter(new HoverTracker(file_list_, delegate_));
+    // Queued: an operation may reload the model, which must not happen while
+    // the list is still delivering the click that asked for it.
+    connect(
+        delegate_, &FileRowDelegate::export_requested, this,
+        [this](const QString& id) { _on_export_file(id.toStdString()); }, Qt::QueuedConnection);
+    connect(
+        delegate_, &FileRowDelegate::delete_requested, this,
+        [this](const QString& id, const QString& name) {
+            _on_delete_file(id.toStdString(), name.toStdString());
+        },
+        Qt::QueuedConnection);
+    files_scroll_->addWidget(file_list_);
+
+    empty_state_ = new QWidget(files_scroll_);
+    auto* page = new QVBoxLayout(empty_state_);
+    page->setContentsMargins(10, 30, 10, 30);
+    auto* box = new QFrame(empty_state_);
+    box->setObjectName(QStringLiteral("empty_state"));
+    box->setStyleSheet(Theme::frame_style(box->objectName(), Theme::CARD_DARK, 12));
+    auto* stack = new QVBoxLayout(box);
+    stack->setContentsMargins(0, 20, 0, 20);
+    stack->setSpacing(0);
+    auto* shield =
+        make_label(QStringLiteral("🛡"), Theme::default_font(36), Theme::TEXT_LIGHT_PRIMARY);
+    shield->setAlignment(Qt::AlignCenter);
+    stack->addWidget(shield);
+    stack->addSpacing(6);
+    empty_state_line_ = make_label(QString(), Theme::font(13, true), Theme::TEXT_LIGHT_PRIMARY);
+    empty_state_line_->setObjectName(QStringLiteral("empty_state_line"));
+    empty_state_line_->setAlignment(Qt::AlignCenter);
+    stack->addWidget(empty_state_line_);
+    stack->addSpacing(4);
+    auto* hint = make_label(QStringLiteral("Haz clic en '+ Añadir Archivo(s)' para cifrar y "
+                                           "almacenar documentos de forma segura."),
+                            Theme::font(11), Theme::TEXT_LIGHT_MUTED);
+    hint->setObjectName(QStringLiteral("empty_state_hint"));
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    stack->addWidget(hint);
+    page->addWidget(box);
+    page->addStretch(1);
+    files_scroll_->addWidget(empty_state_);
+
+    static_cast<QVBoxLayout*>(layout())->addWidget(files_scroll_, 1);
+}
+
+const std::vector<FileEntry>& VaultView::current_files() const {
+    return model_->files();
+}
+
+std::vector<FileEntry> VaultView::filtered_files() const {
+    return model_->visible_files();
+}
+
+QString VaultView::_get_icon_for_filename(const QString& filename) {
+    return icon_for_filename(filename);
+}
+
+void VaultView::refresh_files() {
+    try {
+        model_->set_files(vault_manager_->list_files());
+        _apply_filter();
+        _update_stats_display();
+    } catch (const std::exception& error) {
+        new MessageDialog(this, QStringLiteral("Error al Cargar Archivos"), error_text(error),
+                          QStringLiteral("error"));
+    }
+}
+
+void VaultView::_update_stats_display() {
+    const VaultStats stats = vault_manager_->get_stats();
+    lbl_stats_->setText(
+        QStringLiteral("%1 archivo(s) protegidos | Original: %2 | Cifrado en disco: %3")
+            .arg(stats.total_files)
+            .arg(QString::fromStdString(
+                     format_bytes(static_cast<double>(stats.total_original_bytes))),
+                 QString::fromStdString(
+                     format_bytes(static_cast<double>(stats.total_encrypted_bytes)))));
+    if (on_stats_updated_) {
+        on_stats_updated_();
+    }
+}
+
+void VaultView::_on_search_changed() {
+    _apply_filter();
+}
+
+void VaultView::_apply_filter() {
+    model_->set_query(search_entry_->text());
+    _show_empty_state_if_needed();
+}
+
+void VaultView::_show_empty_state_if_needed() {
+    if (model_->rowCount() > 0) {
+        files_scroll_->setCurrentWidget(file_list_);
+        return;
+    }
+    empty_state_line_->setText(model_->files().empty()
+                                   ? QStringLiteral("El baúl está vacío actualmente.")
+                                   : QStringLiteral("No se encontraron archivos con ese filtro."));
+    files_scroll_->setCurrentWidget(empty_state_);
+}
+
+void VaultView::_on_add_files() {
+    QPointer<VaultView> self(this);
+    const QStringList paths = choosers().choose_files(
+        this, QStringLiteral("Seleccionar Archivos para Cifrar e Importar"));
+    if (!self || paths.isEmpty()) {
+        return;
+    }
+    _import_paths(paths);
+}
+
+void VaultView::_import_paths(const QStringList& paths) {
+    QPointer<VaultView> self(this);
+    const std::optional<bool> shred = ChoiceDialog::ask(this, static_cast<int>(paths.size()));
+    // The view may have been replaced (inactivity lock) while the question was open.
+    if (!self || !shred.has_value()) {
+        return;
+    }
+    int imported = 0;
+    QStringList errors;
+    for (const QString& path : paths) {
+        try {
+            vault_manager_->import_file(to_fs_path(path), *shred);
+            ++imported;
+        } catch (const std::exception& error) {
+            errors.append(
+                QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), error_text(error)));
+        }
+    }
+    refresh_files();
+    if (!errors.isEmpty()) {
+        new MessageDialog(this, QStringLiteral("Aviso de Importación"),
+                          QStringLiteral("Se importaron %1 archivos, pero ocurrieron errores:\n%2")
+                              .arg(imported)
+                              .arg(errors.mid(0, MAX_REPORTED_IMPORT_ERRORS).join(u'\n')),
+                          QStringLiteral("warning"));
+        return;
+    }
+    const QString outcome =
+        *shred ? QStringLiteral("y sus originales fueron triturados de forma segura.")
+               : QStringLiteral("conservando los originales.");
+    new MessageDialog(this, QStringLiteral("Importación Exitosa"),
+                      QStringLiteral("Se han cifrado e importado correctamente %1 archivo(s) %2")
+                          .arg(imported)
+                          .arg(outcome),
+                      QStringLiteral("success"));
+}
+
+void VaultView::_on_export_file(const std::string& file_id) {
+    QPointer<VaultView> self(this);
+    std::optional<FileEntry> entry;
+    try {
+        entry = vault_manager_->get_file_entry(file_id);
+    } catch (const std::exception& error) {
+        new MessageDialog(this, QStringLiteral("Error al Exportar"),
+                          QStringLiteral("No se pudo descifrar o exportar el archivo:\n%1")
+                              .arg(error_text(error)),
+                          QStringLiteral("error"));
+        return;
+    }
+    if (!entry.has_value()) {
+        return;
+    }
+    const QString name = QString::fromStdString(entry->original_name);
+    const std::optional<QString> folder =
+        choosers().choose_folder(this, QStringLiteral("Exportar '%1' a carpeta").arg(name));
+    if (!self || !folder.has_value() || folder->isEmpty()) {
+        return;
+    }
+    try {
+        const std::filesystem::path written =
+            vault_manager_->export_file(file_id, to_fs_path(*folder));
+        new MessageDialog(
+            this, QStringLiteral("Extracción Exitosa"),
+            QStringLiteral("El archivo '%1' ha sido descifrado y guardado con éxito en:\n%2")
+                .arg(name, to_path_text(written)),
+            QStringLiteral("success"));
+    } catch (const DataCorruptionError&) {
+        // The same words for a failed tag and a differing checksum: either way
+        // the stored file can no longer be trusted.
+        new MessageDialog(this, QStringLiteral("Integridad Comprometida"),
+                          QStringLiteral("ALERTA: El archivo cifrado en disco ha sido alterado o "
+                                         "está corrupto. La autenticación AEAD falló."),
+                          QStringLiteral("error"));
+    } catch (const std::exception& error) {
+        new MessageDialog(this, QStringLiteral("Error al Exportar"),
+                          QStringLiteral("No se pudo descifrar o exportar el archivo:\n%1")
+                              .arg(error_text(error)),
+                          QStringLiteral("error"));
+    }
+}
+
+void VaultView::_on_delete_file(const std::string& file_id, const std::string& filename) {
+    QPointer<VaultView> self(this);
+    const bool confirmed = ConfirmDialog::ask(
+        this, QStringLiteral("Eliminar Archivo Cifrado"),
+        QStringLiteral("¿Estás seguro de que deseas eliminar '%1' del baúl?\n\nEl archivo cifrado "
+                       "será triturado mediante sobrescritura multipaso en disco y no podrá "
+                       "recuperarse.")
+            .arg(QString::fromStdString(filename)),
+        QStringLiteral("Triturar y Eliminar"), QStringLiteral("Conservar"), true);
+    if (!self || !confirmed) {
+        return;
+    }
+    try {
+        vault_manager_->delete_file(file_id);
+    } catch (const std::exception& error) {
+        new MessageDialog(
+            this, QStringLiteral("Error al Eliminar"),
+            QStringLiteral("No se pudo eliminar el archivo:\n%1").arg(error_text(error)),
+            QStringLiteral("error"));
+        return;
+    }
+    refresh_files();
+}
+
+void VaultView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!local_paths(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void VaultView::dragMoveEvent(QDragMoveEvent* event) {
+    if (!local_paths(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void VaultView::dropEvent(QDropEvent* event) {
+    const QStringList paths = local_paths(event->mimeData());
+    if (paths.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    // Ask after the drop has finished, so the file manager is not held waiting
+    // while the keep-or-shred question is open.
+    QTimer::singleShot(0, this, [this, paths] { _on_files_dropped(paths); });
+}
+
+void VaultView::_on_files_dropped(const QStringList& paths) {
+    QStringList folders;
+    for (const QString& path : paths) {
+        if (QFileInfo(path).isDir()) {
+            folders.append(QFileInfo(path).fileName());
+        }
+    }
+    if (!folders.isEmpty()) {
+        new MessageDialog(this, QStringLiteral("Carpetas No Admitidas"),
+                          QStringLiteral("Solo se pueden importar archivos sueltos; no se importó "
+                                         "nada. Arrastra los archivos de la carpeta en lugar de la "
+                                         "carpeta:\n%1")
+                              .arg(folders.join(u'\n')),
+                          QStringLiteral("warning"));
+        return;
+    }
+    _import_paths(paths);
+}
+
+}  // namespace ferrolume

@@ -24,10 +24,12 @@ bool is_empty_value(const Json& value) {
         return !value.get<bool>();
     if (value.is_number())
         return value.get<double>() == 0.0;
-    if (value.is_string() || value.is_array() || value.is_object() || value.is_binary()) {
-        return value.empty();
-    }
-    return false;
+    // json::empty() counts a string as one element, so texts are measured apart.
+    if (value.is_string())
+        return value.get_ref<const std::string&>().empty();
+    if (value.is_binary())
+        return value.get_binary().empty();
+    return value.empty();
 }
 
 bool is_absent_or_empty(const Json& header, const char* key) {

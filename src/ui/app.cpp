@@ -589,10 +589,7 @@ void FerrolumeApp::_reap_retired_views() {
         }
     }
     retired_views_ = std::move(waiting);
-    if (retired_views_.empty()) {
-        retired_managers_.clear();
-        reaper_timer_->stop();
-    }
+    if (retired_views_.empty()) reaper_timer_->stop();
 }
 
 }  // namespace ferrolume

@@ -89,6 +89,11 @@ class FerrolumeApp : public QWidget {
     // What the workspace shows now (null without a main layout).
     QWidget* workspace_content() const;
     QTimer* inactivity_timer() const { return inactivity_timer_; }
+    // Managers replaced by a re-link or dropped by an unlink: locked, kept for
+    // the run because a replaced view may still hold a pointer to them.
+    const std::vector<std::unique_ptr<VaultManager>>& retired_managers() const {
+        return retired_managers_;
+    }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -108,7 +113,7 @@ class FerrolumeApp : public QWidget {
     void _retire(QWidget* view);
     void _reap_retired_views();
     void _on_first_event_loop_turn();
-    // Keeps a replaced manager alive (locked) while a retired view may still hold it.
+    // Locks a replaced or dropped manager and keeps it (see retired_managers).
     void _retire_manager(std::unique_ptr<VaultManager> manager);
     void _store_manager(const std::string& vault_id, std::unique_ptr<VaultManager> manager);
     void _close_waiting_dialogs();

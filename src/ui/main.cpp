@@ -1,0 +1,29 @@
+#include <QApplication>
+
+#include "storage/app_config.h"
+#include "ui/app.h"
+#include "ui/platform_dpi.h"
+#include "ui/process_hardening.h"
+#include "ui/single_instance.h"
+
+int main(int argc, char* argv[]) {
+    // Before anything can hold a key: no core dumps, no tracing.
+    ferrolume::harden_process();
+    ferrolume::request_per_monitor_dpi_awareness();
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ferrolume"));
+
+    ferrolume::SingleInstance instance(ferrolume::DEFAULT_CONFIG_DIR());
+    if (!instance.try_become_primary()) {
+        // Another window already works on this configuration: show that one.
+        instance.ask_primary_to_raise();
+        return 0;
+    }
+
+    ferrolume::FerrolumeApp window;
+    QObject::connect(&instance, &ferrolume::SingleInstance::raise_requested, &window,
+                     &ferrolume::FerrolumeApp::bring_to_front);
+    window.show();
+    return QApplication::exec();
+}

@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
@@ -81,7 +82,10 @@ QVBoxLayout* FerrolumeDialog::build_card() {
 
 void FerrolumeDialog::present() {
     show();
-    raise();
+    // The offscreen platform used by tests has no stacking order to change.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        raise();
+    }
     activateWindow();
 }
 

@@ -138,7 +138,6 @@ CreateVaultDialog::CreateVaultDialog(QWidget* parent, VaultCreatedCallback on_va
     column->addSpacing(8);
 
     meter_ = new PasswordStrengthMeter(content);
-    meter_->setObjectName(QStringLiteral("meter"));
     column->addWidget(meter_);
     column->addSpacing(12);
 

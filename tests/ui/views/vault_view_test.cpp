@@ -1,0 +1,504 @@
+// The vault file browser: listing, search, empty states, import, export and
+// delete with their messages, dropped files, and the painted row buttons.
+
+#include "ui/views/vault_view.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "storage/vault_manager.h"
+#include "ui/components/dialogs.h"
+#include "ui/support/fake_choosers.h"
+#include "ui/support/screenshots.h"
+#include "ui/support/vault_screen_helpers.h"
+#include "ui/views/file_list_model.h"
+#include "ui/views/file_row_layout.h"
+
+namespace fs = std::filesystem;
+using namespace ferrolume;
+using namespace ferrolume::testing;
+
+namespace {
+
+constexpr const char* PASSWORD = "correct horse battery";
+
+void write_text(const fs::path& path, const std::string& content) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+QStringList names_of(const std::vector<FileEntry>& entries) {
+    QStringList names;
+    for (const FileEntry& entry : entries) {
+        names.append(QString::fromStdString(entry.original_name));
+    }
+    return names;
+}
+
+QString qpath(const fs::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+}  // namespace
+
+class VaultViewTest : public QObject {
+    Q_OBJECT
+
+  private:
+    QTemporaryDir root_;
+    fs::path empty_template_;
+    fs::path files_template_;
+    int copies_ = 0;
+
+    std::unique_ptr<QWidget> host_;
+    std::unique_ptr<VaultManager> manager_;
+
+    // A private, unlocked copy of a template vault (one key derivation).
+    VaultManager& open_copy(const fs::path& template_folder) {
+        const fs::path copy =
+            fs::path(root_.path().toStdString()) / ("copy_" + std::to_string(++copies_));
+        fs::copy(template_folder, copy, fs::copy_options::recursive);
+        manager_ = std::make_unique<VaultManager>(copy);
+        manager_->unlock(PASSWORD);
+        return *manager_;
+    }
+
+    fs::path scratch(const std::string& name) {
+        const fs::path folder =
+            fs::path(root_.path().toStdString()) / ("scratch_" + std::to_string(++copies_)) / name;
+        fs::create_directories(folder);
+        return folder;
+    }
+
+    VaultView* make_view(VaultManager& manager, std::function<void()> on_lock = {},
+                         std::function<void()> on_stats = {}) {
+        auto* view = new VaultView(host_.get(), &manager, std::move(on_lock), std::move(on_stats));
+        view->resize(host_->size());
+        view->show();
+        return view;
+    }
+
+    static QString empty_line(VaultView* view) {
+        auto* stack = view->findChild<QStackedWidget*>(QStringLiteral("files_scroll"));
+        if (stack->currentWidget() == view->file_list()) {
+            return {};
+        }
+        return view->findChild<QLabel*>(QStringLiteral("empty_state_line"))->text();
+    }
+
+  private slots:
+    void initTestCase() {
+        prepare_interface_for_tests();
+        QVERIFY(root_.isValid());
+        const fs::path base(root_.path().toStdString());
+        // One key derivation for the whole suite: every test works on a copy.
+        auto vault = VaultManager::create_new_vault(base / "template", "Documentos", PASSWORD);
+        empty_template_ = base / "template_empty";
+        fs::copy(base / "template", empty_template_, fs::copy_options::recursive);
+        const fs::path sources = base / "sources";
+        for (const char* name : {"informe.pdf", "PDFs varios.zip", "notas.txt"}) {
+            write_text(sources / name, std::string("contenido de ") + name);
+            vault->import_file(sources / name);
+        }
+        vault->lock();
+        files_template_ = base / "template";
+
+        host_ = std::make_unique<QWidget>();
+        host_->resize(1000, 640);
+        host_->setStyleSheet(QStringLiteral("background-color: #0b0f19;"));
+        host_->show();
+    }
+
+    void cleanup() {
+        take_messages();
+        qDeleteAll(host_->findChildren<VaultView*>(Qt::FindDirectChildrenOnly));
+        manager_.reset();
+    }
+
+    void lists_files_in_manifest_order_with_statistics() {
+        VaultView* view = make_view(open_copy(files_template_));
+        QCOMPARE(names_of(view->filtered_files()),
+                 QStringList({"informe.pdf", "PDFs varios.zip", "notas.txt"}));
+        QCOMPARE(view->findChild<QLabel*>(QStringLiteral("lbl_title"))->text(),
+                 QStringLiteral("Documentos"));
+        QVERIFY(view->findChild<QLabel*>(QStringLiteral("lbl_stats"))
+                    ->text()
+                    .startsWith(QStringLiteral("3 archivo(s) protegidos | Original: ")));
+        QCOMPARE(empty_line(view), QString());
+        save_screen(host_.get(), QStringLiteral("vault_view_files"));
+    }
+
+    void search_filters_names_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("empty_text");
+        QTest::newRow("capitals with blanks around match case-insensitively")
+            << QStringLiteral("  PDF ") << QStringList({"informe.pdf", "PDFs varios.zip"})
+            << QString();
+        QTest::newRow("inner blank is part of the query")
+            << QStringLiteral("s v") << QStringList({"PDFs varios.zip"}) << QString();
+        QTest::newRow("no match shows the filter message")
+            << QStringLiteral("xyz") << QStringList()
+            << QStringLiteral("No se encontraron archivos con ese filtro.");
+        QTest::newRow("sizes and dates are not searched")
+            << QStringLiteral("KB") << QStringList()
+            << QStringLiteral("No se encontraron archivos con ese filtro.");
+        QTest::newRow("blank query lists everything")
+            << QStringLiteral("   ") << QStringList({"informe.pdf", "PDFs varios.zip", "notas.txt"})
+            << QString();
+    }
+
+    void search_filters_names() {
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, empty_text);
+        VaultView* view = make_view(open_copy(files_template_));
+        auto* search = view->findChild<QLineEdit*>(QStringLiteral("search_entry"));
+        QTest::keyClicks(search, query);
+        QCOMPARE(names_of(view->filtered_files()), expected);
+        QCOMPARE(empty_line(view), empty_text);
+        QCOMPARE(view->file_list()->model()->rowCount(), expected.size());
+        if (QTest::currentDataTag() == QByteArray("no match shows the filter message")) {
+            save_screen(host_.get(), QStringLiteral("vault_view_no_match"));
+        }
+    }
+
+    void clearing_the_search_lists_all_again_and_refresh_keeps_it() {
+        VaultView* view = make_view(open_copy(files_template_));
+        auto* search = view->findChild<QLineEdit*>(QStringLiteral("search_entry"));
+        QTest::keyClicks(search, QStringLiteral("notas"));
+        QCOMPARE(names_of(view->filtered_files()), QStringList({"notas.txt"}));
+
+        // The refresh button reloads and applies the search text again.
+        QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("btn_refresh")),
+                          Qt::LeftButton);
+        QCOMPARE(search->text(), QStringLiteral("notas"));
+        QCOMPARE(names_of(view->filtered_files()), QStringList({"notas.txt"}));
+
+        search->clear();
+        QCOMPARE(names_of(view->filtered_files()),
+                 QStringList({"informe.pdf", "PDFs varios.zip", "notas.txt"}));
+    }
+
+    void empty_vault_shows_empty_state_and_zero_statistics() {
+        int stats_updates = 0;
+        VaultView* view = make_view(open_copy(empty_template_), {}, [&] { ++stats_updates; });
+        QCOMPARE(view->findChild<QLabel*>(QStringLiteral("lbl_stats"))->text(),
+                 QStringLiteral("0 archivo(s) protegidos | Original: 0 B | Cifrado en disco: 0 B"));
+        QCOMPARE(empty_line(view), QStringLiteral("El baúl está vacío actualmente."));
+        QCOMPARE(view->findChild<QLabel*>(QStringLiteral("empty_state_hint"))->text(),
+                 QStringLiteral("Haz clic en '+ Añadir Archivo(s)' para cifrar y almacenar "
+                                "documentos de forma segura."));
+        QCOMPARE(stats_updates, 1);  // at construction
+        save_screen(host_.get(), QStringLiteral("vault_view_empty"));
+    }
+
+    void icons_by_extension_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("upper-case image") << "FOTO.JPG"
+                                          << "🖼";
+        QTest::newRow("last extension counts") << "backup.tar.gz"
+                                               << "📦";
+        QTest::newRow("document") << "carta.docx"
+                                  << "📄";
+        QTest::newRow("sheet") << "datos.tsv"
+                               << "📊";
+        QTest::newRow("audio") << "tema.flac"
+                               << "🎵";
+        QTest::newRow("video") << "clip.mov"
+                               << "🎬";
+        QTest::newRow("code") << "main.cpp"
+                              << "💻";
+        QTest::newRow("only a leading dot") << ".bashrc"
+                                            << "📁";
+        QTest::newRow("no dot") << "LEEME"
+                                << "📁";
+        QTest::newRow("ends in a dot") << "raro."
+                                       << "📁";
+        QTest::newRow("unknown extension") << "disco.iso"
+                                           << "📁";
+    }
+
+    void icons_by_extension() {
+        QFETCH(QString, name);
+        QFETCH(QString, icon);
+        QCOMPARE(VaultView::_get_icon_for_filename(name), icon);
+    }
+
+    void import_keeping_or_shredding_reports_success_data() {
+        QTest::addColumn<bool>("shred");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("keep") << false << QStringLiteral("conservando los originales.");
+        QTest::newRow("shred") << true
+                               << QStringLiteral(
+                                      "y sus originales fueron triturados de forma segura.");
+    }
+
+    void import_keeping_or_shredding_reports_success() {
+        QFETCH(bool, shred);
+        QFETCH(QString, outcome);
+        ScopedFakeChoosers choosers;
+        const fs::path folder = scratch("import");
+        write_text(folder / "a.txt", "uno");
+        write_text(folder / "b.png", "dos");
+        choosers->file_answers.push_back({qpath(folder / "a.txt"), qpath(folder / "b.png")});
+        int stats_updates = 0;
+        VaultView* view = make_view(open_copy(empty_template_), {}, [&] { ++stats_updates; });
+
+        answer_next<ChoiceDialog>([shred](ChoiceDialog* dialog) {
+            dialog->choice_var = shred ? QStringLiteral("shred") : QStringLiteral("keep");
+            dialog->_on_proceed();
+        });
+        QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("btn_add_files")),
+                          Qt::LeftButton);
+
+        QCOMPARE(choosers->file_titles,
+                 QStringList({"Seleccionar Archivos para Cifrar e Importar"}));
+        QCOMPARE(names_of(view->filtered_files()), QStringList({"a.txt", "b.png"}));
+        QCOMPARE(stats_updates, 2);
+        QCOMPARE(fs::exists(folder / "a.txt"), !shred);
+        const auto messages = take_messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QCOMPARE(messages[0].title, QStringLiteral("Importación Exitosa"));
+        QCOMPARE(messages[0].icon, QStringLiteral("✔"));
+        QCOMPARE(
+            messages[0].message,
+            QStringLiteral("Se han cifrado e importado correctamente 2 archivo(s) ") + outcome);
+    }
+
+    void batch_import_reports_count_and_first_five_failures() {
+        ScopedFakeChoosers choosers;
+        const fs::path folder = scratch("batch");
+        write_text(folder / "bueno.txt", "ok");
+        QStringList paths;
+        for (int i = 1; i <= 7; ++i) {
+            paths.append(qpath(folder / ("falta" + std::to_string(i) + ".txt")));
+            if (i == 3) {
+                paths.append(qpath(folder / "bueno.txt"));
+            }
+        }
+        choosers->file_answers.push_back(paths);
+        VaultView* view = make_view(open_copy(empty_template_));
+
+        answer_next<ChoiceDialog>([](ChoiceDialog* dialog) { dialog->_on_proceed(); });
+        view->_on_add_files();
+
+        QCOMPARE(names_of(view->filtered_files()), QStringList({"bueno.txt"}));
+        const auto messages = take_messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QCOMPARE(messages[0].title, QStringLiteral("Aviso de Importación"));
+        QCOMPARE(messages[0].icon, QStringLiteral("!"));
+        const QStringList lines = messages[0].message.split(u'\n');
+        QCOMPARE(lines.size(), 6);
+        QCOMPARE(lines[0], QStringLiteral("Se importaron 1 archivos, pero ocurrieron errores:"));
+        for (int i = 1; i <= 5; ++i) {
+            QVERIFY2(lines[i].startsWith(QStringLiteral("falta%1.txt: ").arg(i)),
+                     qPrintable(lines[i]));
+            QVERIFY(lines[i].size() > QStringLiteral("falta1.txt: ").size());
+        }
+        QVERIFY(!messages[0].message.contains(QStringLiteral("falta6")));
+        QVERIFY(!messages[0].message.contains(QStringLiteral("falta7")));
+    }
+
+    void cancelled_chooser_or_choice_imports_nothing() {
+        ScopedFakeChoosers choosers;
+        const fs::path folder = scratch("cancel");
+        write_text(folder / "a.txt", "uno");
+        VaultView* view = make_view(open_copy(empty_template_));
+
+        view->_on_add_files();  // the chooser answers "cancelled"
+        QVERIFY(open_dialogs_of<ChoiceDialog>().empty());
+
+        choosers->file_answers.push_back({qpath(folder / "a.txt")});
+        answer_next<ChoiceDialog>([](ChoiceDialog* dialog) {
+            dialog->choice_var = QStringLiteral("shred");
+            dialog->_on_cancel();
+        });
+        view->_on_add_files();
+
+        QVERIFY(view->current_files().empty());
+        QVERIFY(manager_->list_files().empty());
+        QVERIFY(fs::exists(folder / "a.txt"));
+        QVERIFY(take_messages().empty());
+    }
+
+    void export_writes_the_file_and_reports_where() {
+        ScopedFakeChoosers choosers;
+        VaultView* view = make_view(open_copy(files_template_));
+        const fs::path out = scratch("out");
+        choosers->folder_answers.push_back(qpath(out));
+        const FileEntry entry = view->current_files().at(2);
+
+        view->_on_export_file(entry.id);
+
+        QCOMPARE(choosers->folder_titles, QStringList({"Exportar 'notas.txt' a carpeta"}));
+        QCOMPARE(read_text(out / "notas.txt"), std::string("contenido de notas.txt"));
+        const auto messages = take_messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QCOMPARE(messages[0].title, QStringLiteral("Extracción Exitosa"));
+        QVERIFY(messages[0].message.startsWith(QStringLiteral(
+            "El archivo 'notas.txt' ha sido descifrado y guardado con éxito en:\n")));
+        QVERIFY(messages[0].message.endsWith(QStringLiteral("notas.txt")));
+    }
+
+    void export_of_altered_payload_shows_integrity_alert_and_writes_nothing() {
+        ScopedFakeChoosers choosers;
+        VaultManager& manager = open_copy(files_template_);
+        VaultView* view = make_view(manager);
+        const FileEntry entry = view->current_files().at(0);
+        const fs::path payload = manager.data_dir() / (entry.id + ".dat");
+        std::string bytes = read_text(payload);
+        bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x01);
+        write_text(payload, bytes);
+        const fs::path out = scratch("altered");
+        choosers->folder_answers.push_back(qpath(out));
+
+        view->_on_export_file(entry.id);
+
+        QVERIFY(fs::is_empty(out));
+        const auto messages = take_messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QCOMPARE(messages[0].title, QStringLiteral("Integridad Comprometida"));
+        QCOMPARE(messages[0].icon, QStringLiteral("⚠"));
+        QCOMPARE(messages[0].message,
+                 QStringLiteral("ALERTA: El archivo cifrado en disco ha sido alterado o está "
+                                "corrupto. La autenticación AEAD falló."));
+    }
+
+    void export_cancelled_or_unknown_id_does_nothing() {
+        ScopedFakeChoosers choosers;
+        VaultView* view = make_view(open_copy(files_template_));
+        view->_on_export_file("no-such-id");
+        QVERIFY(choosers->folder_titles.isEmpty());
+        view->_on_export_file(view->current_files().at(0).id);  // chooser cancelled
+        QCOMPARE(choosers->folder_titles.size(), 1);
+        QVERIFY(take_messages().empty());
+    }
+
+    void delete_answered_keep_changes_nothing() {
+        VaultManager& manager = open_copy(files_template_);
+        VaultView* view = make_view(manager);
+        const FileEntry entry = view->current_files().at(0);
+        QString question;
+        answer_next<ConfirmDialog>([&question](ConfirmDialog* dialog) {
+            question = dialog->findChild<QLabel*>(QStringLiteral("lbl_message"))->text();
+            dialog->_on_cancel();
+        });
+
+        view->_on_delete_file(entry.id, entry.original_name);
+
+        QCOMPARE(question, QStringLiteral("¿Estás seguro de que deseas eliminar 'informe.pdf' del "
+                                          "baúl?\n\nEl archivo cifrado será triturado mediante "
+                                          "sobrescritura multipaso en disco y no podrá "
+                                          "recuperarse."));
+        QCOMPARE(manager.list_files().size(), std::size_t{3});
+        QVERIFY(fs::exists(manager.data_dir() / (entry.id + ".dat")));
+        QCOMPARE(view->current_files().size(), std::size_t{3});
+        QVERIFY(take_messages().empty());
+    }
+
+    void delete_confirmed_removes_the_file_and_updates_statistics() {
+        VaultManager& manager = open_copy(files_template_);
+        int stats_updates = 0;
+        VaultView* view = make_view(manager, {}, [&] { ++stats_updates; });
+        const FileEntry entry = view->current_files().at(1);
+        answer_next<ConfirmDialog>([](ConfirmDialog* dialog) { dialog->_on_confirm(); });
+
+        view->_on_delete_file(entry.id, entry.original_name);
+
+        QCOMPARE(names_of(view->filtered_files()), QStringList({"informe.pdf", "notas.txt"}));
+        QVERIFY(!fs::exists(manager.data_dir() / (entry.id + ".dat")));
+        QVERIFY(view->findChild<QLabel*>(QStringLiteral("lbl_stats"))
+                    ->text()
+                    .startsWith(QStringLiteral("2 archivo(s)")));
+        QCOMPARE(stats_updates, 2);
+        QVERIFY(take_messages().empty());
+    }
+
+    void painted_row_buttons_route_clicks_to_their_row() {
+        VaultView* view = make_view(open_copy(files_template_));
+        QApplication::processEvents();
+        QListView* list = view->file_list();
+        const QRect second = list->visualRect(list->model()->index(1, 0));
+        QString asked_about;
+        answer_next<ConfirmDialog>([&asked_about](ConfirmDialog* dialog) {
+            asked_about = dialog->findChild<QLabel*>(QStringLiteral("lbl_message"))->text();
+            dialog->_on_cancel();
+        });
+
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          delete_button_rect(second).center());
+
+        QTRY_VERIFY(asked_about.contains(QStringLiteral("'PDFs varios.zip'")));
+    }
+
+    void lock_button_reports_once_the_click_is_over() {
+        int locks = 0;
+        VaultView* view = make_view(open_copy(empty_template_), [&] { ++locks; });
+        QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("btn_lock")),
+                          Qt::LeftButton);
+        QTRY_COMPARE(locks, 1);
+    }
+
+    void dropped_files_are_imported_and_folders_refused() {
+        const fs::path folder = scratch("drop");
+        write_text(folder / "suelto.txt", "x");
+        fs::create_directories(folder / "carpeta");
+        VaultView* view = make_view(open_copy(empty_template_));
+
+        view->_on_files_dropped({qpath(folder / "suelto.txt"), qpath(folder / "carpeta")});
+        QVERIFY(open_dialogs_of<ChoiceDialog>().empty());
+        auto messages = take_messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QCOMPARE(messages[0].title, QStringLiteral("Carpetas No Admitidas"));
+        QVERIFY(messages[0].message.contains(QStringLiteral("carpeta")));
+        QVERIFY(view->current_files().empty());
+
+        // A real drop event goes through the same question and summary.
+        answer_next<ChoiceDialog>([](ChoiceDialog* dialog) { dialog->_on_proceed(); });
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(qpath(folder / "suelto.txt"))});
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(view, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &drop);
+        QTRY_COMPARE(names_of(view->current_files()), QStringList({"suelto.txt"}));
+        messages = take_messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QCOMPARE(messages[0].title, QStringLiteral("Importación Exitosa"));
+    }
+
+    void refresh_failure_is_reported() {
+        VaultManager& manager = open_copy(files_template_);
+        VaultView* view = make_view(manager);
+        manager.lock();
+        view->refresh_files();
+        const auto messages = take_messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QCOMPARE(messages[0].title, QStringLiteral("Error al Cargar Archivos"));
+        QCOMPARE(messages[0].message,
+                 QStringLiteral("La operación requiere que el baúl esté desbloqueado."));
+    }
+};
+
+QTEST_MAIN(VaultViewTest)
+#include "vault_view_test.moc"

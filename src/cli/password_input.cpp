@@ -112,9 +112,11 @@ PasswordInput::PasswordInput() : from_terminal_(::isatty(INPUT_FD) == 1) {}
 SecretText PasswordInput::read(const char* prompt) {
     if (!from_terminal_)
         return read_line();
-    write_to_stderr(prompt);
+    // Echo goes off before the prompt shows: whatever is typed after the
+    // prompt is neither echoed nor discarded by the change of settings.
     // ECHONL still echoes the Enter key, so the next output starts on a new line.
     const EchoOff echo_off;
+    write_to_stderr(prompt);
     return read_line();
 }
 

@@ -1,0 +1,434 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_process.h"
+#include "utils/json_text.h"
+
+namespace ferrolume::cli_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Leading and trailing blanks belong to the password: a tool that trimmed
+// them would fail every test that unlocks the vault.
+const std::string PASSWORD = "  clave con blancos  ";
+const std::string NEW_PASSWORD = "otra clave segura";
+
+const std::string NON_ASCII_NAME =
+    "a\xc3\xb1o \xc3\xb1"
+    "and\xc3\xba \xe2\x82\xac.txt";
+const std::string EMPTY_NAME = "vac\xc3\xado.bin";
+const std::string LARGE_NAME = "grande.bin";
+// Larger than one payload chunk (1 MiB), not a multiple of it.
+constexpr std::size_t LARGE_SIZE = (std::size_t{5} << 19) + 7;
+
+std::string pseudo_random_bytes(std::size_t size, unsigned seed) {
+    std::string bytes(size, '\0');
+    unsigned state = seed;
+    for (char& c : bytes) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 16);
+    }
+    return bytes;
+}
+
+fs::path make_temp_dir() {
+    std::string pattern = (fs::temp_directory_path() / "ferrolume-cli-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// One vault, created and filled once for the whole program (each unlock
+// costs an Argon2id derivation); tests that change a vault work on a copy.
+struct SharedVault {
+    fs::path root;
+    std::vector<std::string> ids;  // in manifest order
+
+    fs::path vault() const { return root / "base"; }
+    fs::path source(const std::string& name) const { return root / "sources" / name; }
+};
+
+SharedVault& shared() {
+    static SharedVault vault;
+    return vault;
+}
+
+class SharedVaultEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        SharedVault& s = shared();
+        s.root = make_temp_dir();
+        fs::create_directories(s.root / "sources");
+        write_file_text(s.source(NON_ASCII_NAME), "contenido con acentos: \xc3\xa1\xc3\xa9\n");
+        write_file_text(s.source(EMPTY_NAME), "");
+        write_file_text(s.source(LARGE_NAME), pseudo_random_bytes(LARGE_SIZE, 7));
+
+        const CliResult created = run_cli(
+            {"create", s.vault().string(), "  Ba\xc3\xbal de pruebas "}, PASSWORD + "\n", s.root);
+        ASSERT_EQ(created.status, 0) << created.err;
+        const CliResult added =
+            run_cli({"add", s.vault().string(), s.source(NON_ASCII_NAME).string(),
+                     s.source(EMPTY_NAME).string(), s.source(LARGE_NAME).string()},
+                    PASSWORD + "\n", s.root);
+        ASSERT_EQ(added.status, 0) << added.err;
+        for (const std::string& line : lines_of(added.out)) {
+            s.ids.push_back(line.substr(0, line.find('\t')));
+        }
+    }
+
+    void TearDown() override { fs::remove_all(shared().root); }
+};
+
+const auto* const shared_vault_environment =
+    ::testing::AddGlobalTestEnvironment(new SharedVaultEnvironment);
+
+class CliTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(shared().ids.size(), 3u) << "the shared vault was not filled";
+        ids_ = &shared().ids;
+        work_ = make_temp_dir();
+    }
+    void TearDown() override { fs::remove_all(work_); }
+
+    static fs::path base_vault() { return shared().vault(); }
+    static fs::path source(const std::string& name) { return shared().source(name); }
+
+    fs::path copy_of_base() {
+        const fs::path copy = work_ / "vault";
+        fs::copy(base_vault(), copy, fs::copy_options::recursive);
+        return copy;
+    }
+
+    CliResult cli(std::vector<std::string> arguments, const std::string& input = PASSWORD + "\n") {
+        return run_cli(std::move(arguments), input, work_);
+    }
+
+    const std::vector<std::string>* ids_ = nullptr;
+    fs::path work_;
+};
+
+TEST_F(CliTest, ListsEntriesAsJsonInManifestOrder) {
+    const CliResult listed = cli({"ls", base_vault().string(), "--json"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const Json entries = parse_json(listed.out);
+    ASSERT_TRUE(entries.is_array());
+    ASSERT_EQ(entries.size(), 3u);
+    const std::vector<std::string> names = {NON_ASCII_NAME, EMPTY_NAME, LARGE_NAME};
+    std::vector<std::int64_t> sizes;
+    for (const auto& name : names)
+        sizes.push_back(static_cast<std::int64_t>(fs::file_size(source(name))));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Json& entry = entries[i];
+        std::vector<std::string> keys;
+        for (auto it = entry.begin(); it != entry.end(); ++it)
+            keys.push_back(it.key());
+        EXPECT_EQ(keys,
+                  (std::vector<std::string>{"id", "original_name", "original_size",
+                                            "encrypted_size", "sha256", "added_at", "mime_type"}));
+        EXPECT_EQ(entry["id"], (*ids_)[i]);
+        EXPECT_EQ(entry["original_name"], names[i]);
+        EXPECT_EQ(entry["original_size"], sizes[i]);
+        EXPECT_EQ(entry["encrypted_size"], sizes[i] + 28);
+    }
+    // UTF-8 as such, not \u escapes.
+    EXPECT_NE(listed.out.find(NON_ASCII_NAME), std::string::npos);
+}
+
+TEST_F(CliTest, ListsOneLinePerFileInInterfaceFormats) {
+    const CliResult listed = cli({"ls", base_vault().string()});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const std::vector<std::string> lines = lines_of(listed.out);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].substr(0, lines[1].find('\t')), (*ids_)[1]);
+    EXPECT_NE(lines[1].find("\t0 B\t28 B\t"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("\t2.50 MB\t2.50 MB\t"), std::string::npos) << lines[2];
+    EXPECT_EQ(lines[0].substr(lines[0].rfind('\t') + 1), NON_ASCII_NAME);
+}
+
+TEST_F(CliTest, ExtractsEveryFileByteForByte) {
+    const fs::path destination = work_ / "salida" / "nueva";
+    for (std::size_t i = 0; i < ids_->size(); ++i) {
+        const CliResult extracted =
+            cli({"extract", base_vault().string(), (*ids_)[i], destination.string()});
+        ASSERT_EQ(extracted.status, 0) << extracted.err;
+        const fs::path written = extracted.out.substr(0, extracted.out.size() - 1);
+        EXPECT_EQ(written.parent_path(), fs::weakly_canonical(destination));
+        EXPECT_EQ(read_file_text(written), read_file_text(source(written.filename().string())));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(destination), fs::directory_iterator()), 3);
+}
+
+TEST_F(CliTest, ExtractReplacesExistingFileUnlessKeepBoth) {
+    const std::string id = (*ids_)[0];
+    write_file_text(work_ / NON_ASCII_NAME, "older");
+    const CliResult replaced = cli({"extract", base_vault().string(), id, work_.string()});
+    ASSERT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(read_file_text(work_ / NON_ASCII_NAME), read_file_text(source(NON_ASCII_NAME)));
+
+    const CliResult kept =
+        cli({"extract", base_vault().string(), id, work_.string(), "--keep-both"});
+    ASSERT_EQ(kept.status, 0) << kept.err;
+    const std::string expected_name =
+        "a\xc3\xb1o \xc3\xb1"
+        "and\xc3\xba \xe2\x82\xac_1.txt";
+    EXPECT_EQ(kept.out, (work_ / expected_name).string() + "\n");
+    EXPECT_EQ(read_file_text(work_ / expected_name), read_file_text(source(NON_ASCII_NAME)));
+}
+
+struct PasswordCase {
+    const char* label;
+    std::string input;
+    int status;
+};
+
+class CliPasswordTest : public CliTest, public ::testing::WithParamInterface<PasswordCase> {};
+
+TEST_P(CliPasswordTest, TakesPasswordLineExactly) {
+    const CliResult listed = cli({"ls", base_vault().string()}, GetParam().input);
+    EXPECT_EQ(listed.status, GetParam().status) << listed.err;
+    if (GetParam().status == 3) {
+        EXPECT_EQ(listed.out, "");
+        EXPECT_NE(listed.err.find("Error: "), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, CliPasswordTest,
+    ::testing::Values(PasswordCase{"exact_line", PASSWORD + "\n", 0},
+                      PasswordCase{"last_line_without_ending", PASSWORD, 0},
+                      PasswordCase{"windows_line_ending", PASSWORD + "\r\n", 0},
+                      PasswordCase{"blanks_trimmed_is_wrong", "clave con blancos\n", 3},
+                      PasswordCase{"trailing_blank_missing_is_wrong", "  clave con blancos \n", 3},
+                      PasswordCase{"wrong_password", "incorrecta\n", 3},
+                      PasswordCase{"no_input_at_all", "", 1}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(CliTest, FlippedPayloadByteIsCaughtByExtractAndVerify) {
+    const fs::path vault = copy_of_base();
+    const std::string damaged_id = (*ids_)[2];
+    const std::string missing_id = (*ids_)[1];
+    {
+        std::fstream payload(vault / "data" / (damaged_id + ".dat"),
+                             std::ios::in | std::ios::out | std::ios::binary);
+        payload.seekg(static_cast<std::streamoff>(LARGE_SIZE / 2));
+        const char original = static_cast<char>(payload.get());
+        payload.seekp(static_cast<std::streamoff>(LARGE_SIZE / 2));
+        payload.put(static_cast<char>(original ^ 0x01));
+    }
+    fs::remove(vault / "data" / (missing_id + ".dat"));
+
+    const fs::path destination = work_ / "destino";
+    const CliResult extracted = cli({"extract", vault.string(), damaged_id, destination.string()});
+    EXPECT_EQ(extracted.status, 4) << extracted.err;
+    EXPECT_EQ(extracted.out, "");
+    EXPECT_TRUE(!fs::exists(destination) || fs::is_empty(destination));
+
+    const CliResult missing = cli({"extract", vault.string(), missing_id, destination.string()});
+    EXPECT_EQ(missing.status, 4) << missing.err;
+
+    const CliResult verified = cli({"verify", vault.string()});
+    EXPECT_EQ(verified.status, 4) << verified.err;
+    const std::vector<std::string> lines = lines_of(verified.out);
+    ASSERT_EQ(lines.size(), 3u) << verified.out;
+    EXPECT_EQ(lines[0].rfind("FALTA\t" + missing_id + "\t", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("DA\xc3\x91"
+                             "ADO\t" +
+                                 damaged_id + "\t",
+                             0),
+              0u)
+        << lines[1];
+    EXPECT_NE(lines[2].find("3 archivos: 2 "), std::string::npos) << lines[2];
+}
+
+TEST_F(CliTest, VerifyOfHealthyVaultSucceeds) {
+    const CliResult verified = cli({"verify", base_vault().string()});
+    EXPECT_EQ(verified.status, 0) << verified.err;
+    EXPECT_EQ(lines_of(verified.out).size(), 1u) << verified.out;
+    EXPECT_EQ(verified.err, "");
+}
+
+TEST_F(CliTest, PasswdMakesOldPasswordFail) {
+    const fs::path vault = copy_of_base();
+    const CliResult changed =
+        cli({"passwd", vault.string()}, PASSWORD + "\n" + NEW_PASSWORD + "\n");
+    ASSERT_EQ(changed.status, 0) << changed.err;
+    EXPECT_EQ(cli({"ls", vault.string()}).status, 3);
+    const CliResult listed = cli({"ls", vault.string()}, NEW_PASSWORD + "\n");
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(lines_of(listed.out).size(), 3u);
+}
+
+TEST_F(CliTest, PasswdRefusesWrongOldOrShortNewPassword) {
+    const fs::path vault = copy_of_base();
+    const std::string header = read_file_text(vault / "vault.meta");
+    EXPECT_EQ(cli({"passwd", vault.string()}, "incorrecta\n" + NEW_PASSWORD + "\n").status, 3);
+    EXPECT_EQ(cli({"passwd", vault.string()}, PASSWORD + "\ncorta\n").status, 1);
+    EXPECT_EQ(read_file_text(vault / "vault.meta"), header);
+}
+
+TEST_F(CliTest, AddWithShredLeavesNoSourceAndPrintsNoProgressOffTerminal) {
+    const fs::path vault = copy_of_base();
+    const fs::path original = work_ / "informe.pdf";
+    // Above the size at which a terminal would show progress.
+    const std::string content = pseudo_random_bytes(std::size_t{9} << 20, 3);
+    write_file_text(original, content);
+    const CliResult added = cli({"add", vault.string(), original.string(), "--shred"});
+    ASSERT_EQ(added.status, 0) << added.err;
+    EXPECT_EQ(added.err, "");
+    EXPECT_FALSE(fs::exists(original));
+    const std::string new_id = added.out.substr(0, added.out.find('\t'));
+
+    const CliResult extracted = cli({"extract", vault.string(), new_id, work_.string()});
+    ASSERT_EQ(extracted.status, 0) << extracted.err;
+    EXPECT_EQ(read_file_text(original), content);
+}
+
+TEST_F(CliTest, AddContinuesPastFailedFileAndReportsIt) {
+    const fs::path vault = copy_of_base();
+    const fs::path kept = work_ / "notas";
+    write_file_text(kept, "notas");
+    const CliResult added =
+        cli({"add", vault.string(), (work_ / "no-existe").string(), kept.string(), "--", "-raro"});
+    EXPECT_EQ(added.status, 1);
+    EXPECT_EQ(lines_of(added.out).size(), 1u) << added.out;
+    EXPECT_NE(added.err.find("no-existe"), std::string::npos) << added.err;
+    EXPECT_NE(added.err.find("-raro"), std::string::npos) << added.err;
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_EQ(lines_of(cli({"ls", vault.string()}).out).size(), 4u);
+}
+
+TEST_F(CliTest, RmRemovesEntriesAndPayloadsAndReportsUnknownIds) {
+    const fs::path vault = copy_of_base();
+    const std::string id = (*ids_)[0];
+    const CliResult removed = cli({"rm", vault.string(), id, "desconocido"});
+    EXPECT_EQ(removed.status, 1);
+    EXPECT_EQ(removed.out, "Eliminado " + id + "\n");
+    EXPECT_NE(removed.err.find("desconocido"), std::string::npos);
+    EXPECT_FALSE(fs::exists(vault / "data" / (id + ".dat")));
+    EXPECT_EQ(lines_of(cli({"ls", vault.string()}).out).size(), 2u);
+}
+
+TEST_F(CliTest, InfoNeedsNoPassword) {
+    const CliResult info = cli({"info", base_vault().string()}, "");
+    ASSERT_EQ(info.status, 0) << info.err;
+    const Json header = parse_json(read_file_text(base_vault() / "vault.meta"));
+    EXPECT_NE(info.out.find(header["vault_id"].get<std::string>()), std::string::npos);
+    EXPECT_NE(info.out.find(header["created_at"].get<std::string>()), std::string::npos);
+    EXPECT_NE(info.out.find("argon2id"), std::string::npos);
+    EXPECT_NE(info.out.find("65536"), std::string::npos);
+}
+
+TEST_F(CliTest, FolderWithoutVaultIsDamagedVaultData) {
+    EXPECT_EQ(cli({"info", work_.string()}, "").status, 4);
+    EXPECT_EQ(cli({"ls", work_.string()}).status, 4);
+    write_file_text(work_ / "vault.meta", "[1, 2]");
+    EXPECT_EQ(cli({"info", work_.string()}, "").status, 4);
+}
+
+TEST_F(CliTest, CreateRefusesFolderHoldingVault) {
+    const fs::path vault = copy_of_base();
+    const std::string header = read_file_text(vault / "vault.meta");
+    const CliResult created = cli({"create", vault.string(), "Otro"});
+    EXPECT_EQ(created.status, 1);
+    EXPECT_NE(created.err.find("Ya existe"), std::string::npos) << created.err;
+    EXPECT_EQ(read_file_text(vault / "vault.meta"), header);
+}
+
+TEST_F(CliTest, CreateRefusesShortPassword) {
+    EXPECT_EQ(cli({"create", (work_ / "v").string(), "Corto"}, "12345\n").status, 1);
+    EXPECT_FALSE(fs::exists(work_ / "v" / "vault.meta"));
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+    const CliResult help = cli({"--help"}, "");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("extract CARPETA ID DESTINO [--keep-both]"), std::string::npos);
+    const CliResult version = cli({"--version"}, "");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("ferrolume-cli ") + FERROLUME_VERSION + "\n");
+}
+
+struct UsageCase {
+    const char* label;
+    std::vector<std::string> arguments;
+};
+
+class CliUsageTest : public CliTest, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(CliUsageTest, ExitsWithTwoAndHintsAtHelp) {
+    const CliResult result = cli(GetParam().arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("--help"), std::string::npos) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, CliUsageTest,
+    ::testing::Values(UsageCase{"nothing", {}}, UsageCase{"unknown_command", {"abrir", "x"}},
+                      UsageCase{"create_without_name", {"create", "x"}},
+                      UsageCase{"create_with_blank_name", {"create", "x", "   "}},
+                      UsageCase{"info_with_extra_operand", {"info", "x", "y"}},
+                      UsageCase{"unknown_option", {"ls", "x", "--todo"}},
+                      UsageCase{"option_of_another_command", {"add", "x", "f", "--keep-both"}},
+                      UsageCase{"extract_without_destination", {"extract", "x", "id"}},
+                      UsageCase{"rm_without_ids", {"rm", "x"}},
+                      UsageCase{"password_as_option", {"ls", "x", "--password=secreto"}},
+                      UsageCase{"version_with_operand", {"--version", "x"}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// On a terminal the password is asked without echo, twice for a new one.
+TEST_F(CliTest, TerminalAsksNewPasswordTwiceWithoutEcho) {
+    const std::string typed = "secreto-tecleado";
+    TerminalSession session({"create", (work_ / "v").string(), "Terminal"});
+    ASSERT_TRUE(session.wait_for("Nueva contrase")) << session.transcript();
+    session.type(typed + "\n");
+    ASSERT_TRUE(session.wait_for("Repita")) << session.transcript();
+    session.type(typed + "\n");
+    EXPECT_EQ(session.finish(), 0) << session.transcript();
+    EXPECT_EQ(session.transcript().find(typed), std::string::npos) << session.transcript();
+    EXPECT_TRUE(fs::exists(work_ / "v" / "vault.meta"));
+}
+
+TEST_F(CliTest, TerminalRefusesMismatchedNewPassword) {
+    TerminalSession session({"create", (work_ / "v").string(), "Terminal"});
+    ASSERT_TRUE(session.wait_for("Nueva contrase")) << session.transcript();
+    session.type("primera-clave\n");
+    ASSERT_TRUE(session.wait_for("Repita")) << session.transcript();
+    session.type("segunda-clave\n");
+    EXPECT_EQ(session.finish(), 1);
+    EXPECT_NE(session.transcript().find("no coinciden"), std::string::npos);
+    EXPECT_FALSE(fs::exists(work_ / "v" / "vault.meta"));
+}
+
+TEST_F(CliTest, TerminalShowsProgressOfLargeAdd) {
+    const fs::path vault = copy_of_base();
+    const fs::path large = work_ / "grande.iso";
+    write_file_text(large, pseudo_random_bytes(std::size_t{9} << 20, 5));
+    TerminalSession session({"add", vault.string(), large.string()});
+    ASSERT_TRUE(session.wait_for("Contrase")) << session.transcript();
+    session.type(PASSWORD + "\n");
+    EXPECT_EQ(session.finish(), 0) << session.transcript();
+    EXPECT_NE(session.transcript().find("100%"), std::string::npos) << session.transcript();
+    EXPECT_EQ(session.transcript().find(PASSWORD), std::string::npos) << session.transcript();
+}
+
+}  // namespace
+}  // namespace ferrolume::cli_test

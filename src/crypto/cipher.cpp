@@ -1,6 +1,7 @@
 #include "crypto/cipher.h"
 
 #include <openssl/crypto.h>
+#include <sys/mman.h>
 
 #include <stdexcept>
 #include <string>
@@ -26,6 +27,30 @@ const char* const PAYLOAD_AUTH_FAILURE =
     "alterados/corrompidos.";
 const char* const COMPONENTS_AUTH_FAILURE =
     "Fallo de autenticación AEAD en componentes: Datos o clave no válidos.";
+
+// Transparent huge pages are worth asking for from this size on.
+constexpr std::size_t HUGE_PAGE_SIZE = std::size_t{2} << 20;
+
+// A buffer for a whole payload or plaintext. For large sizes the pages are
+// hinted as huge before their first touch: on virtualised hosts each 4 KiB
+// page fault can cost more than encrypting the page, and a 64 MiB file would
+// otherwise spend most of its time faulting in the output. The hint is only
+// advice; where the system ignores it nothing changes.
+Bytes allocate_output(std::size_t size) {
+    Bytes buffer;
+    buffer.reserve(size);
+    if (size >= 2 * HUGE_PAGE_SIZE) {
+        const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
+        const std::uintptr_t first = (start + HUGE_PAGE_SIZE - 1) & ~(HUGE_PAGE_SIZE - 1);
+        const std::uintptr_t last = (start + size) & ~(HUGE_PAGE_SIZE - 1);
+#ifdef MADV_HUGEPAGE
+        if (last > first)
+            (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+    }
+    buffer.resize(size);
+    return buffer;
+}
 
 [[noreturn]] void throw_authentication_failure(const char* message) {
     try {
@@ -109,7 +134,7 @@ Bytes encrypt_aes_gcm(ByteView key, ByteView plaintext, ByteView associated_data
                                    " bytes. Recibido: " + std::to_string(nonce->size()));
     }
     // One allocation for the whole payload; the cipher writes straight into it.
-    Bytes payload(GCM_OVERHEAD + plaintext.size());
+    Bytes payload = allocate_output(GCM_OVERHEAD + plaintext.size());
     std::uint8_t* nonce_out = payload.data();
     std::uint8_t* ciphertext_out = nonce_out + GCM_NONCE_SIZE;
     std::uint8_t* tag_out = ciphertext_out + plaintext.size();
@@ -137,7 +162,7 @@ Bytes decrypt_aes_gcm(ByteView key, ByteView payload, ByteView associated_data) 
     }
     const ByteView nonce = payload.first(GCM_NONCE_SIZE);
     const ByteView sealed = payload.subspan(GCM_NONCE_SIZE);
-    Bytes plaintext(sealed.size() - GCM_TAG_SIZE);
+    Bytes plaintext = allocate_output(sealed.size() - GCM_TAG_SIZE);
     open_into(key, nonce, sealed, associated_data, plaintext.data(), PAYLOAD_AUTH_FAILURE);
     return plaintext;
 }

@@ -241,6 +241,17 @@ TEST(EncryptAesGcm, GivenNonceLeadsThePayloadAndIsDeterministic) {
     EXPECT_EQ(first, second);
 }
 
+TEST(LargePayloads, SealAndOpenBeyondTheHugePageThreshold) {
+    const Bytes plaintext(5 * (1 << 20) + 3, 0xC3);
+    const Bytes payload = encrypt_aes_gcm(KEY, plaintext, as_bytes("big"));
+    ASSERT_EQ(payload.size(), plaintext.size() + 28);
+    EXPECT_EQ(decrypt_aes_gcm(KEY, payload, as_bytes("big")), plaintext);
+    Bytes altered = payload;
+    altered[altered.size() / 2] ^= 0x10;
+    EXPECT_EQ(catch_error([&] { decrypt_aes_gcm(KEY, altered, as_bytes("big")); }).message,
+              PAYLOAD_AUTH_FAILURE);
+}
+
 // --- Components form --------------------------------------------------------
 
 TEST(Components, JoinedTripleIsThePayload) {

@@ -315,6 +315,21 @@ TEST_F(CliTest, AddContinuesPastFailedFileAndReportsIt) {
     EXPECT_EQ(lines_of(cli({"ls", vault.string()}).out).size(), 4u);
 }
 
+// A stored name can hold anything a file system allows; printed raw, a line
+// break would split a listing line and an escape sequence would drive the
+// terminal.
+TEST_F(CliTest, ListingEscapesControlCharactersInNames) {
+    const fs::path vault = copy_of_base();
+    const fs::path odd = work_ / "linea\nnueva\x1b[2J.txt";
+    write_file_text(odd, "x");
+    ASSERT_EQ(cli({"add", vault.string(), odd.string()}).status, 0);
+    const CliResult listed = cli({"ls", vault.string()});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const std::vector<std::string> lines = lines_of(listed.out);
+    ASSERT_EQ(lines.size(), 4u) << listed.out;
+    EXPECT_EQ(lines[3].substr(lines[3].rfind('\t') + 1), "linea\\x0anueva\\x1b[2J.txt");
+}
+
 TEST_F(CliTest, RmRemovesEntriesAndPayloadsAndReportsUnknownIds) {
     const fs::path vault = copy_of_base();
     const std::string id = (*ids_)[0];

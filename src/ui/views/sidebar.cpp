@@ -203,13 +203,12 @@ void SidebarView::_build_vault_list_area() {
     vaults_scroll_->setWidgetResizable(true);
     vaults_scroll_->setFrameShape(QFrame::NoFrame);
     vaults_scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    vaults_scroll_->setStyleSheet(
-        QStringLiteral("QScrollArea#vaults_scroll { background: transparent; border: none; }"));
-    vaults_scroll_->viewport()->setAutoFillBackground(false);
+    vaults_scroll_->setStyleSheet(QStringLiteral(
+        "QScrollArea#vaults_scroll { background: transparent; border: none; }"
+        " QWidget#vaults_viewport, QWidget#vaults_list { background: transparent; }"));
+    vaults_scroll_->viewport()->setObjectName(QStringLiteral("vaults_viewport"));
     auto* list = new QWidget();
     list->setObjectName(QStringLiteral("vaults_list"));
-    list->setAttribute(Qt::WA_TranslucentBackground);
-    list->setAutoFillBackground(false);
     vaults_layout_ = new QVBoxLayout(list);
     vaults_layout_->setContentsMargins(2, 3, 2, 3);
     vaults_layout_->setSpacing(6);

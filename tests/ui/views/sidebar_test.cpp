@@ -3,6 +3,7 @@
 
 #include "ui/views/sidebar.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -71,6 +72,7 @@ class SidebarTest : public QObject {
         QCOMPARE(hint->text(),
                  QStringLiteral("No hay baúles registrados.\nCrea uno nuevo arriba."));
         QVERIFY(sidebar->findChildren<QFrame*>(QRegularExpression("^vault_card_")).isEmpty());
+        QApplication::processEvents();
         save_screen(sidebar.get(), QStringLiteral("sidebar_empty"));
     }
 
@@ -115,6 +117,7 @@ class SidebarTest : public QObject {
         QCOMPARE(child_label(card, "vault_state")->text(), QStringLiteral("Desbloqueado"));
         QVERIFY(child_label(card, "vault_state")->styleSheet().contains(Theme::SUCCESS));
         QVERIFY(child_label(card, "vault_state_icon")->styleSheet().contains(Theme::SUCCESS));
+        QApplication::processEvents();
         save_screen(sidebar.get(), QStringLiteral("sidebar_vaults"));
     }
 
@@ -228,7 +231,6 @@ class SidebarTest : public QObject {
         QCOMPARE(toggle->text(), on ? QStringLiteral("Claro") : QStringLiteral("Oscuro"));
     }
 };
-
 
 QTEST_MAIN(SidebarTest)
 #include "sidebar_test.moc"

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -101,6 +102,13 @@ class TerminalSession {
             throw std::runtime_error("fork failed");
         if (child_ == 0) {
             ::setsid();
+            // Start from the most permissive core limit, so that only the
+            // program itself can have lowered it.
+            rlimit core{};
+            if (::getrlimit(RLIMIT_CORE, &core) == 0) {
+                core.rlim_cur = core.rlim_max;
+                ::setrlimit(RLIMIT_CORE, &core);
+            }
             const int slave = ::open(slave_name.c_str(), O_RDWR);
             if (slave < 0)
                 ::_exit(126);
@@ -159,6 +167,7 @@ class TerminalSession {
     }
 
     const std::string& transcript() const { return transcript_; }
+    pid_t pid() const { return child_; }
 
   private:
     bool read_some(int timeout_ms) {

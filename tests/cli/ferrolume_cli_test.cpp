@@ -445,5 +445,25 @@ TEST_F(CliTest, TerminalShowsProgressOfLargeAdd) {
     EXPECT_EQ(session.transcript().find(PASSWORD), std::string::npos) << session.transcript();
 }
 
+#if defined(NDEBUG)
+// Release builds must never write a core dump that could hold an unlocked key.
+TEST_F(CliTest, ReleaseBuildRefusesCoreDumps) {
+    TerminalSession session({"ls", base_vault().string()});
+    ASSERT_TRUE(session.wait_for("Contrase")) << session.transcript();
+    const std::string limits = read_file_text("/proc/" + std::to_string(session.pid()) + "/limits");
+    // "Max core file size  <soft>  <hard>  bytes"
+    std::string soft_limit;
+    std::istringstream in(limits);
+    for (std::string line; std::getline(in, line);) {
+        const std::string label = "Max core file size";
+        if (line.rfind(label, 0) == 0)
+            std::istringstream(line.substr(label.size())) >> soft_limit;
+    }
+    EXPECT_EQ(soft_limit, "0") << limits;
+    session.type(PASSWORD + "\n");
+    EXPECT_EQ(session.finish(), 0) << session.transcript();
+}
+#endif
+
 }  // namespace
 }  // namespace ferrolume::cli_test

@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -31,25 +32,42 @@ const char* const COMPONENTS_AUTH_FAILURE =
 // Transparent huge pages are worth asking for from this size on.
 constexpr std::size_t HUGE_PAGE_SIZE = std::size_t{2} << 20;
 
-// A buffer for a whole payload or plaintext. For large sizes the pages are
-// hinted as huge before their first touch: on virtualised hosts each 4 KiB
-// page fault can cost more than encrypting the page, and a 64 MiB file would
-// otherwise spend most of its time faulting in the output. The hint is only
-// advice; where the system ignores it nothing changes.
-Bytes allocate_output(std::size_t size) {
+// Output grows by this much at a time, so that the zero fill std::vector
+// insists on stays in cache until the cipher overwrites it.
+constexpr std::size_t OUTPUT_STEP = std::size_t{256} << 10;
+
+// An empty buffer with room for a whole payload or plaintext. For large
+// sizes the pages are hinted as huge before their first touch: on
+// virtualised hosts each 4 KiB page fault can cost more than encrypting the
+// page, and a 64 MiB file would otherwise spend most of its time faulting in
+// its output. The hint is only advice; where the system ignores it nothing
+// changes.
+Bytes reserve_output(std::size_t size) {
     Bytes buffer;
     buffer.reserve(size);
+#ifdef MADV_HUGEPAGE
     if (size >= 2 * HUGE_PAGE_SIZE) {
         const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
         const std::uintptr_t first = (start + HUGE_PAGE_SIZE - 1) & ~(HUGE_PAGE_SIZE - 1);
         const std::uintptr_t last = (start + size) & ~(HUGE_PAGE_SIZE - 1);
-#ifdef MADV_HUGEPAGE
-        if (last > first)
+        if (last > first) {
             (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
+        }
     }
-    buffer.resize(size);
+#endif
     return buffer;
+}
+
+// Runs `in` through the cipher onto the end of `out`, whose capacity
+// already holds it (so its data never moves).
+void append_through(GcmContext& gcm, ByteView in, Bytes& out) {
+    while (!in.empty()) {
+        const std::size_t step = std::min(in.size(), OUTPUT_STEP);
+        const std::size_t offset = out.size();
+        out.resize(offset + step);
+        gcm.update(in.first(step), out.data() + offset);
+        in = in.subspan(step);
+    }
 }
 
 [[noreturn]] void throw_authentication_failure(const char* message) {
@@ -77,20 +95,24 @@ void require_component_nonce(ByteView nonce) {
 }
 
 // Opens `sealed` (ciphertext followed by its 16-byte tag) into `out`, which
-// has room for the ciphertext. On a tag mismatch `out` is cleansed before
-// the error leaves, so unauthenticated plaintext never escapes.
+// has room for the ciphertext. On any failure `out` is cleansed before the
+// error leaves, so unauthenticated plaintext never escapes.
 void open_into(ByteView key, ByteView nonce, ByteView sealed, ByteView associated_data,
                std::uint8_t* out, const char* auth_failure) {
     if (sealed.size() < GCM_TAG_SIZE)
         throw_authentication_failure(auth_failure);
     const std::size_t ciphertext_size = sealed.size() - GCM_TAG_SIZE;
-    GcmContext gcm(GcmContext::Direction::Open, key, nonce);
-    gcm.add_associated_data(associated_data);
-    gcm.update(sealed.first(ciphertext_size), out);
-    if (!gcm.finish_open(sealed.subspan(ciphertext_size))) {
+    try {
+        GcmContext gcm(GcmContext::Direction::Open, key, nonce);
+        gcm.add_associated_data(associated_data);
+        gcm.update(sealed.first(ciphertext_size), out);
+        if (!gcm.finish_open(sealed.subspan(ciphertext_size))) {
+            throw_authentication_failure(auth_failure);
+        }
+    } catch (...) {
         if (ciphertext_size > 0)
             OPENSSL_cleanse(out, ciphertext_size);
-        throw_authentication_failure(auth_failure);
+        throw;
     }
 }
 
@@ -134,19 +156,19 @@ Bytes encrypt_aes_gcm(ByteView key, ByteView plaintext, ByteView associated_data
                                    " bytes. Recibido: " + std::to_string(nonce->size()));
     }
     // One allocation for the whole payload; the cipher writes straight into it.
-    Bytes payload = allocate_output(GCM_OVERHEAD + plaintext.size());
-    std::uint8_t* nonce_out = payload.data();
-    std::uint8_t* ciphertext_out = nonce_out + GCM_NONCE_SIZE;
-    std::uint8_t* tag_out = ciphertext_out + plaintext.size();
+    Bytes payload = reserve_output(GCM_OVERHEAD + plaintext.size());
+    payload.resize(GCM_NONCE_SIZE);
     if (nonce) {
-        std::copy(nonce->begin(), nonce->end(), nonce_out);
+        std::copy(nonce->begin(), nonce->end(), payload.begin());
     } else {
-        secure_random_fill(nonce_out, GCM_NONCE_SIZE);
+        secure_random_fill(payload.data(), GCM_NONCE_SIZE);
     }
-    GcmContext gcm(GcmContext::Direction::Seal, key, ByteView(nonce_out, GCM_NONCE_SIZE));
+    GcmContext gcm(GcmContext::Direction::Seal, key, ByteView(payload.data(), GCM_NONCE_SIZE));
     gcm.add_associated_data(associated_data);
-    gcm.update(plaintext, ciphertext_out);
-    gcm.finish_seal(tag_out);
+    append_through(gcm, plaintext, payload);
+    const std::size_t tag_offset = payload.size();
+    payload.resize(tag_offset + GCM_TAG_SIZE);
+    gcm.finish_seal(payload.data() + tag_offset);
     return payload;
 }
 
@@ -162,8 +184,20 @@ Bytes decrypt_aes_gcm(ByteView key, ByteView payload, ByteView associated_data) 
     }
     const ByteView nonce = payload.first(GCM_NONCE_SIZE);
     const ByteView sealed = payload.subspan(GCM_NONCE_SIZE);
-    Bytes plaintext = allocate_output(sealed.size() - GCM_TAG_SIZE);
-    open_into(key, nonce, sealed, associated_data, plaintext.data(), PAYLOAD_AUTH_FAILURE);
+    const std::size_t ciphertext_size = sealed.size() - GCM_TAG_SIZE;
+    Bytes plaintext = reserve_output(ciphertext_size);
+    try {
+        GcmContext gcm(GcmContext::Direction::Open, key, nonce);
+        gcm.add_associated_data(associated_data);
+        append_through(gcm, sealed.first(ciphertext_size), plaintext);
+        if (!gcm.finish_open(sealed.subspan(ciphertext_size))) {
+            throw_authentication_failure(PAYLOAD_AUTH_FAILURE);
+        }
+    } catch (...) {
+        // Unauthenticated plaintext never outlives the failure.
+        wipe_buffer(std::span<std::uint8_t>(plaintext));
+        throw;
+    }
     return plaintext;
 }
 

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "crypto/cipher.h"
+#include "crypto/envelope.h"
+#include "crypto/kdf.h"
+#include "storage/storage_test_support.h"
+#include "storage/vault_manager.h"
+
+namespace ferrolume::testing_support {
+
+inline constexpr const char* PASSWORD = "correcta-123";
+
+// A vault laid out exactly as create_new_vault lays it out, but whose KDF
+// record has small Argon2id costs, so that each unlock in a test is cheap.
+inline void create_cheap_vault(const std::filesystem::path& folder, const std::string& name,
+                               const std::string& password) {
+    KdfParams params = create_default_kdf_params();
+    if (params.at("algorithm") == "argon2id") {
+        params["time_cost"] = 1;
+        params["memory_cost"] = 256;
+        params["parallelism"] = 1;
+    } else {
+        params["iterations"] = 1000;
+    }
+    const std::string vault_id = uuid4();
+    VaultHeaderWithDek created = create_vault_header(password, vault_id, params);
+    std::filesystem::create_directories(folder / DATA_DIRNAME);
+    atomic_write_bytes(folder / META_FILENAME, as_bytes(dump_json_indented(created.header)));
+    VaultManifest manifest;
+    manifest.vault_id = vault_id;
+    manifest.vault_name = name;
+    manifest.created_at = manifest.updated_at = "2025-01-01T00:00:00+00:00";
+    const std::string plaintext = dump_json_line(manifest.to_dict());
+    atomic_write_bytes(
+        folder / MANIFEST_FILENAME,
+        encrypt_aes_gcm(created.dek, as_bytes(plaintext), as_bytes("MANIFEST:" + vault_id)));
+}
+
+// A suite creates its vaults once and every test works on a copy of one.
+class VaultSuite : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        templates_ = new TempDir();
+        create_cheap_vault(*templates_ / "vault_a", "Baúl A", PASSWORD);
+        create_cheap_vault(*templates_ / "vault_b", "Baúl B", PASSWORD);
+    }
+    static void TearDownTestSuite() {
+        delete templates_;
+        templates_ = nullptr;
+    }
+
+    // A copy of a template vault, locked.
+    std::unique_ptr<VaultManager> copy_of(const std::string& name,
+                                          const std::string& as = "vault") {
+        const auto destination = dir_ / as;
+        std::filesystem::copy(*templates_ / name, destination,
+                              std::filesystem::copy_options::recursive);
+        return std::make_unique<VaultManager>(destination);
+    }
+
+    std::unique_ptr<VaultManager> unlocked_copy(const std::string& name = "vault_a") {
+        auto manager = copy_of(name);
+        manager->unlock(PASSWORD);
+        return manager;
+    }
+
+    static std::filesystem::path template_path(const std::string& name) {
+        return *templates_ / name;
+    }
+
+    TempDir dir_;
+
+  private:
+    static inline TempDir* templates_ = nullptr;
+};
+
+// Decrypts manifest.enc with the manager's DEK, lets `edit` change the
+// plaintext JSON, writes it back encrypted and unlocks the manager again, so
+// tests can plant manifests that the program itself would never write.
+inline void rewrite_manifest(VaultManager& manager, const std::function<void(Json&)>& edit) {
+    const SecureBuffer dek = SecureBuffer::copy_of(*manager.dek_for_testing());
+    const std::string associated_data = "MANIFEST:" + manager.vault_id().value();
+    const Bytes payload = bytes_of(read_file(manager.manifest_file()));
+    const Bytes plaintext = decrypt_aes_gcm(dek, payload, as_bytes(associated_data));
+    Json manifest = Json::parse(as_text(plaintext));
+    edit(manifest);
+    const std::string text = dump_json_line(manifest);
+    atomic_write_bytes(manager.manifest_file(),
+                       encrypt_aes_gcm(dek, as_bytes(text), as_bytes(associated_data)));
+    manager.unlock(PASSWORD);
+}
+
+// Encrypts an arbitrary manifest plaintext for the manager's vault.
+inline void write_manifest_plaintext(VaultManager& manager, const std::string& text) {
+    const std::string associated_data = "MANIFEST:" + manager.vault_id().value();
+    atomic_write_bytes(
+        manager.manifest_file(),
+        encrypt_aes_gcm(*manager.dek_for_testing(), as_bytes(text), as_bytes(associated_data)));
+}
+
+}  // namespace ferrolume::testing_support

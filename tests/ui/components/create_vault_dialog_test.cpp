@@ -1,0 +1,367 @@
+// The create vault dialog: checks in order, the safe folder name, where the
+// vault lands, and the callback that runs only after the dialog is gone.
+
+#include "ui/components/create_vault_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "storage/vault_manager.h"
+#include "ui/components/strength_meter.h"
+#include "ui/support/fake_choosers.h"
+#include "ui/support/screenshots.h"
+#include "ui/support/vault_screen_helpers.h"
+
+namespace fs = std::filesystem;
+using namespace ferrolume;
+using namespace ferrolume::testing;
+
+namespace {
+
+struct Created {
+    int calls = 0;
+    bool dialog_gone = false;
+    std::unique_ptr<VaultManager> manager;
+    std::string name;
+    fs::path path;
+};
+
+QString qpath(const fs::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+// Every entry in the folder tree, for proving that nothing was written.
+std::vector<fs::path> tree_of(const fs::path& folder) {
+    std::vector<fs::path> entries;
+    if (fs::exists(folder)) {
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            entries.push_back(entry.path());
+        }
+    }
+    return entries;
+}
+
+}  // namespace
+
+class CreateVaultDialogTest : public QObject {
+    Q_OBJECT
+
+  private:
+    QTemporaryDir root_;
+    std::unique_ptr<QWidget> host_;
+    int folders_ = 0;
+
+    fs::path fresh_base() {
+        return fs::path(root_.path().toStdString()) / ("base_" + std::to_string(++folders_));
+    }
+
+    CreateVaultDialog* open_dialog(Created& created) {
+        auto* dialog = new CreateVaultDialog(
+            host_.get(), [this, &created](std::unique_ptr<VaultManager> manager,
+                                          const std::string& name, const fs::path& path) {
+                ++created.calls;
+                created.dialog_gone = guard_.isNull();
+                created.manager = std::move(manager);
+                created.name = name;
+                created.path = path;
+            });
+        guard_ = dialog;
+        return dialog;
+    }
+
+    QPointer<CreateVaultDialog> guard_;
+
+    static void fill(CreateVaultDialog* dialog, const QString& name, const QString& base,
+                     const QString& password, const QString& confirmation) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("name_entry"))->setText(name);
+        dialog->findChild<QLineEdit*>(QStringLiteral("path_entry"))->setText(base);
+        dialog->findChild<QLineEdit*>(QStringLiteral("pwd_entry"))->setText(password);
+        dialog->findChild<QLineEdit*>(QStringLiteral("confirm_pwd_entry"))->setText(confirmation);
+    }
+
+    static void press_create(CreateVaultDialog* dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btn_create")),
+                          Qt::LeftButton);
+    }
+
+  private slots:
+    void initTestCase() {
+        prepare_interface_for_tests();
+        QVERIFY(root_.isValid());
+        host_ = std::make_unique<QWidget>();
+        host_->resize(900, 640);
+        host_->show();
+    }
+
+    void cleanup() {
+        take_messages();
+        close_all_modal_dialogs();
+        QApplication::processEvents();
+    }
+
+    void checks_run_in_order_and_keep_the_dialog_open_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("with_base");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("confirmation");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QString>("message");
+        const QString name_missing = QStringLiteral("Por favor, introduce un nombre para el baúl.");
+        QTest::newRow("empty name") << "" << true << "secreto1"
+                                    << "secreto1"
+                                    << "Campo Obligatorio"
+                                    << "!" << name_missing;
+        QTest::newRow("blank name reported before every other problem") << "   " << false << ""
+                                                                        << "x"
+                                                                        << "Campo Obligatorio"
+                                                                        << "!" << name_missing;
+        QTest::newRow("blank base folder") << "Personal" << false << ""
+                                           << ""
+                                           << "Campo Obligatorio"
+                                           << "!"
+                                           << "Por favor, selecciona una carpeta de destino.";
+        QTest::newRow("empty password") << "Personal" << true << ""
+                                        << "otra"
+                                        << "Campo Obligatorio"
+                                        << "!"
+                                        << "Por favor, introduce una contraseña maestra.";
+        QTest::newRow("mismatch reported before length")
+            << "Personal" << true << "abc"
+            << "abd"
+            << "Contraseñas No Coinciden"
+            << "⚠"
+            << "Las contraseñas introducidas no son iguales.";
+        QTest::newRow("passwords are not trimmed")
+            << "Personal" << true << "secreto1 "
+            << "secreto1"
+            << "Contraseñas No Coinciden"
+            << "⚠"
+            << "Las contraseñas introducidas no son iguales.";
+        QTest::newRow("five characters")
+            << "Personal" << true << "ñandú"
+            << "ñandú"
+            << "Contraseña Débil"
+            << "!"
+            << "Por motivos de seguridad criptográfica, la contraseña debe contener al menos 6 "
+               "caracteres (recomendado 12+).";
+    }
+
+    void checks_run_in_order_and_keep_the_dialog_open() {
+        QFETCH(QString, name);
+        QFETCH(bool, with_base);
+        QFETCH(QString, password);
+        QFETCH(QString, confirmation);
+        QFETCH(QString, title);
+        QFETCH(QString, icon);
+        QFETCH(QString, message);
+        const fs::path base = fresh_base();
+        Created created;
+        CreateVaultDialog* dialog = open_dialog(created);
+        fill(dialog, name, with_base ? qpath(base) : QStringLiteral("  "), password, confirmation);
+
+        press_create(dialog);
+
+        const auto messages = take_messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QCOMPARE(messages[0].title, title);
+        QCOMPARE(messages[0].icon, icon);
+        QCOMPARE(messages[0].message, message);
+        QVERIFY(!guard_.isNull() && dialog->isVisible());
+        QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("pwd_entry"))->text(), password);
+        QVERIFY(!fs::exists(base));
+        QApplication::processEvents();
+        QCOMPARE(created.calls, 0);
+    }
+
+    void existing_vault_is_refused_before_anything_is_written_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("named folder") << QStringLiteral(" Personal ") << QStringLiteral("Personal");
+        QTest::newRow("only punctuation means the base folder itself")
+            << QStringLiteral("¡¿?!...") << QString();
+    }
+
+    void existing_vault_is_refused_before_anything_is_written() {
+        QFETCH(QString, name);
+        QFETCH(QString, folder);
+        const fs::path base = fresh_base();
+        const fs::path target = folder.isEmpty() ? base : base / folder.toStdString();
+        fs::create_directories(target);
+        std::ofstream(target / "vault.meta") << "{}";
+        const std::vector<fs::path> before = tree_of(base);
+        Created created;
+        CreateVaultDialog* dialog = open_dialog(created);
+        fill(dialog, name, qpath(base), QStringLiteral("secreto1"), QStringLiteral("secreto1"));
+
+        dialog->_on_create();
+
+        const auto messages = take_messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QCOMPARE(messages[0].title, QStringLiteral("Baúl Existente"));
+        QCOMPARE(messages[0].message,
+                 QStringLiteral("Ya existe un baúl en la ruta especificada:\n") + qpath(target));
+        QCOMPARE(tree_of(base), before);
+        QCOMPARE(created.calls, 0);
+    }
+
+    void creates_vault_in_safe_folder_and_calls_back_after_closing() {
+        const fs::path base = fresh_base();
+        Created created;
+        CreateVaultDialog* dialog = open_dialog(created);
+        // Six blanks are a valid password: passwords are never trimmed.
+        fill(dialog, QStringLiteral("  Baúl Ñandú 2024!  "), qpath(base) + QStringLiteral("  "),
+             QStringLiteral("      "), QStringLiteral("      "));
+        save_screen(dialog, QStringLiteral("create_vault_dialog_filled"));
+
+        press_create(dialog);
+
+        QTRY_COMPARE(created.calls, 1);
+        QVERIFY(created.dialog_gone);
+        QVERIFY(guard_.isNull());
+        QCOMPARE(created.name, std::string("Baúl Ñandú 2024!"));
+        QCOMPARE(created.path, base / "Baúl Ñandú 2024");
+        QVERIFY(fs::exists(base / "Baúl Ñandú 2024" / "vault.meta"));
+        QVERIFY(created.manager && created.manager->is_unlocked());
+        QCOMPARE(created.manager->vault_name(), std::string("Baúl Ñandú 2024!"));
+        QVERIFY(take_messages().empty());
+    }
+
+    void name_of_only_punctuation_creates_vault_in_base_folder() {
+        const fs::path base = fresh_base();
+        Created created;
+        CreateVaultDialog* dialog = open_dialog(created);
+        fill(dialog, QStringLiteral("¿¡ 🔐 !?"), qpath(base), QStringLiteral("secreto1"),
+             QStringLiteral("secreto1"));
+
+        dialog->_on_create();
+
+        QTRY_COMPARE(created.calls, 1);
+        QCOMPARE(created.path, base);
+        QVERIFY(fs::exists(base / "vault.meta"));
+        QCOMPARE(created.name, std::string("¿¡ 🔐 !?"));
+    }
+
+    void creation_failure_is_reported_and_dialog_stays() {
+        const fs::path blocker = fresh_base();
+        std::ofstream(blocker) << "a file where a folder should be";
+        Created created;
+        CreateVaultDialog* dialog = open_dialog(created);
+        fill(dialog, QStringLiteral("Personal"), qpath(blocker), QStringLiteral("secreto1"),
+             QStringLiteral("secreto1"));
+
+        dialog->_on_create();
+
+        const auto messages = take_messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QCOMPARE(messages[0].title, QStringLiteral("Error al Crear Baúl"));
+        QVERIFY(messages[0].message.startsWith(
+            QStringLiteral("No se pudo inicializar el baúl en el disco:\n")));
+        QVERIFY(messages[0].message.size() >
+                QStringLiteral("No se pudo inicializar el baúl en el disco:\n").size());
+        QVERIFY(dialog->isVisible());
+        QApplication::processEvents();
+        QCOMPARE(created.calls, 0);
+    }
+
+    void safe_folder_name_keeps_letters_numbers_blank_underscore_hyphen_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("safe");
+        QTest::newRow("accents kept, outer blanks and punctuation dropped")
+            << "  Mis Fotos ñ/á 2024! "
+            << "Mis Fotos ñá 2024";
+        QTest::newRow("underscore and hyphen kept") << "a_b-c.d"
+                                                    << "a_b-cd";
+        QTest::newRow("other scripts and digits") << "日本語 ٣"
+                                                  << "日本語 ٣";
+        QTest::newRow("emoji dropped, blanks trimmed after") << "🔐 Caja 🔐"
+                                                             << "Caja";
+        QTest::newRow("path separators dropped") << "../..\\x"
+                                                 << "x";
+        QTest::newRow("only punctuation") << "!!??"
+                                          << "";
+        QTest::newRow("tabs are not blanks") << "a\tb"
+                                             << "ab";
+    }
+
+    void safe_folder_name_keeps_letters_numbers_blank_underscore_hyphen() {
+        QFETCH(QString, name);
+        QFETCH(QString, safe);
+        QCOMPARE(CreateVaultDialog::safe_folder_name(name), safe);
+    }
+
+    void starts_with_default_base_folder_and_browse_replaces_it() {
+        ScopedFakeChoosers choosers;
+        Created created;
+        CreateVaultDialog* dialog = open_dialog(created);
+        auto* path = dialog->findChild<QLineEdit*>(QStringLiteral("path_entry"));
+        const QString expected =
+            QDir::toNativeSeparators(QDir::homePath() + QStringLiteral("/Ferrolume_Vaults"));
+        QCOMPARE(CreateVaultDialog::default_base_folder(), expected);
+        QCOMPARE(path->text(), expected);
+        QCOMPARE(path->placeholderText(), expected);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Crear Nuevo Baúl - Ferrolume"));
+        QCOMPARE(dialog->size(), QSize(520, 580));
+        QApplication::processEvents();
+        save_screen(dialog, QStringLiteral("create_vault_dialog"));
+
+        dialog->_on_browse();  // cancelled
+        QCOMPARE(path->text(), expected);
+        choosers->folder_answers.push_back(QStringLiteral("/otra/carpeta"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btn_browse")),
+                          Qt::LeftButton);
+        QCOMPARE(path->text(), QStringLiteral("/otra/carpeta"));
+        QCOMPARE(choosers->folder_titles, QStringList({"Seleccionar Carpeta para el Baúl",
+                                                       "Seleccionar Carpeta para el Baúl"}));
+    }
+
+    void show_password_unmasks_both_entries_and_typing_drives_the_meter() {
+        Created created;
+        CreateVaultDialog* dialog = open_dialog(created);
+        auto* pwd = dialog->findChild<QLineEdit*>(QStringLiteral("pwd_entry"));
+        auto* confirm = dialog->findChild<QLineEdit*>(QStringLiteral("confirm_pwd_entry"));
+        QCOMPARE(pwd->echoMode(), QLineEdit::Password);
+        QCOMPARE(confirm->echoMode(), QLineEdit::Password);
+        auto* show = dialog->findChild<QCheckBox*>(QStringLiteral("btn_show_pwd"));
+        QVERIFY(!show->isChecked());
+        show->click();
+        QCOMPARE(pwd->echoMode(), QLineEdit::Normal);
+        QCOMPARE(confirm->echoMode(), QLineEdit::Normal);
+        show->click();
+        QCOMPARE(pwd->echoMode(), QLineEdit::Password);
+        QCOMPARE(confirm->echoMode(), QLineEdit::Password);
+
+        auto* meter = dialog->findChild<PasswordStrengthMeter*>();
+        const QString empty_status = meter->status_label->text();
+        QTest::keyClicks(pwd, QStringLiteral("Tr0mb0n!-Azul-9"));
+        QVERIFY(meter->status_label->text() != empty_status);
+        const QString typed_status = meter->status_label->text();
+        QTest::keyClicks(confirm, QStringLiteral("x"));
+        QCOMPARE(meter->status_label->text(), typed_status);
+    }
+
+    void cancel_after_a_failed_attempt_calls_nothing() {
+        Created created;
+        CreateVaultDialog* dialog = open_dialog(created);
+        dialog->_on_create();  // empty name
+        take_messages();
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btn_cancel")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(guard_.isNull());
+        QApplication::processEvents();
+        QCOMPARE(created.calls, 0);
+    }
+};
+
+QTEST_MAIN(CreateVaultDialogTest)
+#include "create_vault_dialog_test.moc"

@@ -1,7 +1,10 @@
 #include "ui/theme.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFont>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPalette>
 #include <QWidget>
 
@@ -126,6 +129,51 @@ void apply_placeholder_colour(QWidget* entry) {
     QPalette palette = entry->palette();
     palette.setColor(QPalette::PlaceholderText, QColor(q(ENTRY_PLACEHOLDER)));
     entry->setPalette(palette);
+}
+
+namespace {
+
+// QLineEdit takes its masking character from the style only on a style change,
+// and when an ancestor carries a style sheet the last such change comes before
+// the entry's own rules apply, leaving the platform's mask. A style change sent
+// again once the entry is polished or shown restores "•".
+void refresh_mask(QLineEdit* entry) {
+    QEvent style_change(QEvent::StyleChange);
+    QCoreApplication::sendEvent(entry, &style_change);
+}
+
+class MaskKeeper : public QObject {
+  public:
+    explicit MaskKeeper(QLineEdit* entry) : QObject(entry), entry_(entry) {
+        setObjectName(QStringLiteral("entry_mask_keeper"));
+        entry->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == entry_ && !refreshing_ &&
+            (event->type() == QEvent::Polish || event->type() == QEvent::Show)) {
+            refreshing_ = true;
+            refresh_mask(entry_);
+            refreshing_ = false;
+        }
+        return false;
+    }
+
+  private:
+    QLineEdit* entry_;
+    bool refreshing_ = false;
+};
+
+}  // namespace
+
+void apply_entry_style(QLineEdit* entry) {
+    entry->setStyleSheet(entry_style());
+    apply_placeholder_colour(entry);
+    if (entry->findChild<QObject*>(QStringLiteral("entry_mask_keeper"),
+                                   Qt::FindDirectChildrenOnly) == nullptr) {
+        new MaskKeeper(entry);
+    }
+    refresh_mask(entry);
 }
 
 }  // namespace ferrolume::Theme

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QString>
 
+class QLineEdit;
 class QWidget;
 
 namespace ferrolume::Theme {
@@ -88,5 +89,9 @@ QString checkbox_style();
 QString radio_style(const char* mark);
 // Sets the placeholder colour of an entry (not reachable through style sheets).
 void apply_placeholder_colour(QWidget* entry);
+// entry_style() and the placeholder colour on `entry`, keeping its echo mode:
+// QLineEdit reads the masking character only when its echo mode is set, so a
+// style sheet set after setEchoMode(Password) alone would leave the default mask.
+void apply_entry_style(QLineEdit* entry);
 
 }  // namespace ferrolume::Theme

@@ -159,8 +159,7 @@ void LockedView::_build() {
     pwd_entry->setEchoMode(QLineEdit::Password);
     pwd_entry->setFixedHeight(FIELD_HEIGHT);
     pwd_entry->setFont(Theme::default_font(13));
-    pwd_entry->setStyleSheet(Theme::entry_style());
-    Theme::apply_placeholder_colour(pwd_entry);
+    Theme::apply_entry_style(pwd_entry);
     row->addWidget(pwd_entry, 1);
     btn_show_pwd = new QCheckBox(QStringLiteral("Ver"), card);
     btn_show_pwd->setObjectName(QStringLiteral("chk_show_pwd"));

@@ -230,7 +230,8 @@ std::filesystem::path VaultManager::export_file(std::string_view file_id,
     const std::filesystem::path payload = existing_payload_path(file_id);
 
     // Both passes count towards one progress total.
-    const std::uint64_t pass_total = static_cast<std::uint64_t>(entry.encrypted_size);
+    const std::uint64_t pass_total =
+        static_cast<std::uint64_t>(std::max<std::int64_t>(entry.original_size, 0));
     const auto first_pass = [&](std::uint64_t done, std::uint64_t total) {
         if (progress)
             progress(done, 2 * std::max(total, pass_total));

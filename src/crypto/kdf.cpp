@@ -108,25 +108,35 @@ Bytes read_salt(const KdfParams& params) {
         "El campo 'salt' del registro KDF debe ser texto hexadecimal o una secuencia de bytes.");
 }
 
-// An absent cost takes its default; a present one must be an integer, which
-// is passed on unchanged (unsigned values beyond int64 saturate and are then
-// refused by the bounds).
-std::int64_t read_cost(const KdfParams& params, const char* name, std::int64_t fallback,
-                       const std::string& failure_prefix) {
-    const auto it = params.find(name);
-    if (it == params.end())
-        return fallback;
-    if (it->is_number_unsigned()) {
-        const auto value = it->get<std::uint64_t>();
-        constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-        return static_cast<std::int64_t>(std::min(value, kMax));
+struct CostReader {
+    const KdfParams& params;
+    std::string_view algorithm;  // as named in the bounds messages
+    const std::string& failure_prefix;
+
+    // An absent cost takes its default; a present one must be an integer,
+    // which is passed on unchanged to the bounds checks.
+    std::int64_t read(const char* name, std::int64_t fallback) const {
+        const auto it = params.find(name);
+        if (it == params.end())
+            return fallback;
+        if (it->is_number_unsigned()) {
+            const auto value = it->get<std::uint64_t>();
+            constexpr auto kMax =
+                static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+            if (value > kMax) {
+                throw KeyDerivationError(
+                    "Parámetros de derivación " + std::string(algorithm) + " rechazados: '" + name +
+                    "' vale " + std::to_string(value) + ", fuera de los límites admitidos.");
+            }
+            return static_cast<std::int64_t>(value);
+        }
+        if (it->is_number_integer())
+            return it->get<std::int64_t>();
+        throw KeyDerivationError(failure_prefix + "el parámetro '" + name +
+                                 "' debe ser un número entero, no " + std::string(it->type_name()) +
+                                 ".");
     }
-    if (it->is_number_integer())
-        return it->get<std::int64_t>();
-    throw KeyDerivationError(failure_prefix + "el parámetro '" + name +
-                             "' debe ser un número entero, no " + std::string(it->type_name()) +
-                             ".");
-}
+};
 
 SecureBuffer derive_from_argon2id_record(std::string_view password, const KdfParams& params,
                                          ByteView salt) {
@@ -134,22 +144,20 @@ SecureBuffer derive_from_argon2id_record(std::string_view password, const KdfPar
     // and only then the costs.
     require_argon2();
     require_min_salt(salt);
-    const std::int64_t time_cost =
-        read_cost(params, "time_cost", ARGON2_DEFAULT_TIME_COST, ARGON2_FAILURE);
-    const std::int64_t memory_cost =
-        read_cost(params, "memory_cost", ARGON2_DEFAULT_MEMORY_COST, ARGON2_FAILURE);
-    const std::int64_t parallelism =
-        read_cost(params, "parallelism", ARGON2_DEFAULT_PARALLELISM, ARGON2_FAILURE);
-    const std::int64_t length = read_cost(params, "length", DERIVED_KEY_LENGTH, ARGON2_FAILURE);
+    const CostReader costs{params, "Argon2id", ARGON2_FAILURE};
+    const std::int64_t time_cost = costs.read("time_cost", ARGON2_DEFAULT_TIME_COST);
+    const std::int64_t memory_cost = costs.read("memory_cost", ARGON2_DEFAULT_MEMORY_COST);
+    const std::int64_t parallelism = costs.read("parallelism", ARGON2_DEFAULT_PARALLELISM);
+    const std::int64_t length = costs.read("length", DERIVED_KEY_LENGTH);
     return derive_key_argon2id(password, salt, time_cost, memory_cost, parallelism, length);
 }
 
 SecureBuffer derive_from_pbkdf2_record(std::string_view password, const KdfParams& params,
                                        ByteView salt) {
     require_min_salt(salt);
-    const std::int64_t iterations =
-        read_cost(params, "iterations", PBKDF2_DEFAULT_ITERATIONS, PBKDF2_FAILURE);
-    const std::int64_t length = read_cost(params, "length", DERIVED_KEY_LENGTH, PBKDF2_FAILURE);
+    const CostReader costs{params, "PBKDF2", PBKDF2_FAILURE};
+    const std::int64_t iterations = costs.read("iterations", PBKDF2_DEFAULT_ITERATIONS);
+    const std::int64_t length = costs.read("length", DERIVED_KEY_LENGTH);
     return derive_key_pbkdf2(password, salt, iterations, length);
 }
 

@@ -366,7 +366,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "1073741824 y el máximo admitido es 4194304."},
         FailingRecord{"memory_beyond_64_bits",
                       with(small_argon2_record(), "memory_cost", UINT64_MAX), "KeyDerivationError",
-                      "Parámetros de derivación Argon2id rechazados: 'memory_cost' vale…"},
+                      "Parámetros de derivación Argon2id rechazados: 'memory_cost' vale "
+                      "18446744073709551615, fuera de los límites admitidos."},
         FailingRecord{"time_cost_65", with(small_argon2_record(), "time_cost", 65),
                       "KeyDerivationError",
                       "Parámetros de derivación Argon2id rechazados: 'time_cost' vale 65 y el "

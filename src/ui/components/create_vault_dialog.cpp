@@ -75,10 +75,12 @@ CreateVaultDialog::CreateVaultDialog(QWidget* parent, VaultCreatedCallback on_va
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(
-        QStringLiteral("QScrollArea#create_scroll { background: transparent; border: none; }"));
-    scroll->viewport()->setAutoFillBackground(false);
+        QStringLiteral("QScrollArea#create_scroll { background: transparent; border: none; }"
+                       " QWidget#create_viewport, QWidget#create_content"
+                       " { background: transparent; }"));
+    scroll->viewport()->setObjectName(QStringLiteral("create_viewport"));
     auto* content = new QWidget();
-    content->setAttribute(Qt::WA_TranslucentBackground);
+    content->setObjectName(QStringLiteral("create_content"));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(12, 16, 12, 12);
     column->setSpacing(0);

@@ -18,6 +18,10 @@ namespace {
 
 using ChunkSink = std::function<void(ByteView plaintext_chunk)>;
 
+// Large files are written back while they are being processed, instead of
+// all at once by the final sync.
+constexpr std::size_t CHUNKS_PER_WRITEBACK = 8;
+
 void report(const PayloadProgress& progress, std::uint64_t done, std::uint64_t total) {
     if (progress)
         progress(done, total);
@@ -54,6 +58,7 @@ void seal_stream(PosixFile& source, PosixFile& out, ByteView dek, std::string_vi
     out.write_all(encryptor.nonce());
     Bytes chunk(PAYLOAD_CHUNK_SIZE);
     std::uint64_t done = 0;
+    std::size_t chunks_written = 0;
     for (;;) {
         const std::size_t length = source.read_up_to(chunk.data(), chunk.size());
         if (length == 0)
@@ -67,6 +72,8 @@ void seal_stream(PosixFile& source, PosixFile& out, ByteView dek, std::string_vi
         encryptor.update(plaintext, chunk.data());
         write_fault_point("write");
         out.write_all(plaintext);  // now ciphertext, encrypted in place
+        if (++chunks_written % CHUNKS_PER_WRITEBACK == 0)
+            out.start_writeback();
         report(progress, done, std::max(done, expected_size));
     }
     const auto tag = encryptor.finish();
@@ -160,11 +167,14 @@ void open_payload_to_file(const std::filesystem::path& payload_path, ByteView de
     try {
         write_fault_point("create");
         PosixFile out = PosixFile::create_truncated(temp_path);
+        std::size_t chunks_written = 0;
         const std::string sha256_hex = open_stream(
             payload_path, dek, file_id,
             [&](ByteView plaintext) {
                 write_fault_point("write");
                 out.write_all(plaintext);
+                if (++chunks_written % CHUNKS_PER_WRITEBACK == 0)
+                    out.start_writeback();
             },
             progress);
         if (accept_digest)

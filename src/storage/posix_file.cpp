@@ -108,6 +108,11 @@ void PosixFile::sync() {
         throw_file_error("fsync", path_, errno);
 }
 
+void PosixFile::start_writeback() noexcept {
+    if (fd_ >= 0)
+        (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 void PosixFile::close() {
     const int fd = std::exchange(fd_, -1);
     if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)

@@ -36,6 +36,10 @@ class PosixFile {
     void read_exactly(std::uint8_t* out, std::size_t size);
     void write_all(ByteView data);
     void sync();
+    // Asks the kernel to start writing the dirty pages now, so that the disk
+    // works while the caller keeps encrypting; only a hint: the later sync()
+    // reports any error.
+    void start_writeback() noexcept;
     // Closes and reports a failure of close (data that never reached the disk).
     void close();
 

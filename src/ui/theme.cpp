@@ -29,18 +29,30 @@ QString q(const char* text) {
 
 }  // namespace
 
-QFont font(int size, bool bold) {
-    QFont result(q(FONT_FAMILY));
+namespace {
+
+// A font with a list of families skips a missing first family rather than
+// substituting it, so the Linux substitutes are named here too. Glyphs missing
+// from the main family are looked up in the others, in order: symbols
+// such as "⚠" or "✔" in a plain font (so they take the label's colour), then
+// pictographs such as "🔒" in the colour emoji font.
+QFont with_fallbacks(const QString& family, int size, bool bold) {
+    QFont result;
+    result.setFamilies({family, QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"),
+                        QStringLiteral("Noto Color Emoji")});
     result.setPixelSize(size);
     result.setBold(bold);
     return result;
 }
 
+}  // namespace
+
+QFont font(int size, bool bold) {
+    return with_fallbacks(q(FONT_FAMILY), size, bold);
+}
+
 QFont default_font(int size, bool bold) {
-    QFont result(QGuiApplication::font().family());
-    result.setPixelSize(size);
-    result.setBold(bold);
-    return result;
+    return with_fallbacks(QGuiApplication::font().family(), size, bold);
 }
 
 void install_font_substitutions() {
@@ -49,8 +61,6 @@ void install_font_substitutions() {
         return;
     }
     installed = true;
-    // Emoji glyphs (icons live inside texts) come from the colour emoji font
-    // when the sans-serif family lacks them.
     QFont::insertSubstitutions(q(FONT_FAMILY),
                                {QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"),
                                 QStringLiteral("Noto Color Emoji")});

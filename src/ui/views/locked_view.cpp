@@ -43,6 +43,15 @@ QLabel* make_label(QWidget* parent, const char* name, const QString& text, const
     return label;
 }
 
+// Lets a long folder path wrap after its separators: label wrapping breaks
+// lines only where a break is allowed, and a path has no blanks.
+QString breakable_path(const QString& path) {
+    QString result = path;
+    result.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+    result.replace(QLatin1Char('\\'), QStringLiteral("\\\u200B"));
+    return result;
+}
+
 QString error_text(const std::exception& error) {
     return QString::fromUtf8(error.what());
 }
@@ -135,11 +144,11 @@ void LockedView::_build() {
     content->addWidget(name, 0, Qt::AlignHCenter);
     content->addSpacing(4);
 
-    QLabel* path =
-        make_label(card, "lbl_vault_path", vault_path, Theme::font(11), Theme::TEXT_LIGHT_MUTED);
+    QLabel* path = make_label(card, "lbl_vault_path", breakable_path(vault_path), Theme::font(11),
+                              Theme::TEXT_LIGHT_MUTED);
     path->setWordWrap(true);
     path->setAlignment(Qt::AlignCenter);
-    path->setMaximumWidth(TEXT_WRAP);
+    path->setFixedWidth(TEXT_WRAP);
     content->addWidget(path, 0, Qt::AlignHCenter);
     content->addSpacing(20);
 

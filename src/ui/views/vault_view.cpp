@@ -22,6 +22,7 @@
 #include "ui/components/dialogs.h"
 #include "ui/theme.h"
 #include "ui/views/file_list_model.h"
+#include "ui/views/file_list_view.h"
 #include "ui/views/file_row_delegate.h"
 #include "ui/views/file_row_layout.h"
 #include "ui/views/path_text.h"
@@ -44,41 +45,6 @@ QLabel* make_label(const QString& text, const QFont& font, const char* colour,
 QString error_text(const std::exception& error) {
     return QString::fromUtf8(error.what());
 }
-
-// Tracks the pointer over the list so the painted row buttons can show hover.
-class HoverTracker : public QObject {
-  public:
-    HoverTracker(QListView* list, FileRowDelegate* delegate)
-        : QObject(list), list_(list), delegate_(delegate) {}
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseMove) {
-            _move_to(static_cast<QMouseEvent*>(event)->position().toPoint());
-        } else if (event->type() == QEvent::Leave) {
-            _move_to(QPoint(-1, -1));
-        }
-        return false;
-    }
-
-  private:
-    void _move_to(const QPoint& position) {
-        const QModelIndex before = list_->indexAt(last_);
-        const QModelIndex after = list_->indexAt(position);
-        last_ = position;
-        delegate_->set_hover_position(position);
-        if (before.isValid()) {
-            list_->viewport()->update(list_->visualRect(before));
-        }
-        if (after.isValid() && after != before) {
-            list_->viewport()->update(list_->visualRect(after));
-        }
-    }
-
-    QListView* list_;
-    FileRowDelegate* delegate_;
-    QPoint last_{-1, -1};
-};
 
 // Local paths of a drop, or nothing when it carries anything else.
 QStringList local_paths(const QMimeData* mime) {
@@ -255,22 +221,7 @@ void VaultView::_build_file_list() {
 
     model_ = new FileListModel(this);
     delegate_ = new FileRowDelegate(this);
-    file_list_ = new QListView(files_scroll_);
-    file_list_->setObjectName(QStringLiteral("file_list"));
-    file_list_->setModel(model_);
-    file_list_->setItemDelegate(delegate_);
-    file_list_->setUniformItemSizes(true);
-    file_list_->setSelectionMode(QAbstractItemView::NoSelection);
-    file_list_->setFocusPolicy(Qt::NoFocus);
-    file_list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    file_list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    file_list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    file_list_->setFrameShape(QFrame::NoFrame);
-    file_list_->setMouseTracking(true);
-    file_list_->setStyleSheet(
-        QStringLiteral("QListView { background: transparent; border: none; }"));
-    file_list_->viewport()->setAutoFillBackground(false);
-    file_list_->viewport()->installEventFilter(new HoverTracker(file_list_, delegate_));
+    file_list_ = make_file_list_view(files_scroll_, model_, delegate_);
     // Queued: an operation may reload the model, which must not happen while
     // the list is still delivering the click that asked for it.
     connect(

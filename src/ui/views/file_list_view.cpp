@@ -1,0 +1,71 @@
+#include "ui/views/file_list_view.h"
+
+#include <QEvent>
+#include <QListView>
+#include <QMouseEvent>
+
+#include "ui/views/file_list_model.h"
+#include "ui/views/file_row_delegate.h"
+
+namespace ferrolume {
+
+namespace {
+
+// Tracks the pointer over the list so the painted row buttons can show hover.
+class HoverTracker : public QObject {
+  public:
+    HoverTracker(QListView* list, FileRowDelegate* delegate)
+        : QObject(list), list_(list), delegate_(delegate) {}
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseMove) {
+            _move_to(static_cast<QMouseEvent*>(event)->position().toPoint());
+        } else if (event->type() == QEvent::Leave) {
+            _move_to(QPoint(-1, -1));
+        }
+        return false;
+    }
+
+  private:
+    void _move_to(const QPoint& position) {
+        const QModelIndex before = list_->indexAt(last_);
+        const QModelIndex after = list_->indexAt(position);
+        last_ = position;
+        delegate_->set_hover_position(position);
+        if (before.isValid()) {
+            list_->viewport()->update(list_->visualRect(before));
+        }
+        if (after.isValid() && after != before) {
+            list_->viewport()->update(list_->visualRect(after));
+        }
+    }
+
+    QListView* list_;
+    FileRowDelegate* delegate_;
+    QPoint last_{-1, -1};
+};
+
+}  // namespace
+
+QListView* make_file_list_view(QWidget* parent, FileListModel* model, FileRowDelegate* delegate) {
+    auto* list = new QListView(parent);
+    list->setObjectName(QStringLiteral("file_list"));
+    list->setModel(model);
+    list->setItemDelegate(delegate);
+    // Every row has the same height, so the list never asks each row its size.
+    list->setUniformItemSizes(true);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setFocusPolicy(Qt::NoFocus);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setMouseTracking(true);
+    list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    list->viewport()->setAutoFillBackground(false);
+    list->viewport()->installEventFilter(new HoverTracker(list, delegate));
+    return list;
+}
+
+}  // namespace ferrolume

@@ -41,9 +41,16 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const ColumnCells cells = column_cells(inner);
 
     const QRect icon_rect(cells.name.left(), inner.top(), ICON_WIDTH, inner.height());
-    painter->setFont(icon_font_);
+    const QString icon = index.data(FileListModel::IconRole).toString();
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    painter->drawPixmap(icon_rect.topLeft(),
+                        _cached(QStringLiteral("icon:") + icon, icon_rect.size(), ratio,
+                                [this, &icon](QPainter* p, const QRect& area) {
+                                    p->setFont(icon_font_);
+                                    p->setPen(QColor(Theme::TEXT_LIGHT_PRIMARY));
+                                    p->drawText(area, Qt::AlignCenter, icon);
+                                }));
     painter->setPen(QColor(Theme::TEXT_LIGHT_PRIMARY));
-    painter->drawText(icon_rect, Qt::AlignCenter, index.data(FileListModel::IconRole).toString());
 
     const QRect name_rect = cells.name.adjusted(ICON_WIDTH + ICON_GAP, 0, 0, 0);
     painter->setFont(name_font_);
@@ -69,16 +76,46 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
 void FileRowDelegate::_paint_button(QPainter* painter, const QRect& rect, const QString& text,
                                     const char* colour, const char* border) const {
-    const QRectF frame = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (rect.contains(hover_position_)) {
-        fill_rounded(painter, frame, 6, QColor(Theme::CARD_HOVER_DARK));
+    const bool hovered = rect.contains(hover_position_);
+    const QString key = QStringLiteral("button:%1:%2").arg(text).arg(hovered);
+    const QPixmap pixmap =
+        _cached(key, rect.size(), painter->device()->devicePixelRatioF(),
+                [&](QPainter* p, const QRect& area) {
+                    p->setRenderHint(QPainter::Antialiasing, true);
+                    const QRectF frame = QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5);
+                    if (hovered) {
+                        fill_rounded(p, frame, 6, QColor(Theme::CARD_HOVER_DARK));
+                    }
+                    p->setPen(QPen(QColor(border), 1));
+                    p->setBrush(Qt::NoBrush);
+                    p->drawRoundedRect(frame, 6, 6);
+                    p->setFont(button_font_);
+                    p->setPen(QColor(colour));
+                    p->drawText(area, Qt::AlignCenter, text);
+                });
+    painter->drawPixmap(rect.topLeft(), pixmap);
+}
+
+QPixmap FileRowDelegate::_cached(const QString& key, const QSize& size, qreal pixel_ratio,
+                                 const std::function<void(QPainter*, const QRect&)>& draw) const {
+    const QString full_key = QStringLiteral("%1@%2x%3@%4")
+                                 .arg(key)
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .arg(pixel_ratio);
+    const auto found = pixmaps_.constFind(full_key);
+    if (found != pixmaps_.constEnd()) {
+        return *found;
     }
-    painter->setPen(QPen(QColor(border), 1));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRoundedRect(frame, 6, 6);
-    painter->setFont(button_font_);
-    painter->setPen(QColor(colour));
-    painter->drawText(rect, Qt::AlignCenter, text);
+    QPixmap pixmap(size * pixel_ratio);
+    pixmap.setDevicePixelRatio(pixel_ratio);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        draw(&painter, QRect(QPoint(0, 0), size));
+    }
+    pixmaps_.insert(full_key, pixmap);
+    return pixmap;
 }
 
 bool FileRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*,

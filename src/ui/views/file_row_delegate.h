@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QFont>
+#include <QHash>
+#include <QPixmap>
 #include <QPoint>
 #include <QStyledItemDelegate>
+#include <functional>
 
 namespace ferrolume {
 
@@ -31,12 +34,17 @@ class FileRowDelegate : public QStyledItemDelegate {
   private:
     void _paint_button(QPainter* painter, const QRect& rect, const QString& text,
                        const char* colour, const char* border) const;
+    // Emoji come from a colour font whose bitmaps are decoded on every draw;
+    // icons and buttons are therefore drawn once and reused as pixmaps.
+    QPixmap _cached(const QString& key, const QSize& size, qreal pixel_ratio,
+                    const std::function<void(QPainter*, const QRect&)>& draw) const;
 
     QFont icon_font_;
     QFont name_font_;
     QFont cell_font_;
     QFont button_font_;
     QPoint hover_position_{-1, -1};
+    mutable QHash<QString, QPixmap> pixmaps_;
 };
 
 }  // namespace ferrolume

@@ -222,7 +222,7 @@ class CreateVaultDialogTest : public QObject {
         // Six blanks are a valid password: passwords are never trimmed.
         fill(dialog, QStringLiteral("  Baúl Ñandú 2024!  "), qpath(base) + QStringLiteral("  "),
              QStringLiteral("      "), QStringLiteral("      "));
-        QApplication::processEvents();
+        QTest::qWait(50);
         save_screen(dialog, QStringLiteral("create_vault_dialog_filled"));
 
         press_create(dialog);

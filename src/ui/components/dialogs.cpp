@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -86,6 +87,16 @@ QLabel* make_message(QWidget* parent, const QString& text) {
     return label;
 }
 
+// A message longer than its fixed window is cut at the end, not at both ends,
+// so that its beginning stays readable.
+void keep_start_visible(QWidget* dialog) {
+    dialog->layout()->activate();
+    auto* message = dialog->findChild<QLabel*>(QStringLiteral("lbl_message"));
+    if (message != nullptr && message->heightForWidth(message->width()) > message->height()) {
+        message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+}
+
 // Buttons never act on Return by themselves: each dialog decides what Return does.
 QPushButton* make_button(QWidget* parent, const QString& object_name, const QString& text,
                          const QString& style) {
@@ -159,6 +170,7 @@ MessageDialog::MessageDialog(QWidget* parent, const QString& title, const QStrin
     buttons->addWidget(accept);
     connect(accept, &QPushButton::clicked, this, &QWidget::close);
 
+    keep_start_visible(this);
     present();
 }
 
@@ -200,6 +212,7 @@ ConfirmDialog::ConfirmDialog(QWidget* parent, const QString& title, const QStrin
     connect(cancel, &QPushButton::clicked, this, &ConfirmDialog::_on_cancel);
     connect(confirm, &QPushButton::clicked, this, &ConfirmDialog::_on_confirm);
 
+    keep_start_visible(this);
     present();
 }
 

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -51,6 +52,7 @@ QPushButton* make_outline_button(const QString& text, const QString& object_name
     button->setObjectName(object_name);
     button->setFont(Theme::font(12));
     button->setCursor(Qt::PointingHandCursor);
+    button->setAutoDefault(false);
     button->setStyleSheet(Theme::outline_button_style(Theme::BORDER_DARK, Theme::CARD_HOVER_DARK));
     return button;
 }
@@ -164,6 +166,7 @@ CreateVaultDialog::CreateVaultDialog(QWidget* parent, VaultCreatedCallback on_va
     create->setFont(Theme::font(12, true));
     create->setFixedHeight(40);
     create->setCursor(Qt::PointingHandCursor);
+    create->setAutoDefault(false);
     create->setStyleSheet(Theme::filled_button_style(Theme::ACCENT_CYAN, Theme::ACCENT_CYAN_HOVER));
     connect(create, &QPushButton::clicked, this, [this] { _on_create(); });
     actions->addWidget(create);
@@ -297,6 +300,18 @@ void CreateVaultDialog::_on_create() {
                 callback(std::move(*handed_over), name, vault_folder);
             }
         });
+}
+
+void CreateVaultDialog::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Escape:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            event->accept();
+            return;
+        default:
+            FerrolumeDialog::keyPressEvent(event);
+    }
 }
 
 }  // namespace ferrolume

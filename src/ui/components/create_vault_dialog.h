@@ -9,6 +9,7 @@
 #include "ui/components/modal_base.h"
 
 class QCheckBox;
+class QKeyEvent;
 class QLineEdit;
 
 namespace ferrolume {
@@ -41,6 +42,11 @@ class CreateVaultDialog : public FerrolumeDialog {
     void _on_password_change();
     void _toggle_show_pwd();
     void _on_create();
+
+  protected:
+    // Neither Return nor Escape does anything here: a stray key must not
+    // create, link or throw away what was typed.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     VaultCreatedCallback on_vault_created_;

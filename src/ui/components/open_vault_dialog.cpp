@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,6 +37,7 @@ QPushButton* make_outline_button(const QString& text, const QString& object_name
     button->setObjectName(object_name);
     button->setFont(Theme::font(12));
     button->setCursor(Qt::PointingHandCursor);
+    button->setAutoDefault(false);
     button->setStyleSheet(Theme::outline_button_style(Theme::BORDER_DARK, Theme::CARD_HOVER_DARK));
     return button;
 }
@@ -108,6 +110,7 @@ OpenVaultDialog::OpenVaultDialog(QWidget* parent, VaultOpenedCallback on_vault_o
     link->setFont(Theme::font(12, true));
     link->setFixedHeight(36);
     link->setCursor(Qt::PointingHandCursor);
+    link->setAutoDefault(false);
     link->setStyleSheet(Theme::filled_button_style(Theme::ACCENT_CYAN, Theme::ACCENT_CYAN_HOVER));
     connect(link, &QPushButton::clicked, this, [this] { _on_open(); });
     actions->addWidget(link);
@@ -169,6 +172,18 @@ void OpenVaultDialog::_on_open() {
             callback(std::move(*handed_over), name, vault_folder, vault_id);
         }
     });
+}
+
+void OpenVaultDialog::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Escape:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            event->accept();
+            return;
+        default:
+            FerrolumeDialog::keyPressEvent(event);
+    }
 }
 
 }  // namespace ferrolume

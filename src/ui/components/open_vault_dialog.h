@@ -9,6 +9,7 @@
 
 #include "ui/components/modal_base.h"
 
+class QKeyEvent;
 class QLineEdit;
 
 namespace ferrolume {
@@ -34,6 +35,11 @@ class OpenVaultDialog : public FerrolumeDialog {
 
     void _on_browse();
     void _on_open();
+
+  protected:
+    // Neither Return nor Escape does anything here: a stray key must not
+    // create, link or throw away what was typed.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     VaultOpenedCallback on_vault_opened_;

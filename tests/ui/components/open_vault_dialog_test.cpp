@@ -189,6 +189,12 @@ class OpenVaultDialogTest : public QObject {
         QCOMPARE(choosers->folder_titles.front(),
                  QStringLiteral("Seleccionar Carpeta del Baúl Existente"));
 
+        QTest::keyClick(path, Qt::Key_Return);  // neither key is bound
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QApplication::processEvents();
+        QVERIFY(!guard_.isNull() && dialog->isVisible());
+        QVERIFY(take_messages().empty());
+
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btn_cancel")),
                           Qt::LeftButton);
         QTRY_VERIFY(guard_.isNull());

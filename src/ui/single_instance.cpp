@@ -58,8 +58,11 @@ SingleInstance::~SingleInstance() {
 }
 
 bool SingleInstance::try_become_primary() {
-    if (!lock_->tryLock(0))
-        return false;
+    if (!lock_->tryLock(0)) {
+        // Only a lock held by a live instance means "already running"; a
+        // folder where no lock can be made must not keep the program from starting.
+        return lock_->error() != QLockFile::LockFailedError;
+    }
     // Holding the lock, any socket left under our name is stale.
     QLocalServer::removeServer(server_name_);
     server_ = new QLocalServer(this);

@@ -21,7 +21,8 @@ class SingleInstance : public QObject {
     explicit SingleInstance(const std::filesystem::path& config_dir, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Takes the lock and starts listening; false when another instance runs.
+    // Takes the lock and starts listening; false only when another instance
+    // holds the lock (true, unguarded, when no lock can be made at all).
     bool try_become_primary();
 
     // From a secondary start: asks the primary to raise its window. False when

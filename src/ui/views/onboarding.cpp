@@ -387,6 +387,8 @@ void OnboardingView::_render_step_3() {
     auto* browse =
         make_outline_button(page, QStringLiteral("btn_browse"), QStringLiteral("Examinar"), 12);
     browse->setFixedSize(80, 34);
+    // The fixed width leaves no room for the usual side padding.
+    browse->setStyleSheet(browse->styleSheet() + QStringLiteral(" QPushButton { padding: 0px; }"));
     connect(browse, &QPushButton::clicked, this, [this] { _on_browse_vault_path(); });
     path_row->addWidget(browse);
     layout->addLayout(path_row);

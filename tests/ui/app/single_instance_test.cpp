@@ -3,6 +3,7 @@
 // blocks the next start.
 #include "ui/single_instance.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,6 +49,16 @@ class SingleInstanceTest : public QObject {
         SingleInstance second(fs::path(two.path().toStdString()));
         QVERIFY(first.try_become_primary());
         QVERIFY(second.try_become_primary());
+    }
+
+    void an_unusable_configuration_folder_does_not_stop_the_start() {
+        QTemporaryDir dir;
+        const fs::path blocker = fs::path(dir.path().toStdString()) / "not_a_folder";
+        QFile file(QString::fromStdString(blocker.string()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        SingleInstance instance(blocker / "config");
+        QVERIFY(instance.try_become_primary());
     }
 
     void nobody_to_raise_is_reported() {

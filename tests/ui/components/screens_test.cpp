@@ -1,6 +1,7 @@
 // Renders every dialog offscreen into build/docs/screens/*.png for review
 // without a display, and checks that each screen was drawn on its dark card.
 #include <QImage>
+#include <QRadioButton>
 #include <QTest>
 
 #include "ui/components/dialogs.h"
@@ -62,7 +63,12 @@ class ScreensTest : public QObject {
                "confirm");
     }
 
-    void choice() { render(new ChoiceDialog(nullptr, 3), "choice"); }
+    void choice() {
+        render(new ChoiceDialog(nullptr, 3), "choice");
+        auto* shred = new ChoiceDialog(nullptr, 1);
+        shred->findChild<QRadioButton*>("radio_shred")->setChecked(true);
+        render(shred, "choice_shred");
+    }
 };
 
 QTEST_MAIN(ScreensTest)

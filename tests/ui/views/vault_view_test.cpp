@@ -68,6 +68,17 @@ class VaultViewTest : public QObject {
 
     std::unique_ptr<QWidget> host_;
     std::unique_ptr<VaultManager> manager_;
+    std::unique_ptr<VaultManager> shared_files_;
+
+    // One unlocked copy of the three-file vault, shared by the tests that
+    // only read it (each unlock is a full key derivation).
+    VaultManager& read_only_files() {
+        if (!shared_files_) {
+            open_copy(files_template_);
+            shared_files_ = std::move(manager_);
+        }
+        return *shared_files_;
+    }
 
     // A private, unlocked copy of a template vault (one key derivation).
     VaultManager& open_copy(const fs::path& template_folder) {
@@ -132,7 +143,7 @@ class VaultViewTest : public QObject {
     }
 
     void lists_files_in_manifest_order_with_statistics() {
-        VaultView* view = make_view(open_copy(files_template_));
+        VaultView* view = make_view(read_only_files());
         QCOMPARE(names_of(view->filtered_files()),
                  QStringList({"informe.pdf", "PDFs varios.zip", "notas.txt"}));
         QCOMPARE(view->findChild<QLabel*>(QStringLiteral("lbl_title"))->text(),
@@ -168,7 +179,7 @@ class VaultViewTest : public QObject {
         QFETCH(QString, query);
         QFETCH(QStringList, expected);
         QFETCH(QString, empty_text);
-        VaultView* view = make_view(open_copy(files_template_));
+        VaultView* view = make_view(read_only_files());
         auto* search = view->findChild<QLineEdit*>(QStringLiteral("search_entry"));
         QTest::keyClicks(search, query);
         QCOMPARE(names_of(view->filtered_files()), expected);
@@ -180,7 +191,7 @@ class VaultViewTest : public QObject {
     }
 
     void clearing_the_search_lists_all_again_and_refresh_keeps_it() {
-        VaultView* view = make_view(open_copy(files_template_));
+        VaultView* view = make_view(read_only_files());
         auto* search = view->findChild<QLineEdit*>(QStringLiteral("search_entry"));
         QTest::keyClicks(search, QStringLiteral("notas"));
         QCOMPARE(names_of(view->filtered_files()), QStringList({"notas.txt"}));
@@ -341,7 +352,7 @@ class VaultViewTest : public QObject {
 
     void export_writes_the_file_and_reports_where() {
         ScopedFakeChoosers choosers;
-        VaultView* view = make_view(open_copy(files_template_));
+        VaultView* view = make_view(read_only_files());
         const fs::path out = scratch("out");
         choosers->folder_answers.push_back(qpath(out));
         const FileEntry entry = view->current_files().at(2);
@@ -384,7 +395,7 @@ class VaultViewTest : public QObject {
 
     void export_cancelled_or_unknown_id_does_nothing() {
         ScopedFakeChoosers choosers;
-        VaultView* view = make_view(open_copy(files_template_));
+        VaultView* view = make_view(read_only_files());
         view->_on_export_file("no-such-id");
         QVERIFY(choosers->folder_titles.isEmpty());
         view->_on_export_file(view->current_files().at(0).id);  // chooser cancelled
@@ -433,7 +444,7 @@ class VaultViewTest : public QObject {
     }
 
     void painted_row_buttons_route_clicks_to_their_row() {
-        VaultView* view = make_view(open_copy(files_template_));
+        VaultView* view = make_view(read_only_files());
         QApplication::processEvents();
         QListView* list = view->file_list();
         const QRect second = list->visualRect(list->model()->index(1, 0));

@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPolygonF>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -40,6 +42,7 @@ constexpr const char* OPTION_MENU_STYLE =
     " padding: 0px 10px; }"
     " QComboBox::drop-down { border: none; width: 24px; background-color: #144870;"
     " border-top-right-radius: 6px; border-bottom-right-radius: 6px; }"
+    " QComboBox::down-arrow { image: none; }"
     " QComboBox QAbstractItemView { background-color: #2b2b2b; color: #dce4ee;"
     " selection-background-color: #1f6aa5; }";
 
@@ -75,6 +78,23 @@ void add_separator(QVBoxLayout* root) {
     line->setStyleSheet(Theme::frame_style(line->objectName(), Theme::BORDER_DARK, 0));
     content->addWidget(line);
 }
+
+// The option menu with its arrow drawn by hand (style sheets offer no arrow
+// without an image file).
+class OptionMenu : public QComboBox {
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QComboBox::paintEvent(event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(QStringLiteral("#dce4ee")));
+        const QPointF centre(width() - 12.0, height() / 2.0);
+        const QPolygonF arrow(
+            {centre + QPointF(-4, -2), centre + QPointF(4, -2), centre + QPointF(0, 3)});
+        painter.drawPolygon(arrow);
+    }
+};
 
 // A vault card: a left press anywhere on it except on its remove button selects the vault.
 class VaultCard : public QFrame {
@@ -239,7 +259,7 @@ void SidebarView::_build_bottom_box(const std::string& current_theme, int curren
                                  Theme::TEXT_LIGHT_MUTED));
     column->addSpacing(2);
 
-    auto_lock_opt_ = new QComboBox();
+    auto_lock_opt_ = new OptionMenu();
     auto_lock_opt_->setObjectName(QStringLiteral("autolock_menu"));
     auto_lock_opt_->setFixedHeight(28);
     auto_lock_opt_->setFont(Theme::default_font(11));

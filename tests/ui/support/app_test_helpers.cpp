@@ -91,7 +91,8 @@ void click(QWidget* widget) {
 }
 
 void when(std::function<bool()> ready, std::function<void()> action, int timeout_ms) {
-    auto* timer = new QTimer();
+    // Owned by the application, so a timer still pending at the end is not leaked.
+    auto* timer = new QTimer(QCoreApplication::instance());
     auto elapsed = std::make_shared<QElapsedTimer>();
     elapsed->start();
     timer->setInterval(20);

@@ -360,6 +360,9 @@ class AppTest : public QObject {
         browser->_on_delete_file(entry.id, entry.original_name);
 
         QVERIFY(asked);
+        // Replaced, hidden, but not freed while its handler was still waiting.
+        QVERIFY(!browser.isNull());
+        QVERIFY(!browser->isVisible());
         QVERIFY(visible_dialog(QStringLiteral("Eliminar Archivo Cifrado")) == nullptr);
         QVERIFY(!manager(alfa_)->is_unlocked());
         QVERIFY(fs::exists(payload));

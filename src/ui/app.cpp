@@ -216,49 +216,42 @@ void FerrolumeApp::_render_workspace() {
     if (!workspace)
         return;
     _clear_workspace();
-
     const VaultRegistryItem* item =
         active_vault_id ? config.registered_vaults.find(*active_vault_id) : nullptr;
-    QWidget* content = nullptr;
-    if (item == nullptr) {
-        content = _centred_message(QStringLiteral("lbl_workspace_empty"),
-                                   QStringLiteral("Selecciona o crea un baúl en la barra lateral."),
-                                   14, Theme::TEXT_LIGHT_MUTED);
-    } else {
-        auto found = vault_managers.find(*active_vault_id);
-        if (found == vault_managers.end() || !found->second) {
-            // Tested only while no manager is held, so a folder put back is
-            // noticed at the next render; nothing polls the disk.
-            if (!folder_holds_vault(item->path)) {
-                content = _centred_message(
-                    QStringLiteral("lbl_workspace_missing"),
-                    QStringLiteral("⚠ La carpeta del baúl '%1' no fue encontrada en disco:\n%2")
-                        .arg(q(item->name), q(item->path)),
-                    12, Theme::DANGER);
-            } else {
-                found =
-                    vault_managers
-                        .insert_or_assign(*active_vault_id,
-                                          std::make_unique<VaultManager>(to_fs_path(q(item->path))))
-                        .first;
-            }
-        }
-        if (content == nullptr) {
-            VaultManager* manager = found->second.get();
-            const std::string id = *active_vault_id;
-            if (manager->is_unlocked()) {
-                content = new VaultView(
-                    workspace, manager, [this, id] { _lock_vault(id); },
-                    [this] { _refresh_sidebar(); });
-            } else {
-                content = new LockedView(
-                    workspace, q(item->name), q(item->path),
-                    [this, id](const QString& password) { _unlock_vault(id, password); });
-            }
-        }
-    }
+    QWidget* content =
+        item == nullptr
+            ? _centred_message(QStringLiteral("lbl_workspace_empty"),
+                               QStringLiteral("Selecciona o crea un baúl en la barra lateral."), 14,
+                               Theme::TEXT_LIGHT_MUTED)
+            : _vault_content(*item);
     workspace_content_ = content;
     workspace_layout_->addWidget(content);
+}
+
+QWidget* FerrolumeApp::_vault_content(const VaultRegistryItem& item) {
+    const std::string id = *active_vault_id;
+    auto found = vault_managers.find(id);
+    if (found == vault_managers.end() || !found->second) {
+        // Tested only while no manager is held, so a folder put back is
+        // noticed at the next render; nothing polls the disk.
+        if (!folder_holds_vault(item.path)) {
+            return _centred_message(
+                QStringLiteral("lbl_workspace_missing"),
+                QStringLiteral("⚠ La carpeta del baúl '%1' no fue encontrada en disco:\n%2")
+                    .arg(q(item.name), q(item.path)),
+                12, Theme::DANGER);
+        }
+        found = vault_managers
+                    .insert_or_assign(id, std::make_unique<VaultManager>(to_fs_path(q(item.path))))
+                    .first;
+    }
+    VaultManager* manager = found->second.get();
+    if (manager->is_unlocked()) {
+        return new VaultView(
+            workspace, manager, [this, id] { _lock_vault(id); }, [this] { _refresh_sidebar(); });
+    }
+    return new LockedView(workspace, q(item.name), q(item.path),
+                          [this, id](const QString& password) { _unlock_vault(id, password); });
 }
 
 QWidget* FerrolumeApp::workspace_content() const {
@@ -589,7 +582,8 @@ void FerrolumeApp::_reap_retired_views() {
         }
     }
     retired_views_ = std::move(waiting);
-    if (retired_views_.empty()) reaper_timer_->stop();
+    if (retired_views_.empty())
+        reaper_timer_->stop();
 }
 
 }  // namespace ferrolume

@@ -118,6 +118,8 @@ class FerrolumeApp : public QWidget {
     void _store_manager(const std::string& vault_id, std::unique_ptr<VaultManager> manager);
     void _close_waiting_dialogs();
     void _report_config_failure(const std::exception& error);
+    // The active vault's missing-folder message, locked view or file browser.
+    QWidget* _vault_content(const VaultRegistryItem& item);
     QWidget* _centred_message(const QString& object_name, const QString& text, int size,
                               const char* colour);
 

@@ -175,7 +175,14 @@ PasswordStrengthMeter::PasswordStrengthMeter(QWidget* master) : QFrame(master) {
     tip_label->setMaximumWidth(350);
     tip_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     layout->addSpacing(2);
-    layout->addWidget(tip_label);
+    // A wrapping label with a maximum width reports its height for the full
+    // layout width; inside a row with a stretch it gets its own width and a
+    // two-line tip keeps both lines.
+    auto* tip_row = new QHBoxLayout();
+    tip_row->setContentsMargins(0, 0, 0, 0);
+    tip_row->addWidget(tip_label, 1);
+    tip_row->addStretch(0);
+    layout->addLayout(tip_row);
 }
 
 double PasswordStrengthMeter::update_password(const QString& password) {

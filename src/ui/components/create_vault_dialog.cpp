@@ -17,6 +17,7 @@
 #include "ui/components/dialog_completion.h"
 #include "ui/components/dialogs.h"
 #include "ui/components/strength_meter.h"
+#include "ui/components/vault_dialog_parts.h"
 #include "ui/theme.h"
 #include "ui/views/path_text.h"
 
@@ -29,13 +30,6 @@ constexpr int DIALOG_HEIGHT = 580;
 constexpr int MIN_PASSWORD_LENGTH = 6;
 constexpr const char* BASE_FOLDER_NAME = "Ferrolume_Vaults";
 
-QLabel* make_label(const QString& text, const QFont& font, const char* colour) {
-    auto* label = new QLabel(text);
-    label->setFont(font);
-    label->setStyleSheet(Theme::text_style(colour));
-    return label;
-}
-
 QLineEdit* make_entry(const QString& object_name, const QString& placeholder) {
     auto* entry = new QLineEdit();
     entry->setObjectName(object_name);
@@ -45,23 +39,6 @@ QLineEdit* make_entry(const QString& object_name, const QString& placeholder) {
     entry->setStyleSheet(Theme::entry_style());
     Theme::apply_placeholder_colour(entry);
     return entry;
-}
-
-QPushButton* make_outline_button(const QString& text, const QString& object_name) {
-    auto* button = new QPushButton(text);
-    button->setObjectName(object_name);
-    button->setFont(Theme::font(12));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAutoDefault(false);
-    button->setStyleSheet(Theme::outline_button_style(Theme::BORDER_DARK, Theme::CARD_HOVER_DARK));
-    return button;
-}
-
-// True when anything at all (file, folder, even a dangling link) has that name.
-bool name_taken(const std::filesystem::path& path) {
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(path, error);
-    return !error && status.type() != std::filesystem::file_type::not_found;
 }
 
 }  // namespace
@@ -89,10 +66,10 @@ CreateVaultDialog::CreateVaultDialog(QWidget* parent, VaultCreatedCallback on_va
     scroll->setWidget(content);
     card->addWidget(scroll);
 
-    column->addWidget(make_label(QStringLiteral("Crear un Nuevo Baúl Cifrado"),
-                                 Theme::font(18, true), Theme::TEXT_LIGHT_PRIMARY));
+    column->addWidget(make_dialog_label(QStringLiteral("Crear un Nuevo Baúl Cifrado"),
+                                        Theme::font(18, true), Theme::TEXT_LIGHT_PRIMARY));
     column->addSpacing(4);
-    auto* subtitle = make_label(
+    auto* subtitle = make_dialog_label(
         QStringLiteral(
             "Configura un espacio seguro aislado con su propia contraseña y clave maestra."),
         Theme::font(11), Theme::TEXT_LIGHT_MUTED);
@@ -101,7 +78,8 @@ CreateVaultDialog::CreateVaultDialog(QWidget* parent, VaultCreatedCallback on_va
     column->addSpacing(16);
 
     auto add_field_label = [&](const QString& text) {
-        column->addWidget(make_label(text, Theme::font(12, true), Theme::TEXT_LIGHT_PRIMARY));
+        column->addWidget(
+            make_dialog_label(text, Theme::font(12, true), Theme::TEXT_LIGHT_PRIMARY));
         column->addSpacing(4);
     };
 
@@ -153,24 +131,9 @@ CreateVaultDialog::CreateVaultDialog(QWidget* parent, VaultCreatedCallback on_va
     column->addSpacing(20);
     column->addStretch(1);
 
-    auto* actions = new QHBoxLayout();
-    actions->setSpacing(0);
-    actions->addStretch(1);
-    auto* cancel = make_outline_button(QStringLiteral("Cancelar"), QStringLiteral("btn_cancel"));
-    cancel->setFixedHeight(40);
-    connect(cancel, &QPushButton::clicked, this, [this] { close(); });
-    actions->addWidget(cancel);
-    actions->addSpacing(8);
-    auto* create = new QPushButton(QStringLiteral("Crear Baúl Cifrado"));
-    create->setObjectName(QStringLiteral("btn_create"));
-    create->setFont(Theme::font(12, true));
-    create->setFixedHeight(40);
-    create->setCursor(Qt::PointingHandCursor);
-    create->setAutoDefault(false);
-    create->setStyleSheet(Theme::filled_button_style(Theme::ACCENT_CYAN, Theme::ACCENT_CYAN_HOVER));
-    connect(create, &QPushButton::clicked, this, [this] { _on_create(); });
-    actions->addWidget(create);
-    column->addLayout(actions);
+    column->addLayout(make_dialog_actions(this, QStringLiteral("Crear Baúl Cifrado"),
+                                          QStringLiteral("btn_create"), 40,
+                                          [this] { _on_create(); }));
 
     present();
 }

@@ -15,6 +15,7 @@
 #include "ui/components/choosers.h"
 #include "ui/components/dialog_completion.h"
 #include "ui/components/dialogs.h"
+#include "ui/components/vault_dialog_parts.h"
 #include "ui/theme.h"
 #include "ui/views/path_text.h"
 
@@ -24,29 +25,6 @@ namespace {
 
 constexpr int DIALOG_WIDTH = 480;
 constexpr int DIALOG_HEIGHT = 280;
-
-QLabel* make_label(const QString& text, const QFont& font, const char* colour) {
-    auto* label = new QLabel(text);
-    label->setFont(font);
-    label->setStyleSheet(Theme::text_style(colour));
-    return label;
-}
-
-QPushButton* make_outline_button(const QString& text, const QString& object_name) {
-    auto* button = new QPushButton(text);
-    button->setObjectName(object_name);
-    button->setFont(Theme::font(12));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAutoDefault(false);
-    button->setStyleSheet(Theme::outline_button_style(Theme::BORDER_DARK, Theme::CARD_HOVER_DARK));
-    return button;
-}
-
-bool name_taken(const std::filesystem::path& path) {
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(path, error);
-    return !error && status.type() != std::filesystem::file_type::not_found;
-}
 
 // The last component of the folder as typed; a trailing separator is ignored.
 QString folder_name(const QString& folder) {
@@ -70,10 +48,10 @@ OpenVaultDialog::OpenVaultDialog(QWidget* parent, VaultOpenedCallback on_vault_o
     QVBoxLayout* column = build_card();
     column->setContentsMargins(16, 16, 16, 16);
 
-    column->addWidget(make_label(QStringLiteral("Abrir Baúl Existente"), Theme::font(16, true),
-                                 Theme::TEXT_LIGHT_PRIMARY));
+    column->addWidget(make_dialog_label(QStringLiteral("Abrir Baúl Existente"),
+                                        Theme::font(16, true), Theme::TEXT_LIGHT_PRIMARY));
     column->addSpacing(4);
-    auto* hint = make_label(
+    auto* hint = make_dialog_label(
         QStringLiteral("Selecciona la carpeta que contiene el archivo vault.meta de tu baúl:"),
         Theme::font(11), Theme::TEXT_LIGHT_MUTED);
     hint->setWordWrap(true);
@@ -97,24 +75,8 @@ OpenVaultDialog::OpenVaultDialog(QWidget* parent, VaultOpenedCallback on_vault_o
     column->addLayout(path_row);
     column->addStretch(1);
 
-    auto* actions = new QHBoxLayout();
-    actions->setSpacing(0);
-    actions->addStretch(1);
-    auto* cancel = make_outline_button(QStringLiteral("Cancelar"), QStringLiteral("btn_cancel"));
-    cancel->setFixedHeight(36);
-    connect(cancel, &QPushButton::clicked, this, [this] { close(); });
-    actions->addWidget(cancel);
-    actions->addSpacing(8);
-    auto* link = new QPushButton(QStringLiteral("Vincular Baúl"));
-    link->setObjectName(QStringLiteral("btn_open"));
-    link->setFont(Theme::font(12, true));
-    link->setFixedHeight(36);
-    link->setCursor(Qt::PointingHandCursor);
-    link->setAutoDefault(false);
-    link->setStyleSheet(Theme::filled_button_style(Theme::ACCENT_CYAN, Theme::ACCENT_CYAN_HOVER));
-    connect(link, &QPushButton::clicked, this, [this] { _on_open(); });
-    actions->addWidget(link);
-    column->addLayout(actions);
+    column->addLayout(make_dialog_actions(this, QStringLiteral("Vincular Baúl"),
+                                          QStringLiteral("btn_open"), 36, [this] { _on_open(); }));
 
     present();
 }

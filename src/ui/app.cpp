@@ -301,15 +301,7 @@ void FerrolumeApp::_on_create_vault_clicked() {
     new CreateVaultDialog(this, [this](std::unique_ptr<VaultManager> manager,
                                        const std::string& name, const std::filesystem::path& path) {
         const std::string vault_id = manager->vault_id().value_or(std::string());
-        _store_manager(vault_id, std::move(manager));
-        try {
-            config.register_vault(vault_id, name, path);
-        } catch (const std::exception& error) {
-            _report_config_failure(error);
-        }
-        active_vault_id = vault_id;
-        _refresh_sidebar();
-        _render_workspace();
+        _adopt_vault(vault_id, std::move(manager), name, path);
     });
 }
 
@@ -323,16 +315,21 @@ void FerrolumeApp::_on_open_vault_clicked() {
         if (vault_id.empty())
             return;
         // Re-linking a vault that is open wipes the key of the manager it replaces.
-        _store_manager(vault_id, std::move(manager));
-        try {
-            config.register_vault(vault_id, name, path);
-        } catch (const std::exception& error) {
-            _report_config_failure(error);
-        }
-        active_vault_id = vault_id;
-        _refresh_sidebar();
-        _render_workspace();
+        _adopt_vault(vault_id, std::move(manager), name, path);
     });
+}
+
+void FerrolumeApp::_adopt_vault(const std::string& vault_id, std::unique_ptr<VaultManager> manager,
+                                const std::string& name, const std::filesystem::path& path) {
+    _store_manager(vault_id, std::move(manager));
+    try {
+        config.register_vault(vault_id, name, path);
+    } catch (const std::exception& error) {
+        _report_config_failure(error);
+    }
+    active_vault_id = vault_id;
+    _refresh_sidebar();
+    _render_workspace();
 }
 
 void FerrolumeApp::_on_remove_vault_clicked(const std::string& vault_id) {

@@ -116,6 +116,9 @@ class FerrolumeApp : public QWidget {
     // Locks a replaced or dropped manager and keeps it (see retired_managers).
     void _retire_manager(std::unique_ptr<VaultManager> manager);
     void _store_manager(const std::string& vault_id, std::unique_ptr<VaultManager> manager);
+    // Holds a created or linked vault's manager, registers it and shows it.
+    void _adopt_vault(const std::string& vault_id, std::unique_ptr<VaultManager> manager,
+                      const std::string& name, const std::filesystem::path& path);
     void _close_waiting_dialogs();
     void _report_config_failure(const std::exception& error);
     // The active vault's missing-folder message, locked view or file browser.

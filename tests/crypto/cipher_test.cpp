@@ -31,7 +31,7 @@ Bytes concat(ByteView a, ByteView b, ByteView c = {}) {
 
 const Bytes KEY = from_hex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
 
-// --- GCM specification test cases 13-16 -------------------------------------
+// --- Published AES-256-GCM test cases 13-16 (McGrew and Viega) ---------------
 
 struct GcmVector {
     std::string name;
@@ -71,7 +71,7 @@ TEST_P(GcmVectorTest, OpensThePublishedPayloadInBothForms) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    GcmSpecification, GcmVectorTest,
+    PublishedGcmCases, GcmVectorTest,
     ::testing::Values(
         GcmVector{"case13", std::string(64, '0'), std::string(24, '0'), "", "", "",
                   "530f8afbc74536b9a963b4f1c4cb738b"},

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QWidget>
@@ -104,6 +105,14 @@ QString outline_button_style(const char* border, const char* hover, int radius) 
 
 QString text_style(const char* colour) {
     return QStringLiteral("color: %1; background: transparent;").arg(q(colour));
+}
+
+QLabel* plain_label(QWidget* parent, const QString& text, const QFont& font, const char* colour) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setStyleSheet(text_style(colour));
+    return label;
 }
 
 QString entry_style() {

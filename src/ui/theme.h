@@ -3,6 +3,9 @@
 #include <QFont>
 #include <QString>
 
+class QLabel;
+class QWidget;
+
 class QLineEdit;
 class QWidget;
 
@@ -81,6 +84,9 @@ QString filled_button_style(const char* fill, const char* hover, int radius = 6)
 QString outline_button_style(const char* border, const char* hover, int radius = 6);
 // A label (or any text widget) in `colour` on its parent's background.
 QString text_style(const char* colour);
+// A label showing `text` as plain text (names are never read as markup), in
+// `font` and `colour` on a transparent background.
+QLabel* plain_label(QWidget* parent, const QString& text, const QFont& font, const char* colour);
 // The toolkit's look for text entries (dark fill, border, masked with "•").
 QString entry_style();
 // The toolkit's look for check boxes.

@@ -266,14 +266,8 @@ void CreateVaultDialog::_on_create() {
 }
 
 void CreateVaultDialog::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Escape:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            event->accept();
-            return;
-        default:
-            FerrolumeDialog::keyPressEvent(event);
+    if (!swallow_return_and_escape(event)) {
+        FerrolumeDialog::keyPressEvent(event);
     }
 }
 

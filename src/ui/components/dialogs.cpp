@@ -65,11 +65,8 @@ bool is_return_key(const QKeyEvent* event) {
 // Texts may carry names chosen by the user: never interpret them as markup.
 QLabel* make_label(QWidget* parent, const QString& object_name, const QString& text, int size,
                    bool bold, const char* colour) {
-    auto* label = new QLabel(text, parent);
+    QLabel* label = Theme::plain_label(parent, text, Theme::font(size, bold), colour);
     label->setObjectName(object_name);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(Theme::font(size, bold));
-    label->setStyleSheet(Theme::text_style(colour));
     return label;
 }
 

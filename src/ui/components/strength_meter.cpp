@@ -117,11 +117,9 @@ const Band& band_for(double entropy, int length) {
 }
 
 QLabel* make_label(QWidget* parent, const char* name, const QString& text, int size, bool bold) {
-    auto* label = new QLabel(text, parent);
+    QLabel* label =
+        Theme::plain_label(parent, text, Theme::font(size, bold), Theme::TEXT_LIGHT_MUTED);
     label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(Theme::font(size, bold));
-    label->setStyleSheet(Theme::text_style(Theme::TEXT_LIGHT_MUTED));
     return label;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <system_error>
@@ -49,6 +50,18 @@ QHBoxLayout* make_dialog_actions(QDialog* dialog, const QString& primary_text,
     QObject::connect(primary, &QPushButton::clicked, dialog, [on_primary] { on_primary(); });
     actions->addWidget(primary);
     return actions;
+}
+
+bool swallow_return_and_escape(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Escape:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            event->accept();
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool name_taken(const std::filesystem::path& path) {

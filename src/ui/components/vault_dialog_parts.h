@@ -7,6 +7,7 @@
 class QDialog;
 class QFont;
 class QHBoxLayout;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -23,6 +24,10 @@ QPushButton* make_outline_button(const QString& text, const QString& object_name
 QHBoxLayout* make_dialog_actions(QDialog* dialog, const QString& primary_text,
                                  const QString& primary_name, int height,
                                  const std::function<void()>& on_primary);
+
+// Return and Escape neither close these forms nor press a button: the inputs
+// typed so far stay. True when the key was swallowed.
+bool swallow_return_and_escape(QKeyEvent* event);
 
 // True when anything at all (file, folder, even a dangling link) has that name.
 bool name_taken(const std::filesystem::path& path);

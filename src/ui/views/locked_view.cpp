@@ -35,11 +35,8 @@ const QString BUSY_TEXT = QStringLiteral("Verificando...");
 
 QLabel* make_label(QWidget* parent, const char* name, const QString& text, const QFont& font,
                    const char* colour) {
-    auto* label = new QLabel(text, parent);
+    QLabel* label = Theme::plain_label(parent, text, font, colour);
     label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setStyleSheet(Theme::text_style(colour));
     return label;
 }
 

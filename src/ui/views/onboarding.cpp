@@ -60,10 +60,7 @@ constexpr Feature FEATURES[] = {
 };
 
 QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, const char* colour) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setStyleSheet(Theme::text_style(colour));
+    QLabel* label = Theme::plain_label(parent, text, font, colour);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
 }

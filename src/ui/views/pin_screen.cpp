@@ -28,10 +28,7 @@ const QString WRONG_PIN_MESSAGE = QStringLiteral("PIN incorrecto.");
 
 QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, const char* colour,
                    Qt::Alignment alignment = Qt::AlignHCenter) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setStyleSheet(Theme::text_style(colour));
+    QLabel* label = Theme::plain_label(parent, text, font, colour);
     label->setAlignment(alignment);
     return label;
 }

@@ -10,6 +10,8 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-noto-color-emoji fonts-noto-core fonts-dejavu-core
   xvfb xauth
+  librsvg2-bin dpkg-dev file
+  desktop-file-utils appstream lintian man-db
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "cli/help_text.h"
 
+#include "utils/version.h"
+
 namespace ferrolume::cli {
 
 std::string help_text() {
@@ -32,7 +34,7 @@ Estado de salida: 0 éxito; 2 uso incorrecto; 3 contraseña incorrecta;
 }
 
 std::string version_text() {
-    return std::string(PROGRAM_NAME) + " " + FERROLUME_VERSION;
+    return std::string(PROGRAM_NAME) + " " + APPLICATION_VERSION;
 }
 
 std::string usage_hint() {

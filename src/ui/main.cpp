@@ -2,6 +2,7 @@
 
 #include "storage/app_config.h"
 #include "ui/app.h"
+#include "ui/application_identity.h"
 #include "ui/platform_dpi.h"
 #include "ui/process_hardening.h"
 #include "ui/single_instance.h"
@@ -13,6 +14,7 @@ int main(int argc, char* argv[]) {
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ferrolume"));
+    ferrolume::apply_application_identity();
 
     ferrolume::SingleInstance instance(ferrolume::DEFAULT_CONFIG_DIR());
     if (!instance.try_become_primary()) {

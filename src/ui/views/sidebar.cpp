@@ -14,6 +14,7 @@
 #include "storage/vault_manager.h"
 #include "ui/theme.h"
 #include "ui/views/toggle_switch.h"
+#include "utils/version.h"
 
 namespace ferrolume {
 
@@ -156,6 +157,7 @@ void SidebarView::_build_header() {
     auto* brand = new QFrame();
     brand->setObjectName(QStringLiteral("brand_square"));
     brand->setFixedSize(38, 38);
+    brand->setToolTip(QStringLiteral("Ferrolume ") + QString::fromUtf8(APPLICATION_VERSION));
     brand->setStyleSheet(Theme::frame_style(brand->objectName(), Theme::ACCENT_CYAN, 8));
     auto* brand_layout = new QVBoxLayout(brand);
     brand_layout->setContentsMargins(0, 0, 0, 0);

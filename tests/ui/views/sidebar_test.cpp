@@ -16,6 +16,7 @@
 #include "ui/support/screenshots.h"
 #include "ui/theme.h"
 #include "ui/views/toggle_switch.h"
+#include "utils/version.h"
 
 using namespace ferrolume;
 using namespace ferrolume::testing;
@@ -74,6 +75,15 @@ class SidebarTest : public QObject {
         QVERIFY(sidebar->findChildren<QFrame*>(QRegularExpression("^vault_card_")).isEmpty());
         QApplication::processEvents();
         save_screen(sidebar.get(), QStringLiteral("sidebar_empty"));
+    }
+
+    void brand_tooltip_names_the_version() {
+        Reports reports;
+        auto sidebar = make_sidebar(reports);
+        auto* brand = sidebar->findChild<QFrame*>(QStringLiteral("brand_square"));
+        QVERIFY(brand != nullptr);
+        QCOMPARE(brand->toolTip(),
+                 QStringLiteral("Ferrolume ") + QString::fromUtf8(APPLICATION_VERSION));
     }
 
     void cards_show_active_and_unlocked_states() {

@@ -63,7 +63,8 @@ struct Workspace {
             out.write(reinterpret_cast<const char*>(block.data()),
                       static_cast<std::streamsize>(block.size()));
         }
-        vault = VaultManager::create_new_vault(root / "vault", "Benchmark", PASSWORD);
+        vault = VaultManager::create_new_vault(root / "vault", "Benchmark",
+                                               SecretText::copy_of(PASSWORD));
     }
     ~Workspace() {
         vault.reset();

@@ -61,7 +61,7 @@ std::unique_ptr<VaultManager> open_unlocked(const std::string& vault_dir) {
     manager->load_header();
     PasswordInput input;
     const SecretText password = input.read(PROMPT_PASSWORD);
-    manager->unlock(password.view());
+    manager->unlock(password);
     return manager;
 }
 
@@ -113,7 +113,7 @@ int run_create(const CommandLine& line) {
     PasswordInput input;
     const SecretText password = input.read_new(PROMPT_NEW_PASSWORD, PROMPT_REPEAT_PASSWORD);
     require_master_password_length(password);
-    const auto manager = VaultManager::create_new_vault(vault_dir, name, password.view());
+    const auto manager = VaultManager::create_new_vault(vault_dir, name, password);
     std::cout << "Baúl creado en " << printable(manager->vault_path().string()) << '\n'
               << "ID del baúl: " << manager->vault_id().value_or("-") << '\n';
     return STATUS_SUCCESS;
@@ -234,7 +234,7 @@ int run_passwd(const CommandLine& line) {
     const SecretText old_password = input.read(PROMPT_OLD_PASSWORD);
     const SecretText new_password = input.read_new(PROMPT_NEW_PASSWORD, PROMPT_REPEAT_PASSWORD);
     require_master_password_length(new_password);
-    manager.change_password(old_password.view(), new_password.view());
+    manager.change_password(old_password, new_password);
     std::cout << "Contraseña maestra cambiada.\n";
     return STATUS_SUCCESS;
 }

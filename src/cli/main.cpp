@@ -4,14 +4,14 @@
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
-#include "cli/core_dumps.h"
 #include "cli/exit_status.h"
 #include "cli/help_text.h"
+#include "utils/process_hardening.h"
 
 int main(int argc, char** argv) {
     using namespace ferrolume::cli;
     // First, before any key can exist in memory.
-    refuse_core_dumps();
+    ferrolume::harden_process();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     try {
         return run_command(parse_command_line(arguments));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/secret_text.h"
+#include "crypto/secret_text.h"
 
 namespace ferrolume::cli {
 

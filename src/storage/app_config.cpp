@@ -260,7 +260,7 @@ void AppConfig::save() {
     restrict_permissions(config_file, CONFIG_FILE_PERMISSIONS);
 }
 
-void AppConfig::set_app_pin(std::string_view pin) {
+void AppConfig::set_app_pin(const SecretText& pin) {
     if (pin.empty()) {
         app_auth = nullptr;
         save();
@@ -268,7 +268,7 @@ void AppConfig::set_app_pin(std::string_view pin) {
     }
     KdfParams kdf = create_default_kdf_params();
     const Bytes salt = from_hex(kdf.at("salt").get<std::string>());
-    std::string hash = pin_hash_hex(pin, salt);
+    std::string hash = pin_hash_hex(pin.view(), salt);
     Json record = Json::object();
     record["kdf"] = std::move(kdf);
     record["hash"] = std::move(hash);
@@ -276,7 +276,7 @@ void AppConfig::set_app_pin(std::string_view pin) {
     save();
 }
 
-bool AppConfig::verify_app_pin(std::string_view pin) const {
+bool AppConfig::verify_app_pin(const SecretText& pin) const {
     if (is_blank_json(app_auth))
         return true;
     if (!app_auth.is_object())
@@ -289,7 +289,7 @@ bool AppConfig::verify_app_pin(std::string_view pin) const {
     const Bytes salt = salt_of(kdf);
     if (!stored_hash.is_string())
         return false;
-    const std::string computed = pin_hash_hex(pin, salt);
+    const std::string computed = pin_hash_hex(pin.view(), salt);
     return constant_time_equals(as_bytes(computed),
                                 as_bytes(stored_hash.get_ref<const std::string&>()));
 }

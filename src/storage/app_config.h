@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "crypto/secret_text.h"
 #include "storage/models.h"
 #include "storage/ordered_map.h"
 #include "utils/json_text.h"
@@ -25,8 +26,8 @@ public:
     void load();   // silent on every kind of damage
     void save();   // file system errors pass unchanged
 
-    void set_app_pin(std::string_view pin);
-    bool verify_app_pin(std::string_view pin) const;
+    void set_app_pin(const SecretText& pin);
+    bool verify_app_pin(const SecretText& pin) const;
 
     VaultRegistryItem register_vault(const std::string& vault_id, const std::string& name,
                                      const std::filesystem::path& path);

@@ -77,7 +77,7 @@ VaultManager::~VaultManager() {
 
 std::unique_ptr<VaultManager> VaultManager::create_new_vault(
     const std::filesystem::path& vault_path, std::string_view vault_name,
-    std::string_view master_password) {
+    const SecretText& master_password) {
     const std::filesystem::path resolved = resolve_path(vault_path);
     // Creating here would replace the header and manifest of an existing
     // vault, making every file in it unreadable.
@@ -88,7 +88,7 @@ std::unique_ptr<VaultManager> VaultManager::create_new_vault(
     std::filesystem::create_directories(resolved / DATA_DIRNAME);
 
     const std::string vault_id = uuid4();
-    VaultHeaderWithDek created = create_vault_header(master_password, vault_id);
+    VaultHeaderWithDek created = create_vault_header(master_password.view(), vault_id);
     write_header(resolved / META_FILENAME, created.header);
 
     const std::string now = utc_now_iso();
@@ -124,10 +124,10 @@ const Json& VaultManager::load_header() {
     return *header_;
 }
 
-void VaultManager::unlock(std::string_view master_password) {
+void VaultManager::unlock(const SecretText& master_password) {
     const Json header = load_header();
     lock();
-    dek_ = std::make_unique<SecureBuffer>(unlock_vault_dek(header, master_password));
+    dek_ = std::make_unique<SecureBuffer>(unlock_vault_dek(header, master_password.view()));
     if (!path_exists(manifest_file_)) {
         lock();
         throw DataCorruptionError("Falta el archivo de manifiesto manifest.enc");
@@ -156,9 +156,9 @@ void VaultManager::lock() noexcept {
     manifest_.reset();
 }
 
-void VaultManager::change_password(std::string_view old_password, std::string_view new_password) {
+void VaultManager::change_password(const SecretText& old_password, const SecretText& new_password) {
     const Json header = load_header();
-    Json updated = change_vault_password(header, old_password, new_password);
+    Json updated = change_vault_password(header, old_password.view(), new_password.view());
     write_header(meta_file_, updated);
     header_ = std::move(updated);
 }

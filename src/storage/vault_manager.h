@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "crypto/secret_text.h"
 #include "crypto/secure_buffer.h"
 #include "storage/models.h"
 #include "utils/json_text.h"
@@ -39,12 +40,12 @@ public:
 
     static std::unique_ptr<VaultManager> create_new_vault(const std::filesystem::path& vault_path,
                                                           std::string_view vault_name,
-                                                          std::string_view master_password);
+                                                          const SecretText& master_password);
 
     const Json& load_header();
-    void unlock(std::string_view master_password);
+    void unlock(const SecretText& master_password);
     void lock() noexcept;
-    void change_password(std::string_view old_password, std::string_view new_password);
+    void change_password(const SecretText& old_password, const SecretText& new_password);
 
     std::vector<FileEntry> list_files() const;
     std::optional<FileEntry> get_file_entry(std::string_view file_id) const;

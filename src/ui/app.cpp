@@ -126,12 +126,12 @@ void FerrolumeApp::_initialize_app_state() {
 void FerrolumeApp::_show_app_pin_lock() {
     _clear_main_container();
     auto* screen = new PinScreenView(
-        main_container, [this](const QString& pin) { return _continue_after_pin(pin); });
+        main_container, [this](const SecretText& pin) { return _continue_after_pin(pin); });
     container_layout_->addWidget(screen);
 }
 
-bool FerrolumeApp::_continue_after_pin(const QString& pin) {
-    if (!config.verify_app_pin(pin.toStdString()))
+bool FerrolumeApp::_continue_after_pin(const SecretText& pin) {
+    if (!config.verify_app_pin(pin))
         return false;
     if (!config.is_onboarded || config.list_vaults().empty()) {
         _show_onboarding();
@@ -251,7 +251,7 @@ QWidget* FerrolumeApp::_vault_content(const VaultRegistryItem& item) {
             workspace, manager, [this, id] { _lock_vault(id); }, [this] { _refresh_sidebar(); });
     }
     return new LockedView(workspace, q(item.name), q(item.path),
-                          [this, id](const QString& password) { _unlock_vault(id, password); });
+                          [this, id](const SecretText& password) { _unlock_vault(id, password); });
 }
 
 QWidget* FerrolumeApp::workspace_content() const {
@@ -266,12 +266,12 @@ void FerrolumeApp::_on_select_vault(const std::string& vault_id) {
     _render_workspace();
 }
 
-void FerrolumeApp::_unlock_vault(const std::string& vault_id, const QString& password) {
+void FerrolumeApp::_unlock_vault(const std::string& vault_id, const SecretText& password) {
     auto found = vault_managers.find(vault_id);
     if (found == vault_managers.end() || !found->second) {
         throw std::runtime_error("El baúl no está disponible.");
     }
-    found->second->unlock(password.toStdString());
+    found->second->unlock(password);
     if (VaultRegistryItem* item = config.registered_vaults.find(vault_id)) {
         item->last_opened = utc_now_iso();
         config.save();

@@ -64,7 +64,7 @@ class FerrolumeApp : public QWidget {
     void _render_workspace();
     void _on_select_vault(const std::string& vault_id);
     // Raises what the unlock or the save raised (the locked view shows it).
-    void _unlock_vault(const std::string& vault_id, const QString& password);
+    void _unlock_vault(const std::string& vault_id, const SecretText& password);
     void _lock_vault(const std::string& vault_id);
     void lock_all_vaults();
     void _on_create_vault_clicked();
@@ -106,7 +106,7 @@ class FerrolumeApp : public QWidget {
     };
 
     bool _any_vault_unlocked() const;
-    bool _continue_after_pin(const QString& pin);
+    bool _continue_after_pin(const SecretText& pin);
     void _set_window_background(const char* colour);
     void _clear_main_container();
     void _clear_workspace();

@@ -4,8 +4,8 @@
 #include "ui/app.h"
 #include "ui/application_identity.h"
 #include "ui/platform_dpi.h"
-#include "ui/process_hardening.h"
 #include "ui/single_instance.h"
+#include "utils/process_hardening.h"
 
 int main(int argc, char* argv[]) {
     // Before anything can hold a key: no core dumps, no tracing.

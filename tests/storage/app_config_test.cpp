@@ -80,7 +80,7 @@ TEST_F(ConfigDirTest, WithoutFileKeepsInitialValuesAndWritesNothing) {
     EXPECT_EQ(config.auto_lock_minutes, 10);
     EXPECT_TRUE(config.app_auth.is_null());
     EXPECT_TRUE(config.list_vaults().empty());
-    EXPECT_TRUE(config.verify_app_pin("anything"));
+    EXPECT_TRUE(config.verify_app_pin(SecretText::copy_of("anything")));
     EXPECT_EQ(config.config_file, config_file());
     EXPECT_FALSE(fs::exists(dir_));
 }
@@ -398,7 +398,7 @@ class AppPinTest : public ::testing::Test {
     static void SetUpTestSuite() {
         dir_ = new fs::path(make_temp_dir() / "conf");
         AppConfig config(*dir_);
-        config.set_app_pin(PIN);
+        config.set_app_pin(SecretText::copy_of(PIN));
     }
     static void TearDownTestSuite() {
         fs::remove_all(dir_->parent_path());
@@ -425,9 +425,9 @@ TEST_F(AppPinTest, RecordHoldsSaltAndHexHash) {
 
 TEST_F(AppPinTest, VerifiesAfterReloadOnlyTheSetPin) {
     const AppConfig config(*dir_);
-    EXPECT_TRUE(config.verify_app_pin(PIN));
-    EXPECT_FALSE(config.verify_app_pin("1235"));
-    EXPECT_FALSE(config.verify_app_pin(""));
+    EXPECT_TRUE(config.verify_app_pin(SecretText::copy_of(PIN)));
+    EXPECT_FALSE(config.verify_app_pin(SecretText::copy_of("1235")));
+    EXPECT_FALSE(config.verify_app_pin(SecretText::copy_of("")));
 }
 
 TEST_F(AppPinTest, HashIsComparedAsExactText) {
@@ -436,7 +436,7 @@ TEST_F(AppPinTest, HashIsComparedAsExactText) {
     for (char& c : hash)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     config.app_auth["hash"] = hash;
-    EXPECT_FALSE(config.verify_app_pin(PIN));
+    EXPECT_FALSE(config.verify_app_pin(SecretText::copy_of(PIN)));
 }
 
 TEST_F(AppPinTest, SettingSamePinAgainDrawsNewSaltAndHash) {
@@ -445,7 +445,7 @@ TEST_F(AppPinTest, SettingSamePinAgainDrawsNewSaltAndHash) {
     const fs::path other = make_temp_dir();
     config.config_dir = other;
     config.config_file = other / "config.json";
-    config.set_app_pin(PIN);
+    config.set_app_pin(SecretText::copy_of(PIN));
     EXPECT_NE(config.app_auth.at("kdf").at("salt"), before.at("kdf").at("salt"));
     EXPECT_NE(config.app_auth.at("hash"), before.at("hash"));
     fs::remove_all(other);
@@ -456,17 +456,17 @@ TEST_F(AppPinTest, EmptyPinRemovesRecord) {
     fs::copy_file(*dir_ / "config.json", other / "config.json");
     AppConfig config(other);
     ASSERT_TRUE(config.app_auth.is_object());
-    config.set_app_pin("");
+    config.set_app_pin(SecretText::copy_of(""));
     EXPECT_TRUE(config.app_auth.is_null());
     EXPECT_NE(read_text(other / "config.json").find("\"app_auth\": null"), std::string::npos);
-    EXPECT_TRUE(AppConfig(other).verify_app_pin("whatever"));
+    EXPECT_TRUE(AppConfig(other).verify_app_pin(SecretText::copy_of("whatever")));
     fs::remove_all(other);
 }
 
 TEST_F(ConfigDirTest, PinFailsWithoutArgon2AndChangesNothing) {
     AppConfig config(dir_);
     const ScopedArgon2Availability without_argon2(false);
-    EXPECT_THROW(config.set_app_pin("1234"), KeyDerivationError);
+    EXPECT_THROW(config.set_app_pin(SecretText::copy_of("1234")), KeyDerivationError);
     EXPECT_TRUE(config.app_auth.is_null());
     EXPECT_FALSE(fs::exists(config_file()));
 }
@@ -485,13 +485,13 @@ TEST_P(DamagedPinRecordTest, AcceptsOrRaisesBeforeDeriving) {
     config.app_auth = Json::parse(GetParam().app_auth);
     switch (GetParam().outcome) {
         case PinRecordCase::Accepts:
-            EXPECT_TRUE(config.verify_app_pin("any"));
+            EXPECT_TRUE(config.verify_app_pin(SecretText::copy_of("any")));
             break;
         case PinRecordCase::KeyNotFound:
-            EXPECT_THROW(config.verify_app_pin("any"), KeyNotFoundError);
+            EXPECT_THROW(config.verify_app_pin(SecretText::copy_of("any")), KeyNotFoundError);
             break;
         case PinRecordCase::InvalidArgument:
-            EXPECT_THROW(config.verify_app_pin("any"), InvalidArgumentError);
+            EXPECT_THROW(config.verify_app_pin(SecretText::copy_of("any")), InvalidArgumentError);
             break;
     }
     fs::remove_all(config.config_dir.parent_path());

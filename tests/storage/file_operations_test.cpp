@@ -91,7 +91,7 @@ TEST_F(FileOperationsTest, ImportedFilesSurviveASecondManagerInOrder) {
     EXPECT_EQ(stats.total_encrypted_bytes, 62);
 
     VaultManager other(vault_->vault_path());
-    other.unlock(PASSWORD);
+    other.unlock(SecretText::copy_of(PASSWORD));
     const auto files = other.list_files();
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0].id, first.id);
@@ -172,7 +172,7 @@ TEST_P(ImportFault, LosesNothingAndNeverShredsTheSource) {
         EXPECT_EQ(names_in(vault_->data_dir()), std::vector<std::string>{entry.id + ".dat"});
         vault_->_save_manifest();
         VaultManager other(vault_->vault_path());
-        other.unlock(PASSWORD);
+        other.unlock(SecretText::copy_of(PASSWORD));
         EXPECT_EQ(read_file(other.export_file(entry.id, dir_ / "out")), "contenido");
     } else {
         EXPECT_TRUE(vault_->list_files().empty());
@@ -343,7 +343,7 @@ TEST_F(FileOperationsTest, DeleteShredsThePayloadAndSavesTheManifest) {
     EXPECT_EQ(names_in(vault_->data_dir()), std::vector<std::string>{kept.id + ".dat"});
     EXPECT_EQ(vault_->get_stats().total_files, 1);
     VaultManager other(vault_->vault_path());
-    other.unlock(PASSWORD);
+    other.unlock(SecretText::copy_of(PASSWORD));
     EXPECT_EQ(other.list_files().size(), 1u);
 }
 
@@ -380,7 +380,7 @@ TEST_F(FileOperationsTest, DeleteWhoseSaveFailsCanBeRepeatedAfterUnlock) {
     }
     EXPECT_FALSE(std::filesystem::exists(payload_of(entry)));
     EXPECT_TRUE(vault_->list_files().empty());
-    vault_->unlock(PASSWORD);
+    vault_->unlock(SecretText::copy_of(PASSWORD));
     ASSERT_EQ(vault_->list_files().size(), 1u);
     EXPECT_EQ(message_of([&] { vault_->export_file(entry.id, dir_ / "out"); }),
               "Archivo cifrado no existe en disco: " + payload_of(entry).string());

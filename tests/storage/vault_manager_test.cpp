@@ -58,7 +58,7 @@ TEST_F(VaultManagerTest, PathsAreResolvedThroughLinks) {
 
 TEST_F(VaultManagerTest, CreatedVaultIsUnlockedEmptyAndOpensInASecondManager) {
     const auto folder = dir_ / "nuevo";
-    auto created = VaultManager::create_new_vault(folder, "Mi Baúl", PASSWORD);
+    auto created = VaultManager::create_new_vault(folder, "Mi Baúl", SecretText::copy_of(PASSWORD));
     ASSERT_TRUE(created->is_unlocked());
     EXPECT_TRUE(created->list_files().empty());
     const VaultStats stats = created->get_stats();
@@ -87,7 +87,7 @@ TEST_F(VaultManagerTest, CreatedVaultIsUnlockedEmptyAndOpensInASecondManager) {
     EXPECT_EQ(manifest.at("files"), Json::object());
 
     VaultManager second(folder);
-    second.unlock(PASSWORD);
+    second.unlock(SecretText::copy_of(PASSWORD));
     EXPECT_TRUE(second.is_unlocked());
     EXPECT_EQ(second.vault_id(), vault_id);
     EXPECT_EQ(second.vault_name(), "Mi Baúl");
@@ -99,10 +99,12 @@ TEST_F(VaultManagerTest, CreatingOverAnExistingVaultIsRefused) {
     const std::string meta_before = read_file(existing->meta_file());
     const std::string manifest_before = read_file(existing->manifest_file());
     EXPECT_EQ(message_of([&] {
-                  VaultManager::create_new_vault(existing->vault_path(), "Otro", PASSWORD);
+                  VaultManager::create_new_vault(existing->vault_path(), "Otro",
+                                                 SecretText::copy_of(PASSWORD));
               }),
               "Ya existe un baúl en la ruta especificada: " + existing->vault_path().string());
-    EXPECT_THROW(VaultManager::create_new_vault(existing->vault_path(), "Otro", PASSWORD),
+    EXPECT_THROW(VaultManager::create_new_vault(existing->vault_path(), "Otro",
+                                                SecretText::copy_of(PASSWORD)),
                  InvalidArgumentError);
     EXPECT_EQ(read_file(existing->meta_file()), meta_before);
     EXPECT_EQ(read_file(existing->manifest_file()), manifest_before);
@@ -155,23 +157,23 @@ TEST_F(VaultManagerTest, EveryVaultOperationNeedsTheVaultUnlocked) {
 
 TEST_F(VaultManagerTest, WrongPasswordLeavesTheManagerLockedWithItsHeader) {
     auto manager = copy_of("vault_a");
-    EXPECT_THROW(manager->unlock("incorrecta"), InvalidPasswordError);
+    EXPECT_THROW(manager->unlock(SecretText::copy_of("incorrecta")), InvalidPasswordError);
     EXPECT_FALSE(manager->is_unlocked());
     EXPECT_TRUE(manager->vault_id().has_value());
 }
 
 TEST_F(VaultManagerTest, FailedUnlockOfAnUnlockedManagerEndsLocked) {
     auto manager = unlocked_copy();
-    EXPECT_THROW(manager->unlock("incorrecta"), InvalidPasswordError);
+    EXPECT_THROW(manager->unlock(SecretText::copy_of("incorrecta")), InvalidPasswordError);
     EXPECT_FALSE(manager->is_unlocked());
 }
 
 TEST_F(VaultManagerTest, MissingManifestIsReportedAndLeavesTheVaultLocked) {
     auto manager = copy_of("vault_a");
     std::filesystem::remove(manager->manifest_file());
-    EXPECT_EQ(message_of([&] { manager->unlock(PASSWORD); }),
+    EXPECT_EQ(message_of([&] { manager->unlock(SecretText::copy_of(PASSWORD)); }),
               "Falta el archivo de manifiesto manifest.enc");
-    EXPECT_THROW(manager->unlock(PASSWORD), DataCorruptionError);
+    EXPECT_THROW(manager->unlock(SecretText::copy_of(PASSWORD)), DataCorruptionError);
     EXPECT_FALSE(manager->is_unlocked());
 }
 
@@ -184,7 +186,7 @@ TEST_P(FlippedManifestByte, FailsAuthenticationUnchanged) {
         GetParam() >= 0 ? GetParam() : static_cast<int>(payload.size()) + GetParam();
     payload[static_cast<std::size_t>(position)] ^= 0x40;
     write_file(manager->manifest_file(), payload);
-    EXPECT_EQ(message_of([&] { manager->unlock(PASSWORD); }), AEAD_FAILURE);
+    EXPECT_EQ(message_of([&] { manager->unlock(SecretText::copy_of(PASSWORD)); }), AEAD_FAILURE);
     EXPECT_FALSE(manager->is_unlocked());
 }
 
@@ -196,14 +198,14 @@ TEST_F(VaultManagerTest, ManifestCopiedFromAnotherVaultFailsEvenWithTheSamePassw
     std::filesystem::copy_file(template_path("vault_b") / MANIFEST_FILENAME,
                                manager->manifest_file(),
                                std::filesystem::copy_options::overwrite_existing);
-    EXPECT_EQ(message_of([&] { manager->unlock(PASSWORD); }), AEAD_FAILURE);
+    EXPECT_EQ(message_of([&] { manager->unlock(SecretText::copy_of(PASSWORD)); }), AEAD_FAILURE);
     EXPECT_FALSE(manager->is_unlocked());
 }
 
 TEST_F(VaultManagerTest, TruncatedManifestIsTooShort) {
     auto manager = copy_of("vault_a");
     write_file(manager->manifest_file(), std::string(5, 'x'));
-    EXPECT_EQ(message_of([&] { manager->unlock(PASSWORD); }),
+    EXPECT_EQ(message_of([&] { manager->unlock(SecretText::copy_of(PASSWORD)); }),
               "El payload cifrado es demasiado corto (5 bytes). Mínimo esperado: 28 bytes.");
 }
 
@@ -220,7 +222,7 @@ TEST_P(BadManifestPlaintext, IsWrappedIntoAManifestError) {
     auto manager = unlocked_copy();
     write_manifest_plaintext(*manager, GetParam().plaintext);
     try {
-        manager->unlock(PASSWORD);
+        manager->unlock(SecretText::copy_of(PASSWORD));
         FAIL() << "no error";
     } catch (const DataCorruptionError& error) {
         const std::string message = error.what();
@@ -246,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(VaultManagerTest, AbsurdlyLargeManifestIsRefusedWithoutReadingIt) {
     auto manager = copy_of("vault_a");
     std::filesystem::resize_file(manager->manifest_file(), (std::uint64_t{512} << 20) + 1);
-    const std::string message = message_of([&] { manager->unlock(PASSWORD); });
+    const std::string message = message_of([&] { manager->unlock(SecretText::copy_of(PASSWORD)); });
     EXPECT_EQ(message.rfind(MANIFEST_ERROR, 0), 0u) << message;
     EXPECT_FALSE(manager->is_unlocked());
 }
@@ -255,13 +257,13 @@ TEST_F(VaultManagerTest, HeaderErrorsLeaveTheStateAsItWas) {
     auto manager = unlocked_copy();
     const std::string meta = read_file(manager->meta_file());
     std::filesystem::remove(manager->meta_file());
-    EXPECT_EQ(message_of([&] { manager->unlock(PASSWORD); }),
+    EXPECT_EQ(message_of([&] { manager->unlock(SecretText::copy_of(PASSWORD)); }),
               "No se encontró el archivo vault.meta en " + manager->vault_path().string());
     EXPECT_THROW(manager->load_header(), InvalidVaultHeaderError);
     EXPECT_TRUE(manager->is_unlocked());
 
     write_file(manager->meta_file(), "{no es json");
-    const std::string message = message_of([&] { manager->unlock(PASSWORD); });
+    const std::string message = message_of([&] { manager->unlock(SecretText::copy_of(PASSWORD)); });
     EXPECT_EQ(message.rfind("Error al leer la cabecera vault.meta: ", 0), 0u) << message;
     EXPECT_TRUE(manager->is_unlocked());
 
@@ -279,7 +281,7 @@ TEST_F(VaultManagerTest, ChangePasswordKeepsManifestAndPayloadsReadable) {
     const auto payload = manager->data_dir() / (entry.id + ".dat");
     const std::string payload_before = read_file(payload);
 
-    manager->change_password(PASSWORD, "nueva-clave-456");
+    manager->change_password(SecretText::copy_of(PASSWORD), SecretText::copy_of("nueva-clave-456"));
     EXPECT_TRUE(manager->is_unlocked());
     EXPECT_EQ(read_file(manager->manifest_file()), manifest_before);
     EXPECT_EQ(read_file(payload), payload_before);
@@ -287,8 +289,8 @@ TEST_F(VaultManagerTest, ChangePasswordKeepsManifestAndPayloadsReadable) {
     EXPECT_EQ(meta, dump_json_indented(Json::parse(meta)));
 
     manager->lock();
-    EXPECT_THROW(manager->unlock(PASSWORD), InvalidPasswordError);
-    manager->unlock("nueva-clave-456");
+    EXPECT_THROW(manager->unlock(SecretText::copy_of(PASSWORD)), InvalidPasswordError);
+    manager->unlock(SecretText::copy_of("nueva-clave-456"));
     ASSERT_EQ(manager->list_files().size(), 1u);
     EXPECT_EQ(manager->list_files()[0].sha256, entry.sha256);
     const auto exported = manager->export_file(entry.id, dir_ / "out");
@@ -298,8 +300,11 @@ TEST_F(VaultManagerTest, ChangePasswordKeepsManifestAndPayloadsReadable) {
 TEST_F(VaultManagerTest, ChangePasswordWithTheWrongOldPasswordWritesNothing) {
     auto manager = copy_of("vault_a");
     const std::string meta_before = read_file(manager->meta_file());
-    EXPECT_THROW(manager->change_password("incorrecta", "nueva-clave-456"), InvalidPasswordError);
-    EXPECT_THROW(manager->change_password(PASSWORD, ""), InvalidArgumentError);
+    EXPECT_THROW(manager->change_password(SecretText::copy_of("incorrecta"),
+                                          SecretText::copy_of("nueva-clave-456")),
+                 InvalidPasswordError);
+    EXPECT_THROW(manager->change_password(SecretText::copy_of(PASSWORD), SecretText::copy_of("")),
+                 InvalidArgumentError);
     EXPECT_EQ(read_file(manager->meta_file()), meta_before);
     EXPECT_FALSE(manager->is_unlocked());
 }
@@ -319,7 +324,7 @@ TEST_P(ManifestSaveFault, KeepsManifestOnDiskAndTheChangeInMemory) {
               (std::vector<std::string>{"data", "manifest.enc", "vault.meta"}));
     EXPECT_TRUE(manager->is_unlocked());
     manager->_save_manifest();  // the next save succeeds and reopens
-    manager->unlock(PASSWORD);
+    manager->unlock(SecretText::copy_of(PASSWORD));
     EXPECT_EQ(manager->vault_name(), "Baúl A");
 }
 

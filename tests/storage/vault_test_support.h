@@ -67,7 +67,7 @@ class VaultSuite : public ::testing::Test {
 
     std::unique_ptr<VaultManager> unlocked_copy(const std::string& name = "vault_a") {
         auto manager = copy_of(name);
-        manager->unlock(PASSWORD);
+        manager->unlock(SecretText::copy_of(PASSWORD));
         return manager;
     }
 
@@ -94,7 +94,7 @@ inline void rewrite_manifest(VaultManager& manager, const std::function<void(Jso
     const std::string text = dump_json_line(manifest);
     atomic_write_bytes(manager.manifest_file(),
                        encrypt_aes_gcm(dek, as_bytes(text), as_bytes(associated_data)));
-    manager.unlock(PASSWORD);
+    manager.unlock(SecretText::copy_of(PASSWORD));
 }
 
 // Encrypts an arbitrary manifest plaintext for the manager's vault.

@@ -11,11 +11,11 @@
 #include <QVBoxLayout>
 #include <system_error>
 
-#include "crypto/secure_buffer.h"
 #include "storage/vault_manager.h"
 #include "ui/components/choosers.h"
 #include "ui/components/dialog_completion.h"
 #include "ui/components/dialogs.h"
+#include "ui/components/secret_entry.h"
 #include "ui/components/strength_meter.h"
 #include "ui/components/vault_dialog_parts.h"
 #include "ui/theme.h"
@@ -27,7 +27,7 @@ namespace {
 
 constexpr int DIALOG_WIDTH = 520;
 constexpr int DIALOG_HEIGHT = 580;
-constexpr int MIN_PASSWORD_LENGTH = 6;
+constexpr std::size_t MIN_PASSWORD_LENGTH = 6;
 constexpr const char* BASE_FOLDER_NAME = "Ferrolume_Vaults";
 
 QLineEdit* make_entry(const QString& object_name, const QString& placeholder) {
@@ -138,7 +138,10 @@ CreateVaultDialog::CreateVaultDialog(QWidget* parent, VaultCreatedCallback on_va
     present();
 }
 
-CreateVaultDialog::~CreateVaultDialog() = default;
+CreateVaultDialog::~CreateVaultDialog() {
+    // Created, cancelled or closed: no typed password outlives the dialog.
+    wipe_entries({pwd_entry_, confirm_pwd_entry_});
+}
 
 QString CreateVaultDialog::default_base_folder() {
     const std::filesystem::path home = to_fs_path(QDir::homePath());
@@ -188,8 +191,7 @@ void CreateVaultDialog::_on_create() {
     const QString name = name_entry_->text().trimmed();
     const QString base_folder = path_entry_->text().trimmed();
     // Passwords are taken exactly as typed: blanks are part of them.
-    const QString password = pwd_entry_->text();
-    const QString confirmation = confirm_pwd_entry_->text();
+    const SecretText password = secret_text_of(*pwd_entry_);
 
     if (name.isEmpty()) {
         new MessageDialog(this, QStringLiteral("Campo Obligatorio"),
@@ -203,20 +205,20 @@ void CreateVaultDialog::_on_create() {
                           QStringLiteral("warning"));
         return;
     }
-    if (password.isEmpty()) {
+    if (password.empty()) {
         new MessageDialog(this, QStringLiteral("Campo Obligatorio"),
                           QStringLiteral("Por favor, introduce una contraseña maestra."),
                           QStringLiteral("warning"));
         return;
     }
-    if (password != confirmation) {
+    if (!(password == secret_text_of(*confirm_pwd_entry_))) {
         new MessageDialog(this, QStringLiteral("Contraseñas No Coinciden"),
                           QStringLiteral("Las contraseñas introducidas no son iguales."),
                           QStringLiteral("error"));
         return;
     }
-    meter_->update_password(password);
-    if (password.toUcs4().size() < MIN_PASSWORD_LENGTH) {
+    meter_->update_password(pwd_entry_->text());
+    if (password.character_count() < MIN_PASSWORD_LENGTH) {
         new MessageDialog(this, QStringLiteral("Contraseña Débil"),
                           QStringLiteral("Por motivos de seguridad criptográfica, la contraseña "
                                          "debe contener al menos 6 caracteres (recomendado 12+)."),
@@ -240,14 +242,7 @@ void CreateVaultDialog::_on_create() {
 
     std::unique_ptr<VaultManager> manager;
     try {
-        QByteArray utf8 = password.toUtf8();
-        const SecureBuffer secret =
-            SecureBuffer::copy_of(ByteView(reinterpret_cast<const std::uint8_t*>(utf8.constData()),
-                                           static_cast<std::size_t>(utf8.size())));
-        utf8.fill('\0');
-        manager = VaultManager::create_new_vault(
-            vault_folder, name.toStdString(),
-            std::string_view(reinterpret_cast<const char*>(secret.data()), secret.size()));
+        manager = VaultManager::create_new_vault(vault_folder, name.toStdString(), password);
     } catch (const std::exception& error) {
         new MessageDialog(this, QStringLiteral("Error al Crear Baúl"),
                           QStringLiteral("No se pudo inicializar el baúl en el disco:\n%1")

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "crypto/exceptions.h"
+#include "ui/components/secret_entry.h"
 #include "ui/theme.h"
 
 namespace ferrolume {
@@ -56,7 +57,7 @@ QString error_text(const std::exception& error) {
 // The message for the error line, or nothing when the callback succeeded.
 // InvalidPasswordError is tested first: it belongs to the family too.
 std::optional<QString> run_unlock(const LockedView::UnlockCallback& on_unlock,
-                                  const QString& password) {
+                                  const SecretText& password) {
     try {
         on_unlock(password);
         return std::nullopt;
@@ -70,16 +71,6 @@ std::optional<QString> run_unlock(const LockedView::UnlockCallback& on_unlock,
         // No failure of the callback may leave the view (it would end the event loop).
         return QStringLiteral("Error al desbloquear: error desconocido.");
     }
-}
-
-// Overwrites the characters in place once this copy is the only owner.
-void wipe(QString& secret) {
-    if (!secret.isDetached()) {
-        secret = QString();
-        return;
-    }
-    secret.fill(QChar(u'\0'));
-    secret = QString();
 }
 
 }  // namespace
@@ -98,6 +89,10 @@ LockedView::LockedView(QWidget* master, const QString& vault_name, const QString
         _toggle_show_pwd();
     });
     QTimer::singleShot(FOCUS_DELAY_MS, this, [this] { pwd_entry->setFocus(); });
+}
+
+LockedView::~LockedView() {
+    wipe_entries({pwd_entry});
 }
 
 void LockedView::_build() {
@@ -210,13 +205,12 @@ void LockedView::_attempt_unlock() {
     if (!btn_unlock->isEnabled()) {
         return;
     }
-    QString password = pwd_entry->text();
-    if (password.isEmpty()) {
+    if (pwd_entry->text().isEmpty()) {
         show_error(QStringLiteral("Por favor, ingresa la contraseña."));
         return;
     }
-    // The entry lets go of the password now; setText also drops its undo history.
-    pwd_entry->setText(QString());
+    // The entry lets go of the password now: only wipeable memory holds it.
+    SecretText password = take_secret_text(*pwd_entry);
     error_label->setText(QString());
     _set_busy(true);
     // Draw the busy state now: the callback blocks the event loop for a while.
@@ -225,7 +219,7 @@ void LockedView::_attempt_unlock() {
     QPointer<LockedView> alive(this);
     const UnlockCallback callback = on_unlock;  // the view may die inside it
     const std::optional<QString> failure = run_unlock(callback, password);
-    wipe(password);
+    password.clear();
     if (!alive) {
         return;
     }
@@ -247,7 +241,7 @@ void LockedView::show_error(const QString& message) {
 
 void LockedView::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) {
-        pwd_entry->setText(QString());
+        wipe_entry(*pwd_entry);
     }
     QFrame::hideEvent(event);
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+#include "crypto/secret_text.h"
+
 class QCheckBox;
 class QHideEvent;
 class QLabel;
@@ -14,17 +16,19 @@ namespace ferrolume {
 
 // What the workspace shows for a locked vault: a card with the vault's name and
 // path, a master-password entry and an unlock button. It unlocks nothing
-// itself: it hands the password to `on_unlock` and shows what that raised.
+// itself: it moves the password out of
+// the entry into wipeable memory, hands it to `on_unlock` and shows what that raised.
 class LockedView : public QFrame {
     Q_OBJECT
   public:
     // Unlocks the vault or throws: InvalidPasswordError for a wrong password,
     // another FerrolumeCryptoError for a damaged vault, anything else for other
     // failures. A successful call may destroy this view before it returns.
-    using UnlockCallback = std::function<void(const QString& password)>;
+    using UnlockCallback = std::function<void(const SecretText& password)>;
 
     LockedView(QWidget* master, const QString& vault_name, const QString& vault_path,
                UnlockCallback on_unlock);
+    ~LockedView() override;
 
     // Runs one unlock attempt; the button and Return in the entry call it.
     void _attempt_unlock();

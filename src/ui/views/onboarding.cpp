@@ -16,6 +16,7 @@
 #include "ui/components/choosers.h"
 #include "ui/components/create_vault_dialog.h"
 #include "ui/components/dialogs.h"
+#include "ui/components/secret_entry.h"
 #include "ui/components/strength_meter.h"
 #include "ui/theme.h"
 #include "ui/views/path_text.h"
@@ -34,7 +35,7 @@ constexpr int PROGRESS_MAX = 100;
 constexpr int STEP_1_PERCENT = 33;
 constexpr int STEP_2_PERCENT = 66;
 constexpr int STEP_3_PERCENT = 100;
-constexpr int MIN_PASSWORD_LENGTH = 6;
+constexpr std::size_t MIN_PASSWORD_LENGTH = 6;
 
 // The toolkit's "blue" progress bar colours.
 constexpr const char* PROGRESS_TRACK = "#4a4d50";
@@ -145,7 +146,13 @@ OnboardingView::OnboardingView(QWidget* master, AppConfig& config,
     _show_step(1);
 }
 
-OnboardingView::~OnboardingView() = default;
+OnboardingView::~OnboardingView() {
+    _wipe_secret_entries();
+}
+
+void OnboardingView::_wipe_secret_entries() {
+    wipe_entries({pin_entry_, pin_confirm_entry_, v_pwd_entry_, v_confirm_entry_});
+}
 
 void OnboardingView::_build_frame() {
     // Stretches around the card keep it at the size of its content, centred
@@ -202,10 +209,9 @@ void OnboardingView::_build_frame() {
 
 void OnboardingView::_clear_content() {
     // The step's own button may be the caller: hide now, delete once its
-    // handler has returned. Entries are emptied first, so no PIN or password
+    // handler has returned. Secrets are wiped first, so no PIN or password
     // lingers in a widget waiting for deletion.
-    for (QLineEdit* entry : content_frame_->findChildren<QLineEdit*>())
-        entry->setText(QString());
+    _wipe_secret_entries();
     while (QLayoutItem* item = content_layout_->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
@@ -422,9 +428,8 @@ void OnboardingView::_save_pin_and_next() {
     if (pin_entry_ == nullptr || pin_confirm_entry_ == nullptr)
         return;
     // PINs are taken exactly as typed: blanks are part of them.
-    const QString pin = pin_entry_->text();
-    const QString confirmation = pin_confirm_entry_->text();
-    if (!pin.isEmpty() && pin != confirmation) {
+    const SecretText pin = secret_text_of(*pin_entry_);
+    if (!pin.empty() && !(pin == secret_text_of(*pin_confirm_entry_))) {
         new MessageDialog(this, QStringLiteral("Error de Coincidencia"),
                           QStringLiteral("Los PINs ingresados no coinciden."),
                           QStringLiteral("error"));
@@ -432,7 +437,7 @@ void OnboardingView::_save_pin_and_next() {
     }
     try {
         // An empty PIN removes any PIN stored earlier, whatever the confirmation holds.
-        config_.set_app_pin(pin.toStdString());
+        config_.set_app_pin(pin);
     } catch (const std::exception& error) {
         // Leaving the step would hide that the PIN the user chose is not in force.
         new MessageDialog(this, QStringLiteral("Error al Guardar el PIN"),
@@ -463,22 +468,21 @@ void OnboardingView::_finish_onboarding() {
         return;
     const QString name = vault_name_entry_->text().trimmed();
     const QString base_folder = vault_path_entry_->text().trimmed();
-    const QString password = v_pwd_entry_->text();
-    const QString confirmation = v_confirm_entry_->text();
+    const SecretText password = secret_text_of(*v_pwd_entry_);
 
-    if (name.isEmpty() || base_folder.isEmpty() || password.isEmpty()) {
+    if (name.isEmpty() || base_folder.isEmpty() || password.empty()) {
         new MessageDialog(this, QStringLiteral("Campos Incompletos"),
                           QStringLiteral("Por favor, completa todos los campos requeridos."),
                           QStringLiteral("warning"));
         return;
     }
-    if (password != confirmation) {
+    if (!(password == secret_text_of(*v_confirm_entry_))) {
         new MessageDialog(this, QStringLiteral("Contraseñas No Coinciden"),
                           QStringLiteral("Las contraseñas introducidas no son iguales."),
                           QStringLiteral("error"));
         return;
     }
-    if (password.length() < MIN_PASSWORD_LENGTH) {
+    if (password.character_count() < MIN_PASSWORD_LENGTH) {
         new MessageDialog(this, QStringLiteral("Contraseña Débil"),
                           QStringLiteral("La contraseña debe contener al menos 6 caracteres."),
                           QStringLiteral("warning"));
@@ -505,10 +509,10 @@ void OnboardingView::_finish_onboarding() {
 
 void OnboardingView::_create_first_vault(const std::string& name,
                                          const std::filesystem::path& vault_folder,
-                                         const QString& password) {
+                                         const SecretText& password) {
     std::unique_ptr<VaultManager> manager;
     try {
-        manager = VaultManager::create_new_vault(vault_folder, name, password.toStdString());
+        manager = VaultManager::create_new_vault(vault_folder, name, password);
         config_.is_onboarded = true;
         config_.register_vault(manager->vault_id().value_or(std::string()), name, vault_folder);
         config_.save();

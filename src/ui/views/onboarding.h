@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "crypto/secret_text.h"
+
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -51,13 +53,14 @@ class OnboardingView : public QWidget {
   private:
     void _build_frame();
     void _clear_content();
+    void _wipe_secret_entries();
     void _set_indicator(const QString& text, int percent);
     void _render_step_1();
     void _render_step_2();
     void _render_step_3();
     // The steps after the checks: create, register, save, hand over.
     void _create_first_vault(const std::string& name, const std::filesystem::path& vault_folder,
-                             const QString& password);
+                             const SecretText& password);
 
     AppConfig& config_;
     OnboardingCompletedCallback on_onboarding_completed_;

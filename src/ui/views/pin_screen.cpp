@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "ui/components/secret_entry.h"
 #include "ui/theme.h"
 
 namespace ferrolume {
@@ -114,8 +115,13 @@ PinScreenView::PinScreenView(QWidget* master, LoginCallback on_login)
     QTimer::singleShot(FOCUS_DELAY_MS, pin_entry_, [entry = pin_entry_] { entry->setFocus(); });
 }
 
+PinScreenView::~PinScreenView() {
+    wipe_entries({pin_entry_});
+}
+
 void PinScreenView::_attempt_login() {
-    const QString pin = pin_entry_->text();
+    // Whatever the answer, the entry is emptied: only wipeable memory holds the PIN.
+    const SecretText pin = take_secret_text(*pin_entry_);
     bool accepted = false;
     try {
         accepted = on_login_(pin);

@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "crypto/secret_text.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -18,9 +20,10 @@ namespace ferrolume {
 class PinScreenView : public QWidget {
     Q_OBJECT
   public:
-    using LoginCallback = std::function<bool(const QString& pin)>;
+    using LoginCallback = std::function<bool(const SecretText& pin)>;
 
     PinScreenView(QWidget* master, LoginCallback on_login);
+    ~PinScreenView() override;
 
     // Reads the entry as typed and asks `on_login`; Return and "Acceder".
     void _attempt_login();

@@ -75,7 +75,7 @@ class AppTest : public QObject {
 
     Vault make_vault(const std::string& name, const std::string& password) {
         const fs::path path = root() / "vaults" / name;
-        auto manager = VaultManager::create_new_vault(path, name, password);
+        auto manager = VaultManager::create_new_vault(path, name, SecretText::copy_of(password));
         return {manager->vault_id().value(), name, path, password};
     }
 
@@ -160,7 +160,7 @@ class AppTest : public QObject {
         alfa_ = make_vault("Alfa", PASSWORD_A);
         bravo_ = make_vault("Bravo", PASSWORD_B);
         AppConfig pin_source(root() / "pin_source");
-        pin_source.set_app_pin(PIN);
+        pin_source.set_app_pin(SecretText::copy_of(PIN));
         pin_record_ = pin_source.app_auth;
     }
 

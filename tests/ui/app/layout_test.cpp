@@ -85,8 +85,8 @@ class LayoutTest : public QObject {
         const fs::path vault_path = root() / "vaults" / "Baúl Principal";
         std::string vault_id;
         {
-            auto manager =
-                VaultManager::create_new_vault(vault_path, "Baúl Principal", "clave-123456");
+            auto manager = VaultManager::create_new_vault(vault_path, "Baúl Principal",
+                                                          SecretText::copy_of("clave-123456"));
             vault_id = manager->vault_id().value();
             const fs::path source = root() / "ejemplos" / "presupuesto.xlsx";
             write_file(source, QByteArray(2048, 'x'));
@@ -124,7 +124,7 @@ class LayoutTest : public QObject {
         QVERIFY(qobject_cast<LockedView*>(app.workspace_content()) != nullptr);
         snapshot(&app, QStringLiteral("main_locked"));
 
-        app._unlock_vault(vault_id, QStringLiteral("clave-123456"));
+        app._unlock_vault(vault_id, SecretText::copy_of("clave-123456"));
         QVERIFY(qobject_cast<VaultView*>(app.workspace_content()) != nullptr);
         snapshot(&app, QStringLiteral("main_unlocked"));
 

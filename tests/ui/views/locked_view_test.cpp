@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "crypto/exceptions.h"
+#include "crypto/secret_text.h"
 #include "ui/support/screenshots.h"
 #include "ui/theme.h"
 #include "utils/errors.h"
@@ -37,12 +38,14 @@ struct Screen {
     Screen() {
         window->setStyleSheet(QStringLiteral("background-color: %1;").arg(Theme::BG_DARK));
         window->resize(900, 640);
-        view = new LockedView(window.get(), QStringLiteral("Documentos"),
-                              QStringLiteral("/home/ana/Baúles/Documentos"),
-                              [this](const QString& password) {
-                                  passwords_received << password;
-                                  behaviour(password);
-                              });
+        view = new LockedView(
+            window.get(), QStringLiteral("Documentos"),
+            QStringLiteral("/home/ana/Baúles/Documentos"), [this](const SecretText& password) {
+                const QString received =
+                    QString::fromUtf8(password.view().data(), qsizetype(password.size()));
+                passwords_received << received;
+                behaviour(received);
+            });
         view->setGeometry(0, 0, 900, 640);
         window->show();
     }

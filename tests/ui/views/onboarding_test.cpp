@@ -159,7 +159,7 @@ class OnboardingTest : public QObject {
         AppConfig reloaded(dir() / "config");
         QCOMPARE(!reloaded.app_auth.is_null(), stored);
         if (stored)
-            QVERIFY(reloaded.verify_app_pin(pin.toStdString()));
+            QVERIFY(reloaded.verify_app_pin(SecretText::copy_of(pin.toStdString())));
     }
 
     void mismatched_pin_stays_on_step_2() {

@@ -86,7 +86,7 @@ class VaultViewTest : public QObject {
             fs::path(root_.path().toStdString()) / ("copy_" + std::to_string(++copies_));
         fs::copy(template_folder, copy, fs::copy_options::recursive);
         manager_ = std::make_unique<VaultManager>(copy);
-        manager_->unlock(PASSWORD);
+        manager_->unlock(SecretText::copy_of(PASSWORD));
         return *manager_;
     }
 
@@ -119,7 +119,8 @@ class VaultViewTest : public QObject {
         QVERIFY(root_.isValid());
         const fs::path base(root_.path().toStdString());
         // One key derivation for the whole suite: every test works on a copy.
-        auto vault = VaultManager::create_new_vault(base / "template", "Documentos", PASSWORD);
+        auto vault = VaultManager::create_new_vault(base / "template", "Documentos",
+                                                    SecretText::copy_of(PASSWORD));
         empty_template_ = base / "template_empty";
         fs::copy(base / "template", empty_template_, fs::copy_options::recursive);
         const fs::path sources = base / "sources";

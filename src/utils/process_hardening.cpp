@@ -1,4 +1,4 @@
-#include "ui/process_hardening.h"
+#include "utils/process_hardening.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <sys/resource.h>

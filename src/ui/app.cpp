@@ -274,7 +274,13 @@ void FerrolumeApp::_unlock_vault(const std::string& vault_id, const SecretText& 
     found->second->unlock(password);
     if (VaultRegistryItem* item = config.registered_vaults.find(vault_id)) {
         item->last_opened = utc_now_iso();
-        config.save();
+        // The vault is open whatever happens to the configuration file: a
+        // failed save is the configuration's error, never the unlock's.
+        try {
+            config.save();
+        } catch (const std::exception& error) {
+            _report_config_failure(error);
+        }
     }
     _refresh_sidebar();
     _render_workspace();

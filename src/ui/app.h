@@ -63,7 +63,8 @@ class FerrolumeApp : public QWidget {
     void _refresh_sidebar();
     void _render_workspace();
     void _on_select_vault(const std::string& vault_id);
-    // Raises what the unlock or the save raised (the locked view shows it).
+    // Raises what the unlock raised (the locked view shows it); a failed save
+    // of the configuration afterwards is reported on its own, the vault open.
     void _unlock_vault(const std::string& vault_id, const SecretText& password);
     void _lock_vault(const std::string& vault_id);
     void lock_all_vaults();

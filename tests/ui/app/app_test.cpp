@@ -277,6 +277,27 @@ class AppTest : public QObject {
         QVERIFY(manager(bravo_)->dek_for_testing() == nullptr);
     }
 
+    void unlocked_vault_stays_open_when_the_configuration_cannot_be_saved() {
+        write_config({&alfa_});
+        start();
+        // A file where the configuration folder was: every later save fails.
+        fs::remove_all(config_dir());
+        write_file(config_dir(), QByteArray("not a folder"));
+
+        STEP(unlock_shown(alfa_));
+        QVERIFY(manager(alfa_)->is_unlocked());
+        QWidget* card = sidebar_card(alfa_);
+        QVERIFY(card != nullptr);
+        QCOMPARE(card->findChild<QLabel*>(QStringLiteral("vault_state"))->text(),
+                 QStringLiteral("Desbloqueado"));
+        FerrolumeDialog* failure = visible_dialog(QStringLiteral("Error de Configuración"));
+        QVERIFY(failure != nullptr);
+        QVERIFY(failure->findChild<QLabel*>(QStringLiteral("lbl_message"))
+                    ->text()
+                    .startsWith(QStringLiteral("No se pudo guardar la configuración:")));
+        QCOMPARE(visible_dialogs().size(), 1);
+    }
+
     void key_and_button_presses_count_as_activity_moves_and_releases_do_not() {
         write_config({&alfa_});
         FerrolumeApp& app = start();

@@ -132,9 +132,9 @@ class LockedViewTest : public QObject {
         QTest::newRow("family base → integrity")
             << Trigger::Button << raise<FerrolumeCryptoError>("Base.")
             << "⚠ Error de integridad: Base.";
-        QTest::newRow("configuration not written → other")
-            << Trigger::Button << raise<std::runtime_error>("No se pudo escribir config.json")
-            << "⚠ Error al desbloquear: No se pudo escribir config.json";
+        QTest::newRow("disk failure → other")
+            << Trigger::Button << raise<std::runtime_error>("Error de entrada/salida")
+            << "⚠ Error al desbloquear: Error de entrada/salida";
         QTest::newRow("file not found → other")
             << Trigger::Button << raise<FileNotFoundError>("vault.meta")
             << "⚠ Error al desbloquear: vault.meta";

@@ -1,0 +1,161 @@
+// After a vault is unlocked through the interface and locked again, neither
+// the password that was typed nor the vault's data key is left anywhere in
+// the process's memory, freed memory included: every copy the program made on
+// the way (entry, conversions, key derivation, unwrapping) was wiped before it
+// was let go. The needles are drawn at run time, so no literal holds them.
+// Under AddressSanitizer freed blocks wait in quarantine untouched, so every
+// unwiped copy freed on the way is still there to be found; the system
+// allocator reuses freed blocks quickly, so there the search mostly catches
+// the copies that are still alive.
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+
+#include "crypto/secret_text.h"
+#include "crypto/secure_buffer.h"
+#include "storage/app_config.h"
+#include "storage/cheap_vault.h"
+#include "storage/vault_manager.h"
+#include "ui/app.h"
+#include "ui/support/app_test_helpers.h"
+#include "ui/support/process_memory.h"
+#include "ui/views/locked_view.h"
+#include "ui/views/vault_view.h"
+#include "utils/secure_random.h"
+
+using namespace ferrolume;
+using namespace ferrolume::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t PASSWORD_LENGTH = 48;
+// Allocators write their own bookkeeping over the first bytes of a freed
+// block, so only what follows them is searched for: a copy anywhere else
+// contains it whole just the same.
+constexpr std::size_t ALLOCATOR_HEAD = 16;
+constexpr char ALPHABET[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+
+SecretText random_password() {
+    SecretText password;
+    const Bytes draws = secure_random_bytes(PASSWORD_LENGTH);
+    for (const std::uint8_t draw : draws)
+        password.push_back(ALPHABET[draw % (sizeof(ALPHABET) - 1)]);
+    return password;
+}
+
+// The password as QString stores it (UTF-16, little-endian on this machine).
+SecureBuffer utf16_of(const SecretText& password) {
+    SecureBuffer utf16(password.size() * 2);
+    for (std::size_t i = 0; i < password.size(); ++i)
+        utf16.data()[2 * i] = static_cast<std::uint8_t>(password.view()[i]);
+    return utf16;
+}
+
+OwnCopy own(ByteView bytes) {
+    return {bytes.data(), bytes.size()};
+}
+
+QString where(const std::vector<std::uintptr_t>& found, const std::string& reason) {
+    if (!reason.empty())
+        return QString::fromStdString(reason);
+    QStringList addresses;
+    for (const std::uintptr_t address : found)
+        addresses << QString::number(address, 16);
+    return QStringLiteral("copies left at 0x") + addresses.join(QStringLiteral(", 0x"));
+}
+
+}  // namespace
+
+class SecretMemoryTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void unlocking_then_locking_leaves_no_password_or_key_behind() {
+        QTemporaryDir root_dir;
+        QVERIFY(root_dir.isValid());
+        const fs::path root(root_dir.path().toStdString());
+        const SecretText password = random_password();
+        const std::string vault_id =
+            testing_support::create_cheap_vault(root / "vault", "Secreto", password.view());
+        {
+            AppConfig config(root / "config");
+            config.is_onboarded = true;
+            config.register_vault(vault_id, "Secreto", root / "vault");
+            config.save();
+        }
+        SecureBuffer dek;
+        {
+            FerrolumeApp app(root / "config");
+            app.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&app));
+            auto* locked = qobject_cast<LockedView*>(app.workspace_content());
+            QVERIFY(locked != nullptr);
+            locked->pwd_entry->setFocus();
+            // Key by key, as typed: no QString of the whole password is made here.
+            for (const char c : password.view())
+                QTest::keyClick(locked->pwd_entry, c);
+            // The search sees what is there: the entry holds the typed text now.
+            QVERIFY(!copies_of(utf16_of(password).view(), password).empty());
+            QTest::mouseClick(locked->btn_unlock, Qt::LeftButton);
+
+            auto* unlocked = qobject_cast<VaultView*>(app.workspace_content());
+            QVERIFY(unlocked != nullptr);
+            const VaultManager& manager = *app.vault_managers.at(vault_id);
+            QVERIFY(manager.is_unlocked());
+            dek = SecureBuffer::copy_of(*manager.dek_for_testing());
+            QVERIFY(!copies_of(dek.view(), password, &dek).empty());  // the manager's own
+
+            QTest::mouseClick(unlocked->findChild<QPushButton*>(QStringLiteral("btn_lock")),
+                              Qt::LeftButton);
+            QTRY_VERIFY(qobject_cast<LockedView*>(app.workspace_content()) != nullptr);
+            QVERIFY(!manager.is_unlocked());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+
+            // While the window is still open and locked, and again once it is gone.
+            expect_no_copies(password, dek);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        expect_no_copies(password, dek);
+    }
+
+  private:
+    // Copies of `bytes` (its first bytes aside) other than the test's own.
+    static std::vector<std::uintptr_t> copies_of(ByteView bytes, const SecretText& password,
+                                                 const SecureBuffer* dek = nullptr) {
+        std::vector<OwnCopy> own_copies = {own(password.bytes()), own(bytes)};
+        if (dek != nullptr)
+            own_copies.push_back(own(dek->view()));
+        std::string reason;
+        return find_in_writable_memory(bytes.subspan(ALLOCATOR_HEAD), own_copies, reason);
+    }
+
+    static void expect_no_copies(const SecretText& password, const SecureBuffer& dek) {
+        const SecureBuffer utf16 = utf16_of(password);
+        const std::vector<OwnCopy> own_copies = {own(password.bytes()), own(dek.view()),
+                                                 own(utf16.view())};
+        const struct {
+            const char* what;
+            ByteView needle;
+        } searches[] = {
+            {"password (UTF-8)", password.bytes().subspan(ALLOCATOR_HEAD)},
+            {"password (UTF-16)", utf16.view().subspan(ALLOCATOR_HEAD)},
+            {"data key", dek.view().subspan(ALLOCATOR_HEAD)},
+        };
+        for (const auto& search : searches) {
+            std::string reason;
+            const auto found = find_in_writable_memory(search.needle, own_copies, reason);
+            QVERIFY2(reason.empty() && found.empty(),
+                     qPrintable(QString::fromLatin1(search.what) + QStringLiteral(": ") +
+                                where(found, reason)));
+        }
+    }
+};
+
+QTEST_MAIN(SecretMemoryTest)
+#include "secret_memory_test.moc"

@@ -201,9 +201,12 @@ class AppTest : public QObject {
         QTRY_VERIFY(pin->pin_entry()->hasFocus());
 
         type_into(pin->pin_entry(), QStringLiteral("1357"));
+        const QString typed_pin = pin->pin_entry()->text();
         QTest::keyClick(pin->pin_entry(), Qt::Key_Return);
         QCOMPARE(pin->error_label()->text(), QStringLiteral("PIN incorrecto."));
         QVERIFY(pin->pin_entry()->text().isEmpty());
+        QVERIFY(overwritten(typed_pin));
+        QVERIFY(!pin->pin_entry()->isUndoAvailable());
         QVERIFY(app.sidebar.isNull());
 
         type_into(pin->pin_entry(), q(PIN));

@@ -18,6 +18,7 @@
 
 #include "storage/vault_manager.h"
 #include "ui/components/strength_meter.h"
+#include "ui/support/app_test_helpers.h"
 #include "ui/support/fake_choosers.h"
 #include "ui/support/screenshots.h"
 #include "ui/support/vault_screen_helpers.h"
@@ -349,6 +350,36 @@ class CreateVaultDialogTest : public QObject {
         const QString typed_status = meter->status_label->text();
         QTest::keyClicks(confirm, QStringLiteral("x"));
         QCOMPARE(meter->status_label->text(), typed_status);
+    }
+
+    void typed_passwords_are_overwritten_when_the_dialog_goes_data() {
+        QTest::addColumn<bool>("create");
+        QTest::newRow("created") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    // Whoever still shares the entries' text afterwards sees only zeros.
+    void typed_passwords_are_overwritten_when_the_dialog_goes() {
+        QFETCH(bool, create);
+        Created created;
+        CreateVaultDialog* dialog = open_dialog(created);
+        fill(dialog, QStringLiteral("Privado"), qpath(fresh_base()), QString(), QString());
+        auto* password = dialog->findChild<QLineEdit*>(QStringLiteral("pwd_entry"));
+        auto* confirmation = dialog->findChild<QLineEdit*>(QStringLiteral("confirm_pwd_entry"));
+        QTest::keyClicks(password, QStringLiteral("tecleada-123"));
+        QTest::keyClicks(confirmation, QStringLiteral("tecleada-123"));
+        const QString password_holder = password->text();
+        const QString confirmation_holder = confirmation->text();
+        if (create) {
+            press_create(dialog);
+        } else {
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btn_cancel")),
+                              Qt::LeftButton);
+        }
+        QTRY_VERIFY(guard_.isNull());
+        QCOMPARE(created.calls, create ? 1 : 0);
+        QVERIFY(overwritten(password_holder));
+        QVERIFY(overwritten(confirmation_holder));
     }
 
     void cancel_after_a_failed_attempt_calls_nothing() {

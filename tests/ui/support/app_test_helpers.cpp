@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 namespace ferrolume::testing {
@@ -84,6 +85,11 @@ bool has_label(const QWidget* root, const QString& text) {
 void type_into(QLineEdit* entry, const QString& text) {
     entry->setFocus();
     QTest::keyClicks(entry, text);
+}
+
+bool overwritten(const QString& holder) {
+    return !holder.isEmpty() &&
+           std::all_of(holder.cbegin(), holder.cend(), [](QChar c) { return c.isNull(); });
 }
 
 void click(QWidget* widget) {

@@ -63,6 +63,10 @@ void click(QWidget* widget);
 // answering a question that blocks the caller in a nested wait.
 void when(std::function<bool()> ready, std::function<void()> action, int timeout_ms = 10000);
 
+// True when `holder`, a copy taken of a typed secret (sharing the entry's
+// storage), has had every character overwritten in place.
+bool overwritten(const QString& holder);
+
 // Writes `content` to `path` (creating folders).
 void write_file(const std::filesystem::path& path, const QByteArray& content);
 QByteArray read_file(const std::filesystem::path& path);

@@ -13,6 +13,7 @@
 
 #include "crypto/exceptions.h"
 #include "crypto/secret_text.h"
+#include "ui/support/app_test_helpers.h"
 #include "ui/support/screenshots.h"
 #include "ui/theme.h"
 #include "utils/errors.h"
@@ -231,6 +232,38 @@ class LockedViewTest : public QObject {
         screen.attempt(QStringLiteral("correcta"), Trigger::Button);
         QCOMPARE(seen_in_entry, QString());
         QCOMPARE(screen.entry()->text(), QString());
+    }
+
+    void typed_password_is_overwritten_where_it_lay_data() {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("unlocked") << "unlocked";
+        QTest::newRow("refused") << "refused";
+        QTest::newRow("view hidden") << "hidden";
+        QTest::newRow("view destroyed") << "destroyed";
+    }
+
+    // Whoever still shares the entry's text afterwards sees only zeros.
+    void typed_password_is_overwritten_where_it_lay() {
+        QFETCH(QString, ending);
+        Screen screen;
+        screen.behaviour = [&](const QString&) {
+            if (ending == "refused")
+                throw InvalidPasswordError("x");
+        };
+        QTest::keyClicks(screen.entry(), QStringLiteral("tecleada-123"));
+        const QString holder = screen.entry()->text();
+        if (ending == "hidden") {
+            screen.view->hide();
+        } else if (ending == "destroyed") {
+            delete screen.view.data();
+        } else {
+            QTest::keyClick(screen.entry(), Qt::Key_Return);
+        }
+        QVERIFY(testing::overwritten(holder));
+        if (!screen.view.isNull()) {
+            QCOMPARE(screen.entry()->text(), QString());
+            QVERIFY(!screen.entry()->isUndoAvailable());
+        }
     }
 
     void hiding_clears_the_entry() {

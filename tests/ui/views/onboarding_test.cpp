@@ -152,8 +152,13 @@ class OnboardingTest : public QObject {
         click(child<QPushButton>("btn_start"));
         type_into(child<QLineEdit>("pin_entry"), pin);
         type_into(child<QLineEdit>("pin_confirm_entry"), confirmation);
+        const QString pin_holder = child<QLineEdit>("pin_entry")->text();
+        const QString confirmation_holder = child<QLineEdit>("pin_confirm_entry")->text();
         click(child<QPushButton>("btn_continue"));
         QCOMPARE(view_->current_step(), 3);
+        // The step is left with its entries overwritten where the PIN lay.
+        QVERIFY(pin.isEmpty() || overwritten(pin_holder));
+        QVERIFY(confirmation.isEmpty() || overwritten(confirmation_holder));
         QCOMPARE(!config_->app_auth.is_null(), stored);
         // Saved at once.
         AppConfig reloaded(dir() / "config");
@@ -303,6 +308,8 @@ class OnboardingTest : public QObject {
         go_to_step_3();
         type_into(child<QLineEdit>("v_pwd_entry"), PASSWORD);
         type_into(child<QLineEdit>("v_confirm_entry"), PASSWORD);
+        const QString password_holder = child<QLineEdit>("v_pwd_entry")->text();
+        const QString confirmation_holder = child<QLineEdit>("v_confirm_entry")->text();
         click(child<QPushButton>("btn_finish"));
 
         QCOMPARE(completion_.calls, 1);
@@ -325,6 +332,9 @@ class OnboardingTest : public QObject {
         // A name made only of dropped characters puts the vault in the base
         // folder itself, and never over an existing vault.
         make_view();
+        // The finished wizard is gone and has left no typed password behind.
+        QVERIFY(overwritten(password_holder));
+        QVERIFY(overwritten(confirmation_holder));
         go_to_step_3();
         const QString base = QString::fromStdString((dir() / "plain").string());
         fill_step_3(QStringLiteral("¡¡!!"), base, PASSWORD, PASSWORD);

@@ -90,9 +90,9 @@ WrappedDek read_wrapped_dek(const Json& wrapped_dek) {
     return fields;
 }
 
-SecureBuffer derive_unlocking_kek(std::string_view master_password, const Json& kdf) {
+SecureBuffer derive_unlocking_kek(const SecretText& master_password, const Json& kdf) {
     try {
-        return derive_kek(master_password, kdf);
+        return derive_kek(master_password.view(), kdf);
     } catch (const std::exception& error) {
         std::throw_with_nested(
             InvalidPasswordError("Error al derivar la clave: " + std::string(error.what())));
@@ -104,7 +104,7 @@ SecureBuffer derive_unlocking_kek(std::string_view master_password, const Json& 
 
 }  // namespace
 
-VaultHeaderWithDek create_vault_header(std::string_view master_password,
+VaultHeaderWithDek create_vault_header(const SecretText& master_password,
                                        std::optional<std::string> vault_id,
                                        std::optional<KdfParams> kdf_params) {
     if (master_password.empty()) {
@@ -113,7 +113,7 @@ VaultHeaderWithDek create_vault_header(std::string_view master_password,
     const std::string id = vault_id ? std::move(*vault_id) : uuid4();
     KdfParams kdf = kdf_params ? std::move(*kdf_params) : create_default_kdf_params();
 
-    const SecureBuffer kek = derive_kek(master_password, kdf);
+    const SecureBuffer kek = derive_kek(master_password.view(), kdf);
     SecureBuffer dek = generate_key(AES_KEY_SIZE);
     const GcmComponents wrapped =
         encrypt_components(kek, dek, as_bytes(header_associated_data(Json(id))));
@@ -127,7 +127,7 @@ VaultHeaderWithDek create_vault_header(std::string_view master_password,
     return {std::move(header), std::move(dek)};
 }
 
-SecureBuffer unlock_vault_dek(const Json& header, std::string_view master_password) {
+SecureBuffer unlock_vault_dek(const Json& header, const SecretText& master_password) {
     if (!header.is_object()) {
         throw InvalidVaultHeaderError("Formato de cabecera de baúl inválido o corrupto.");
     }
@@ -154,15 +154,15 @@ SecureBuffer unlock_vault_dek(const Json& header, std::string_view master_passwo
     }
 }
 
-Json change_vault_password(const Json& header, std::string_view old_password,
-                           std::string_view new_password) {
+Json change_vault_password(const Json& header, const SecretText& old_password,
+                           const SecretText& new_password) {
     // Tested before the old password is tried, so no derivation is wasted.
     if (new_password.empty()) {
         throw InvalidArgumentError("La nueva contraseña no puede estar vacía.");
     }
     const SecureBuffer dek = unlock_vault_dek(header, old_password);
     KdfParams kdf = create_default_kdf_params();
-    const SecureBuffer kek = derive_kek(new_password, kdf);
+    const SecureBuffer kek = derive_kek(new_password.view(), kdf);
     const GcmComponents wrapped =
         encrypt_components(kek, dek, as_bytes(header_associated_data(header.at("vault_id"))));
 

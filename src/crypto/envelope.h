@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "crypto/kdf.h"
+#include "crypto/secret_text.h"
 #include "crypto/secure_buffer.h"
 #include "utils/bytes.h"
 #include "utils/json_text.h"
@@ -20,16 +21,16 @@ struct VaultHeaderWithDek {
 
 // Builds a header (format, vault_id, created_at, kdf, wrapped_dek) and the
 // fresh DEK it wraps. Nothing is written to disk.
-VaultHeaderWithDek create_vault_header(std::string_view master_password,
+VaultHeaderWithDek create_vault_header(const SecretText& master_password,
                                        std::optional<std::string> vault_id = std::nullopt,
                                        std::optional<KdfParams> kdf_params = std::nullopt);
 
-SecureBuffer unlock_vault_dek(const Json& header, std::string_view master_password);
+SecureBuffer unlock_vault_dek(const Json& header, const SecretText& master_password);
 
 // Returns a new header wrapping the same DEK under the new password; the
 // given header is not modified.
-Json change_vault_password(const Json& header, std::string_view old_password,
-                           std::string_view new_password);
+Json change_vault_password(const Json& header, const SecretText& old_password,
+                           const SecretText& new_password);
 
 // Associated data binding a payload to its file id: "FILE:" + file id.
 std::string file_payload_associated_data(std::string_view file_id);

@@ -88,7 +88,7 @@ std::unique_ptr<VaultManager> VaultManager::create_new_vault(
     std::filesystem::create_directories(resolved / DATA_DIRNAME);
 
     const std::string vault_id = uuid4();
-    VaultHeaderWithDek created = create_vault_header(master_password.view(), vault_id);
+    VaultHeaderWithDek created = create_vault_header(master_password, vault_id);
     write_header(resolved / META_FILENAME, created.header);
 
     const std::string now = utc_now_iso();
@@ -127,7 +127,7 @@ const Json& VaultManager::load_header() {
 void VaultManager::unlock(const SecretText& master_password) {
     const Json header = load_header();
     lock();
-    dek_ = std::make_unique<SecureBuffer>(unlock_vault_dek(header, master_password.view()));
+    dek_ = std::make_unique<SecureBuffer>(unlock_vault_dek(header, master_password));
     if (!path_exists(manifest_file_)) {
         lock();
         throw DataCorruptionError("Falta el archivo de manifiesto manifest.enc");
@@ -158,7 +158,7 @@ void VaultManager::lock() noexcept {
 
 void VaultManager::change_password(const SecretText& old_password, const SecretText& new_password) {
     const Json header = load_header();
-    Json updated = change_vault_password(header, old_password.view(), new_password.view());
+    Json updated = change_vault_password(header, old_password, new_password);
     write_header(meta_file_, updated);
     header_ = std::move(updated);
 }

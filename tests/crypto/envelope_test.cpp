@@ -49,8 +49,8 @@ Bytes copy_bytes(const SecureBuffer& buffer) {
 class SmallHeaderTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        VaultHeaderWithDek created =
-            create_vault_header(PASSWORD, "6f1c2a52-8a4e-4d2b-9c1e-0a9b8c7d6e5f", small_kdf());
+        VaultHeaderWithDek created = create_vault_header(
+            SecretText::copy_of(PASSWORD), "6f1c2a52-8a4e-4d2b-9c1e-0a9b8c7d6e5f", small_kdf());
         header_ = new Json(std::move(created.header));
         dek_ = new Bytes(copy_bytes(created.dek));
     }
@@ -66,7 +66,7 @@ Json* SmallHeaderTest::header_ = nullptr;
 Bytes* SmallHeaderTest::dek_ = nullptr;
 
 TEST_F(SmallHeaderTest, UnlockReturnsTheDekCreationReturned) {
-    const SecureBuffer dek = unlock_vault_dek(*header_, PASSWORD);
+    const SecureBuffer dek = unlock_vault_dek(*header_, SecretText::copy_of(PASSWORD));
     EXPECT_EQ(dek.size(), AES_KEY_SIZE);
     EXPECT_EQ(copy_bytes(dek), *dek_);
 }
@@ -82,7 +82,7 @@ TEST_F(SmallHeaderTest, GivenIdAndRecordAreStoredUnchanged) {
 
 TEST_F(SmallHeaderTest, WrongPasswordIsReportedWithItsCause) {
     try {
-        unlock_vault_dek(*header_, WRONG_PASSWORD);
+        unlock_vault_dek(*header_, SecretText::copy_of(WRONG_PASSWORD));
         FAIL() << "unlocked";
     } catch (const InvalidPasswordError& error) {
         EXPECT_EQ(std::string(error.what()), WRONG_OR_ALTERED);
@@ -111,7 +111,8 @@ class AlteredHeaderTest : public SmallHeaderTest,
 TEST_P(AlteredHeaderTest, UnlockRaisesTheFirstFailingCheck) {
     const HeaderCase& row = GetParam();
     const Json altered = row.alter(*header_);
-    const CaughtError error = catch_error([&] { unlock_vault_dek(altered, PASSWORD); });
+    const CaughtError error =
+        catch_error([&] { unlock_vault_dek(altered, SecretText::copy_of(PASSWORD)); });
     EXPECT_EQ(error.kind, row.kind) << error;
     const std::string ellipsis = "…";
     if (row.message.ends_with(ellipsis)) {
@@ -281,7 +282,7 @@ TEST_F(SmallHeaderTest, DerivationFailureKeepsTheUnderlyingErrorAsCause) {
     Json altered = *header_;
     altered["kdf"].erase("salt");
     try {
-        unlock_vault_dek(altered, PASSWORD);
+        unlock_vault_dek(altered, SecretText::copy_of(PASSWORD));
         FAIL() << "unlocked";
     } catch (const InvalidPasswordError& error) {
         try {
@@ -295,7 +296,8 @@ TEST_F(SmallHeaderTest, DerivationFailureKeepsTheUnderlyingErrorAsCause) {
 
 TEST_F(SmallHeaderTest, WithoutArgon2TheHeaderCannotBeDerived) {
     const ScopedArgon2Availability unavailable(false);
-    const CaughtError error = catch_error([&] { unlock_vault_dek(*header_, PASSWORD); });
+    const CaughtError error =
+        catch_error([&] { unlock_vault_dek(*header_, SecretText::copy_of(PASSWORD)); });
     EXPECT_EQ(error.kind, "InvalidPasswordError");
     EXPECT_EQ(error.message,
               "Error al derivar la clave: La biblioteca libargon2 no está disponible en este "
@@ -305,14 +307,14 @@ TEST_F(SmallHeaderTest, WithoutArgon2TheHeaderCannotBeDerived) {
 TEST_F(SmallHeaderTest, OtherKeysInTheHeaderAreIgnored) {
     Json extended = *header_;
     extended["comment"] = "written by another program";
-    EXPECT_EQ(copy_bytes(unlock_vault_dek(extended, PASSWORD)), *dek_);
+    EXPECT_EQ(copy_bytes(unlock_vault_dek(extended, SecretText::copy_of(PASSWORD))), *dek_);
 }
 
 // --- Creation -------------------------------------------------------------------
 
 TEST(CreateVaultHeader, EmptyPasswordIsRefused) {
-    const CaughtError error =
-        catch_error([] { create_vault_header("", std::nullopt, small_kdf()); });
+    const CaughtError error = catch_error(
+        [] { create_vault_header(SecretText::copy_of(""), std::nullopt, small_kdf()); });
     EXPECT_EQ(error.kind, "InvalidArgumentError");
     EXPECT_EQ(error.message, "La contraseña del baúl no puede estar vacía.");
 }
@@ -320,19 +322,23 @@ TEST(CreateVaultHeader, EmptyPasswordIsRefused) {
 TEST(CreateVaultHeader, DerivationErrorsPassUnchanged) {
     Json no_salt = small_kdf();
     no_salt.erase("salt");
-    EXPECT_EQ(catch_error([&] { create_vault_header("pw", std::nullopt, no_salt); }).kind,
+    EXPECT_EQ(catch_error([&] {
+                  create_vault_header(SecretText::copy_of("pw"), std::nullopt, no_salt);
+              }).kind,
               "KeyNotFoundError");
     Json short_key = small_kdf();
     short_key["length"] = 16;
-    const CaughtError error =
-        catch_error([&] { create_vault_header("pw", std::nullopt, short_key); });
+    const CaughtError error = catch_error(
+        [&] { create_vault_header(SecretText::copy_of("pw"), std::nullopt, short_key); });
     EXPECT_EQ(error.kind, "InvalidArgumentError");
     EXPECT_EQ(error.message, "La clave AES debe ser de 32 bytes.");
 }
 
 TEST(CreateVaultHeader, EachHeaderHasItsOwnIdAndDek) {
-    const VaultHeaderWithDek first = create_vault_header("pw", std::nullopt, small_kdf());
-    const VaultHeaderWithDek second = create_vault_header("pw", std::nullopt, small_kdf());
+    const VaultHeaderWithDek first =
+        create_vault_header(SecretText::copy_of("pw"), std::nullopt, small_kdf());
+    const VaultHeaderWithDek second =
+        create_vault_header(SecretText::copy_of("pw"), std::nullopt, small_kdf());
     EXPECT_TRUE(is_canonical_uuid(first.header["vault_id"].get<std::string>()));
     EXPECT_NE(first.header["vault_id"], second.header["vault_id"]);
     EXPECT_NE(copy_bytes(first.dek), copy_bytes(second.dek));
@@ -343,7 +349,7 @@ TEST(CreateVaultHeader, EachHeaderHasItsOwnIdAndDek) {
 class DefaultHeaderTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        VaultHeaderWithDek created = create_vault_header(PASSWORD);
+        VaultHeaderWithDek created = create_vault_header(SecretText::copy_of(PASSWORD));
         header_ = new Json(std::move(created.header));
         dek_ = new Bytes(copy_bytes(created.dek));
     }
@@ -378,7 +384,7 @@ TEST_F(DefaultHeaderTest, HasTheHeaderShape) {
 }
 
 TEST_F(DefaultHeaderTest, UnlocksToTheSameDek) {
-    EXPECT_EQ(copy_bytes(unlock_vault_dek(*header_, PASSWORD)), *dek_);
+    EXPECT_EQ(copy_bytes(unlock_vault_dek(*header_, SecretText::copy_of(PASSWORD))), *dek_);
 }
 
 // --- Password change ----------------------------------------------------------------
@@ -386,14 +392,17 @@ TEST_F(DefaultHeaderTest, UnlocksToTheSameDek) {
 class PasswordChangeTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        VaultHeaderWithDek created = create_vault_header(PASSWORD, std::nullopt, small_kdf());
+        VaultHeaderWithDek created =
+            create_vault_header(SecretText::copy_of(PASSWORD), std::nullopt, small_kdf());
         original_ = new Json(std::move(created.header));
         (*original_)["comment"] = "kept";
         original_copy_ = new Json(*original_);
         dek_ = new Bytes(copy_bytes(created.dek));
         sealed_before_ = new Bytes(encrypt_file_payload(*dek_, as_bytes("contenido"), "file-1"));
-        first_ = new Json(change_vault_password(*original_, PASSWORD, "segunda"));
-        second_ = new Json(change_vault_password(*first_, "segunda", "tercera"));
+        first_ = new Json(change_vault_password(*original_, SecretText::copy_of(PASSWORD),
+                                                SecretText::copy_of("segunda")));
+        second_ = new Json(change_vault_password(*first_, SecretText::copy_of("segunda"),
+                                                 SecretText::copy_of("tercera")));
     }
     static void TearDownTestSuite() {
         for (Json* json : {original_, original_copy_, first_, second_})
@@ -417,14 +426,15 @@ Bytes* PasswordChangeTest::dek_ = nullptr;
 Bytes* PasswordChangeTest::sealed_before_ = nullptr;
 
 TEST_F(PasswordChangeTest, NewPasswordOpensTheSameDekAndOldPayloads) {
-    const SecureBuffer dek = unlock_vault_dek(*second_, "tercera");
+    const SecureBuffer dek = unlock_vault_dek(*second_, SecretText::copy_of("tercera"));
     EXPECT_EQ(copy_bytes(dek), *dek_);
     const Bytes opened = decrypt_file_payload(dek, *sealed_before_, "file-1");
     EXPECT_EQ(as_text(opened), "contenido");
 }
 
 TEST_F(PasswordChangeTest, OldPasswordNoLongerOpens) {
-    const CaughtError error = catch_error([] { unlock_vault_dek(*first_, PASSWORD); });
+    const CaughtError error =
+        catch_error([] { unlock_vault_dek(*first_, SecretText::copy_of(PASSWORD)); });
     EXPECT_EQ(error.kind, "InvalidPasswordError");
     EXPECT_EQ(error.message, WRONG_OR_ALTERED);
 }
@@ -455,15 +465,19 @@ TEST_F(PasswordChangeTest, GivenHeaderIsNotModified) {
 }
 
 TEST_F(PasswordChangeTest, EmptyNewPasswordIsJudgedBeforeTheOldOne) {
-    const CaughtError error =
-        catch_error([] { change_vault_password(*original_, WRONG_PASSWORD, ""); });
+    const CaughtError error = catch_error([] {
+        change_vault_password(*original_, SecretText::copy_of(WRONG_PASSWORD),
+                              SecretText::copy_of(""));
+    });
     EXPECT_EQ(error.kind, "InvalidArgumentError");
     EXPECT_EQ(error.message, "La nueva contraseña no puede estar vacía.");
 }
 
 TEST_F(PasswordChangeTest, WrongOldPasswordFailsAsUnlockDoes) {
-    const CaughtError error =
-        catch_error([] { change_vault_password(*original_, WRONG_PASSWORD, "otra"); });
+    const CaughtError error = catch_error([] {
+        change_vault_password(*original_, SecretText::copy_of(WRONG_PASSWORD),
+                              SecretText::copy_of("otra"));
+    });
     EXPECT_EQ(error.kind, "InvalidPasswordError");
     EXPECT_EQ(error.message, WRONG_OR_ALTERED);
 }
@@ -474,12 +488,15 @@ TEST(PasswordChangeWithoutArgon2, RewrapsUnderAPbkdf2Record) {
                              {"salt", "00112233445566778899aabbccddeeff"},
                              {"iterations", 1000},
                              {"length", 32}};
-    const VaultHeaderWithDek created = create_vault_header(PASSWORD, std::nullopt, pbkdf2_kdf);
-    const Json changed = change_vault_password(created.header, PASSWORD, "nueva");
+    const VaultHeaderWithDek created =
+        create_vault_header(SecretText::copy_of(PASSWORD), std::nullopt, pbkdf2_kdf);
+    const Json changed = change_vault_password(created.header, SecretText::copy_of(PASSWORD),
+                                               SecretText::copy_of("nueva"));
     EXPECT_EQ(keys_of(changed["kdf"]),
               (std::vector<std::string>{"algorithm", "salt", "iterations", "length"}));
     EXPECT_EQ(changed["kdf"]["iterations"], 600000);
-    EXPECT_EQ(copy_bytes(unlock_vault_dek(changed, "nueva")), copy_bytes(created.dek));
+    EXPECT_EQ(copy_bytes(unlock_vault_dek(changed, SecretText::copy_of("nueva"))),
+              copy_bytes(created.dek));
 }
 
 // --- File payloads ---------------------------------------------------------------------

@@ -29,7 +29,8 @@ inline std::string create_cheap_vault(const std::filesystem::path& folder, const
         params["iterations"] = 1000;
     }
     const std::string vault_id = uuid4();
-    VaultHeaderWithDek created = create_vault_header(password, vault_id, params);
+    VaultHeaderWithDek created =
+        create_vault_header(SecretText::copy_of(password), vault_id, params);
     std::filesystem::create_directories(folder / DATA_DIRNAME);
     atomic_write_bytes(folder / META_FILENAME, as_bytes(dump_json_indented(created.header)));
     VaultManifest manifest;

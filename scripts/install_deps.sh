@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth
   librsvg2-bin dpkg-dev file
   desktop-file-utils appstream lintian man-db
+  clang libclang-rt-14-dev clang-tidy clang-format python3
 )
 
 missing=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
 # the full build (core, interface, command line), a sanitizer build of the core,
-# and the Debian package with its checks.
+# the Debian package with its checks, and a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,3 +22,6 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$JOBS"
 
 bash scripts/check_package.sh
+
+# About 20 s per target; longer runs are for people: bash scripts/fuzz.sh 1800
+bash scripts/fuzz.sh 20

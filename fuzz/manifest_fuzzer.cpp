@@ -1,0 +1,33 @@
+// A decrypted manifest's text into its records: refused with a documented
+// error, or read into records that write out and read back unchanged.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz_support.h"
+#include "storage/models.h"
+#include "utils/errors.h"
+#include "utils/json_text.h"
+
+using namespace ferrolume;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Json document;
+    try {
+        document = parse_json(fuzzing::text_of(data, size));
+    } catch (const Json::exception&) {  // malformed text, as parse_json documents
+        return 0;
+    }
+    VaultManifest manifest;
+    try {
+        manifest = VaultManifest::from_dict(document);
+    } catch (const InvalidArgumentError&) {
+        return 0;
+    } catch (const KeyNotFoundError&) {
+        return 0;
+    }
+    const Json written = manifest.to_dict();
+    const Json rewritten = VaultManifest::from_dict(parse_json(dump_json_line(written))).to_dict();
+    fuzzing::require(dump_json_line(written) == dump_json_line(rewritten),
+                     "a manifest read back from its own text is unchanged");
+    return 0;
+}

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer,
+# UndefinedBehaviorSanitizer) and runs each for SECONDS (default 60),
+# starting from its committed seeds. Fails on any crash, leak, timeout or
+# broken property; the input that caused it is kept under
+# build-fuzz/artifacts/<target>/ and the run's new inputs under
+# build-fuzz/corpus/<target>/ (the committed seeds are never written to).
+#   bash scripts/fuzz.sh [SECONDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+SECONDS_PER_TARGET=${1:-60}
+BUILD=build-fuzz
+
+if ! command -v clang++ >/dev/null; then
+  echo "fuzz.sh: clang++ is missing (scripts/install_deps.sh installs it)" >&2
+  exit 1
+fi
+
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=clang++ -DFERROLUME_FUZZ=ON \
+  -DFERROLUME_BUILD_UI=OFF -DBUILD_TESTING=OFF -DFERROLUME_BUILD_BENCH=OFF >/dev/null
+cmake --build "$BUILD" --target fuzzers
+
+# JSON documents read from a vault or the configuration are small; a few KiB
+# leave room for deep nesting and long texts without slowing every run.
+max_len_for() {
+  case "$1" in
+    hex_fuzzer|iso_date_fuzzer) echo 512 ;;
+    *) echo 8192 ;;
+  esac
+}
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+failed=()
+for seeds in fuzz/corpus/*/; do
+  target=$(basename "$seeds")
+  binary="$BUILD/fuzz/$target"
+  if [[ ! -x $binary ]]; then
+    echo "fuzz.sh: no binary for the seeds in $seeds" >&2
+    failed+=("$target")
+    continue
+  fi
+  work="$BUILD/corpus/$target"
+  artifacts="$BUILD/artifacts/$target/"
+  mkdir -p "$work" "$artifacts"
+  echo "== $target: ${SECONDS_PER_TARGET} s"
+  if ! "$binary" -max_total_time="$SECONDS_PER_TARGET" -max_len="$(max_len_for "$target")" \
+      -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -dict=fuzz/json.dict \
+      -artifact_prefix="$artifacts" "$work" "$seeds" >"$BUILD/$target.log" 2>&1; then
+    tail -n 60 "$BUILD/$target.log" >&2
+    failed+=("$target")
+  else
+    grep -E '^stat::number_of_executed_units|^Done' "$BUILD/$target.log" || true
+  fi
+done
+
+if ((${#failed[@]} > 0)); then
+  echo "fuzz.sh: findings in: ${failed[*]} (inputs under $BUILD/artifacts/)" >&2
+  exit 1
+fi
+echo "fuzz.sh: every target ran ${SECONDS_PER_TARGET} s without a finding"

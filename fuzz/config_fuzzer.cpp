@@ -11,6 +11,7 @@
 #include <string>
 
 #include "crypto/exceptions.h"
+#include "crypto/secret_text.h"
 #include "fuzz_support.h"
 #include "storage/app_config.h"
 #include "utils/errors.h"
@@ -53,7 +54,7 @@ Json snapshot(const AppConfig& config) {
 
 void check_pin_record(const AppConfig& config) {
     try {
-        (void)config.verify_app_pin("1234");
+        (void)config.verify_app_pin(SecretText::copy_of("1234"));
     } catch (const FerrolumeCryptoError&) {
     } catch (const InvalidArgumentError&) {
     } catch (const KeyNotFoundError&) {

@@ -7,6 +7,7 @@
 
 #include "crypto/envelope.h"
 #include "crypto/exceptions.h"
+#include "crypto/secret_text.h"
 #include "fuzz_support.h"
 #include "utils/errors.h"
 #include "utils/json_text.h"
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     try {
-        const SecureBuffer dek = unlock_vault_dek(header, "contraseña");
+        const SecureBuffer dek = unlock_vault_dek(header, SecretText::copy_of("contraseña"));
         fuzzing::require(dek.size() > 0, "an unwrapped key is never empty");
     } catch (const FerrolumeCryptoError&) {
     } catch (const InvalidArgumentError&) {

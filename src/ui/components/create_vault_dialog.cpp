@@ -107,6 +107,7 @@ CreateVaultDialog::CreateVaultDialog(QWidget* parent, VaultCreatedCallback on_va
     pwd_row->setSpacing(8);
     pwd_entry_ = make_entry(QStringLiteral("pwd_entry"), QStringLiteral("Contraseña maestra..."));
     pwd_entry_->setEchoMode(QLineEdit::Password);
+    prepare_secret_entry(*pwd_entry_);
     connect(pwd_entry_, &QLineEdit::textChanged, this, [this] { _on_password_change(); });
     pwd_row->addWidget(pwd_entry_, 1);
     btn_show_pwd_ = new QCheckBox(QStringLiteral("Ver"));
@@ -127,6 +128,7 @@ CreateVaultDialog::CreateVaultDialog(QWidget* parent, VaultCreatedCallback on_va
     confirm_pwd_entry_ =
         make_entry(QStringLiteral("confirm_pwd_entry"), QStringLiteral("Repite la contraseña..."));
     confirm_pwd_entry_->setEchoMode(QLineEdit::Password);
+    prepare_secret_entry(*confirm_pwd_entry_);
     column->addWidget(confirm_pwd_entry_);
     column->addSpacing(20);
     column->addStretch(1);

@@ -11,6 +11,9 @@ namespace ferrolume {
 namespace {
 
 constexpr std::size_t MAX_UTF8_BYTES_PER_UTF16_UNIT = 3;
+// Characters typed before the entry's storage has to grow; longer
+// passwords still work, their first part may be left in freed memory.
+constexpr qsizetype SECRET_ENTRY_ROOM = 256;
 
 void append_utf8(SecretText& secret, char32_t code_point) {
     if (code_point < 0x80) {
@@ -52,6 +55,14 @@ SecretText utf8_of(QStringView text) {
 
 }  // namespace
 
+void prepare_secret_entry(QLineEdit& entry) {
+    QString room;
+    room.reserve(SECRET_ENTRY_ROOM);
+    // An empty text is taken as it is, room included; once `room` goes the
+    // entry is its only owner and typing writes into it in place.
+    entry.setText(room);
+}
+
 SecretText secret_text_of(const QLineEdit& entry) {
     // text() shares the entry's own storage: nothing is copied here.
     const QString text = entry.text();
@@ -75,7 +86,7 @@ void wipe_text(QString& text) {
 void wipe_entry(QLineEdit& entry) {
     QString text = entry.text();
     wipe_text(text);
-    entry.setText(QString());
+    prepare_secret_entry(entry);
 }
 
 void wipe_entries(std::initializer_list<QLineEdit*> entries) {

@@ -9,12 +9,19 @@ class QLineEdit;
 
 namespace ferrolume {
 
+// Makes `entry` ready for a secret: its (empty) text gets room for a long
+// password up front, so that typing fills one block in place instead of
+// growing through a series of blocks, each freed holding the beginning of
+// the secret. Wiping the entry keeps it so.
+void prepare_secret_entry(QLineEdit& entry);
+
 // A password or PIN entry's text, UTF-8 encoded one character at a time
 // straight into wipeable memory: no QByteArray or std::string copy of it is
 // made. The entry keeps its text (a form may still be corrected).
 SecretText secret_text_of(const QLineEdit& entry);
 
-// Overwrites the entry's text where it lies, then empties the entry; emptying
+// Overwrites the entry's text where it lies, then empties the entry (ready for
+// a secret again, as above); emptying
 // it with setText also drops its undo history, which would otherwise bring the
 // text back. Every QString sharing that storage sees zeros: for an entry where
 // the user types a secret that is every copy of it; text put into such an

@@ -158,6 +158,7 @@ void LockedView::_build() {
     pwd_entry->setObjectName(QStringLiteral("entry_password"));
     pwd_entry->setPlaceholderText(QStringLiteral("Contraseña del baúl..."));
     pwd_entry->setEchoMode(QLineEdit::Password);
+    prepare_secret_entry(*pwd_entry);
     pwd_entry->setFixedHeight(FIELD_HEIGHT);
     pwd_entry->setFont(Theme::default_font(13));
     Theme::apply_entry_style(pwd_entry);
@@ -235,7 +236,7 @@ void LockedView::_toggle_show_pwd() {
 
 void LockedView::show_error(const QString& message) {
     error_label->setText(QStringLiteral("⚠ ") + message);
-    pwd_entry->setText(QString());
+    wipe_entry(*pwd_entry);
     pwd_entry->setFocus();
 }
 

@@ -79,8 +79,10 @@ QLineEdit* make_entry(QWidget* parent, const QString& object_name, const QString
     entry->setFont(Theme::font(12));
     entry->setStyleSheet(Theme::entry_style());
     Theme::apply_placeholder_colour(entry);
-    if (masked)
+    if (masked) {
         entry->setEchoMode(QLineEdit::Password);
+        prepare_secret_entry(*entry);
+    }
     return entry;
 }
 

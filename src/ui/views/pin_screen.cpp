@@ -89,6 +89,7 @@ PinScreenView::PinScreenView(QWidget* master, LoginCallback on_login)
     pin_entry_->setObjectName(QStringLiteral("pin_entry"));
     pin_entry_->setPlaceholderText(QStringLiteral("PIN de aplicación..."));
     pin_entry_->setEchoMode(QLineEdit::Password);
+    prepare_secret_entry(*pin_entry_);
     pin_entry_->setFixedHeight(ENTRY_HEIGHT);
     pin_entry_->setFont(Theme::default_font(14));
     pin_entry_->setStyleSheet(Theme::entry_style());
@@ -140,8 +141,7 @@ void PinScreenView::_attempt_login() {
 
 void PinScreenView::_show_error(const QString& message) {
     error_label_->setText(message);
-    // setText (unlike clear) also drops the entry's undo history.
-    pin_entry_->setText(QString());
+    wipe_entry(*pin_entry_);
     pin_entry_->setFocus();
 }
 

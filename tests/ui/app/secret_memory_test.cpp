@@ -36,6 +36,9 @@ constexpr std::size_t PASSWORD_LENGTH = 48;
 // block, so only what follows them is searched for: a copy anywhere else
 // contains it whole just the same.
 constexpr std::size_t ALLOCATOR_HEAD = 16;
+// Long enough to be the password's alone, short enough to have been held
+// while the entry's storage was still growing.
+constexpr std::size_t TYPED_BEGINNING = 20;
 constexpr char ALPHABET[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 
 SecretText random_password() {
@@ -145,6 +148,9 @@ class SecretMemoryTest : public QObject {
         } searches[] = {
             {"password (UTF-8)", password.bytes().subspan(ALLOCATOR_HEAD)},
             {"password (UTF-16)", utf16.view().subspan(ALLOCATOR_HEAD)},
+            // What the entry held part-way through the typing.
+            {"typed beginning (UTF-16)",
+             utf16.view().subspan(ALLOCATOR_HEAD, TYPED_BEGINNING * 2 - ALLOCATOR_HEAD)},
             {"data key", dek.view().subspan(ALLOCATOR_HEAD)},
         };
         for (const auto& search : searches) {

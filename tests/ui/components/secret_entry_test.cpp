@@ -66,6 +66,26 @@ class SecretEntryTest : public QObject {
         QCOMPARE(entry.text(), QString());
     }
 
+    // Growing storage would leave each earlier block, holding the beginning
+    // of the secret, freed and unwiped.
+    void typing_into_a_prepared_entry_never_moves_its_text() {
+        QLineEdit entry;
+        entry.setEchoMode(QLineEdit::Password);
+        prepare_secret_entry(entry);
+        entry.show();
+        for (int round = 0; round < 2; ++round) {
+            QTest::keyClick(&entry, 'a');
+            const QChar* storage = entry.text().constData();
+            QTest::keyClicks(&entry, QString(120, QLatin1Char('b')));
+            QCOMPARE(entry.text().size(), qsizetype(121));
+            QCOMPARE(entry.text().constData(), storage);
+            // Wiping leaves the entry prepared for the next secret.
+            wipe_entry(entry);
+            QCOMPARE(entry.text(), QString());
+            QVERIFY(!entry.isUndoAvailable());
+        }
+    }
+
     void static_text_is_let_go_of_without_writing() {
         QLineEdit entry;
         entry.setText(QStringLiteral("literal"));

@@ -47,11 +47,13 @@ Bytes reserve_output(std::size_t size) {
     buffer.reserve(size);
 #ifdef MADV_HUGEPAGE
     if (size >= 2 * HUGE_PAGE_SIZE) {
+        // Offsets from the buffer's own pointer, so the hinted address keeps
+        // the buffer's provenance.
         const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
         const std::uintptr_t first = (start + HUGE_PAGE_SIZE - 1) & ~(HUGE_PAGE_SIZE - 1);
         const std::uintptr_t last = (start + size) & ~(HUGE_PAGE_SIZE - 1);
         if (last > first) {
-            (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+            (void)madvise(buffer.data() + (first - start), last - first, MADV_HUGEPAGE);
         }
     }
 #endif

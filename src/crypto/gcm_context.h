@@ -5,7 +5,8 @@
 
 #include "utils/bytes.h"
 
-typedef struct evp_cipher_ctx_st EVP_CIPHER_CTX;
+// The same name OpenSSL gives its context, declared without its headers.
+using EVP_CIPHER_CTX = struct evp_cipher_ctx_st;
 
 namespace ferrolume::detail {
 

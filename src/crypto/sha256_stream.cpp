@@ -9,8 +9,13 @@
 namespace ferrolume {
 
 struct Sha256Stream::Impl {
-    EVP_MD_CTX* ctx = nullptr;
+    Impl() = default;
     ~Impl() { EVP_MD_CTX_free(ctx); }
+    // Owns the context: a copy would free it a second time.
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    EVP_MD_CTX* ctx = nullptr;
 };
 
 Sha256Stream::Sha256Stream() : impl_(std::make_unique<Impl>()) {

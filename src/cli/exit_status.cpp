@@ -6,6 +6,7 @@
 #include "cli/usage_error.h"
 #include "crypto/exceptions.h"
 #include "utils/errors.h"
+#include "utils/file_error_text.h"
 
 namespace ferrolume::cli {
 
@@ -32,7 +33,7 @@ std::string message_of(const std::exception_ptr& error) noexcept {
         } catch (const KeyNotFoundError& e) {
             return printable(e.key());
         } catch (const std::exception& e) {
-            return printable(e.what());
+            return printable(user_error_text(e));
         } catch (...) {
             return "Error desconocido.";
         }

@@ -14,6 +14,7 @@
 #include "crypto/constant_time.h"
 #include "crypto/kdf.h"
 #include "storage/atomic_write.h"
+#include "storage/posix_file.h"
 #include "storage/set_aside.h"
 #include "utils/errors.h"
 #include "utils/hex.h"
@@ -31,6 +32,9 @@ constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xef\xbb\xbf";
 
 // The file holds the PIN hash, which could be attacked offline by anyone able
 // to read it: the folder is kept to its owner, and so is the file.
+// Far above any real configuration (a few KiB, even with many vaults).
+constexpr std::uint64_t MAX_CONFIG_FILE_SIZE = std::uint64_t{16} << 20;
+
 constexpr fs::perms CONFIG_DIR_PERMISSIONS = fs::perms::owner_all;
 constexpr fs::perms CONFIG_FILE_PERMISSIONS = fs::perms::owner_read | fs::perms::owner_write;
 
@@ -57,14 +61,13 @@ void restrict_permissions(const fs::path& path, fs::perms permissions) {
     fs::permissions(path, permissions, fs::perm_options::replace, ignored);
 }
 
+// A FIFO or a device planted in place of the file must not hang the start of
+// the program, and a huge file must not exhaust its memory: both are refused
+// like any damaged file. A link is followed: the user may keep the file
+// elsewhere.
 std::string read_whole_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("unreadable");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw std::runtime_error("unreadable");
-    return text;
+    const Bytes content = read_small_file(path, MAX_CONFIG_FILE_SIZE, LinkPolicy::follow);
+    return std::string(as_text(content));
 }
 
 bool is_present(const Json& object, const char* key, Json::const_iterator& member) {

@@ -1,12 +1,14 @@
 #include "storage/atomic_write.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 #include <utility>
 
+#include "storage/pending_file.h"
 #include "storage/posix_file.h"
 #include "utils/uuid.h"
 
@@ -41,12 +43,27 @@ void write_fault_point(const char* step) {
 }
 
 std::filesystem::path atomic_temp_path_for(const std::filesystem::path& target_path) {
-    return parent_folder_of(target_path) /
-           (target_path.filename().string() + "." + uuid_hex() + ".tmp");
+    const std::string suffix = "." + uuid_hex() + ".tmp";
+    std::string name = target_path.filename().string();
+    // A long name would push the temporary name past the file-name limit;
+    // only its start is needed to recognise it.
+    if (name.size() + suffix.size() > NAME_MAX) {
+        std::size_t keep = NAME_MAX - suffix.size();
+        // Never cut a multi-byte UTF-8 character in two.
+        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+            --keep;
+        name.resize(keep);
+    }
+    return parent_folder_of(target_path) / (name + suffix);
 }
 
 void sync_directory(const std::filesystem::path& dir) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder the user may write but not read (mode 0300) cannot be opened,
+    // so it cannot be synced: like a file system that cannot sync folders,
+    // the rename is as durable as the system lets us make it.
+    if (fd < 0 && (errno == EACCES || errno == EPERM))
+        return;
     if (fd < 0)
         throw_file_error("open", dir, errno);
     const int result = ::fsync(fd);
@@ -61,21 +78,15 @@ void sync_directory(const std::filesystem::path& dir) {
 void atomic_write_bytes(const std::filesystem::path& target_path, ByteView data) {
     const std::filesystem::path folder = parent_folder_of(target_path);
     std::filesystem::create_directories(folder);
-    const std::filesystem::path temp_path = atomic_temp_path_for(target_path);
-    try {
+    {
         write_fault_point("create");
-        PosixFile file = PosixFile::create_truncated(temp_path);
+        PendingFile pending(target_path);
         write_fault_point("write");
-        file.write_all(data);
+        pending.file().write_all(data);
         write_fault_point("fsync");
-        file.sync();
-        file.close();
+        pending.file().sync();
         write_fault_point("rename");
-        rename_or_throw(temp_path, target_path);
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove(temp_path, ignored);
-        throw;
+        pending.publish_replacing(target_path);
     }
     // Without this a power cut shortly after the rename can bring back the
     // previous target (for the manifest: a list without the new file).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <system_error>
 
 #include "crypto/aead_stream.h"
 #include "crypto/cipher.h"
@@ -10,7 +11,9 @@
 #include "crypto/exceptions.h"
 #include "crypto/sha256_stream.h"
 #include "storage/atomic_write.h"
+#include "storage/pending_file.h"
 #include "storage/posix_file.h"
+#include "storage/safe_names.h"
 #include "utils/errors.h"
 
 namespace ferrolume {
@@ -28,11 +31,25 @@ void report(const PayloadProgress& progress, std::uint64_t done, std::uint64_t t
 }
 
 PosixFile open_regular_source(const std::filesystem::path& source_path) {
-    PosixFile source = PosixFile::open_for_reading(source_path);
-    if (!source.is_regular_file()) {
+    try {
+        return PosixFile::open_regular_for_reading(source_path, LinkPolicy::follow);
+    } catch (const NotRegularFileError&) {
         throw FileNotFoundError("Archivo de origen no encontrado: " + source_path.string());
     }
-    return source;
+}
+
+// A payload is only ever a regular file written by us; anything else under
+// its name (a FIFO, a folder, a link) is damage, and must not block us.
+PosixFile open_payload(const std::filesystem::path& payload_path) {
+    try {
+        return PosixFile::open_regular_for_reading(payload_path, LinkPolicy::refuse);
+    } catch (const std::filesystem::filesystem_error& error) {
+        if (error.code() == std::errc::no_such_file_or_directory)
+            throw;
+        std::throw_with_nested(
+            DataCorruptionError("El archivo cifrado no es un archivo normal o no se puede abrir: " +
+                                payload_path.string()));
+    }
 }
 
 [[noreturn]] void throw_too_large(const std::filesystem::path& source_path, std::uint64_t size) {
@@ -41,9 +58,8 @@ PosixFile open_regular_source(const std::filesystem::path& source_path) {
                                std::to_string(MAX_PAYLOAD_PLAINTEXT_SIZE) + " bytes).");
 }
 
-void remove_quietly(const std::filesystem::path& path) {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+bool name_taken(const std::filesystem::filesystem_error& error) {
+    return error.code() == std::errc::file_exists;
 }
 
 // Reads the whole source through the cipher and the digest, writing the
@@ -89,7 +105,7 @@ void seal_stream(PosixFile& source, PosixFile& out, ByteView dek, std::string_vi
 std::string open_stream(const std::filesystem::path& payload_path, ByteView dek,
                         std::string_view file_id, const ChunkSink& sink,
                         const PayloadProgress& progress) {
-    PosixFile payload = PosixFile::open_for_reading(payload_path);
+    PosixFile payload = open_payload(payload_path);
     const std::uint64_t size = payload.size();
     if (size < GCM_OVERHEAD) {
         throw DataCorruptionError("El payload cifrado es demasiado corto (" + std::to_string(size) +
@@ -133,23 +149,21 @@ SealedPayloadInfo seal_file_to_payload(const std::filesystem::path& source_path,
         throw_too_large(source_path, expected_size);
 
     SealedPayloadInfo info;
-    const std::filesystem::path temp_path = atomic_temp_path_for(payload_path);
-    bool renamed = false;
+    write_fault_point("create");
+    PendingFile out(payload_path);
+    seal_stream(source, out.file(), dek, file_id, expected_size, progress, info);
+    write_fault_point("fsync");
+    out.file().sync();
+    write_fault_point("rename");
+    // The id is new: an existing file under its name is not ours to replace.
+    out.publish_new(payload_path);
     try {
-        write_fault_point("create");
-        PosixFile out = PosixFile::create_truncated(temp_path);
-        seal_stream(source, out, dek, file_id, expected_size, progress, info);
-        write_fault_point("fsync");
-        out.sync();
-        out.close();
-        write_fault_point("rename");
-        rename_or_throw(temp_path, payload_path);
-        renamed = true;
         write_fault_point("dirsync");
         sync_directory(payload_path.parent_path());
     } catch (...) {
         // The payload's id is new and unlisted, so removing it loses nothing.
-        remove_quietly(renamed ? payload_path : temp_path);
+        std::error_code ignored;
+        std::filesystem::remove(payload_path, ignored);
         throw;
     }
     return info;
@@ -160,37 +174,57 @@ std::string authenticate_payload(const std::filesystem::path& payload_path, Byte
     return open_stream(payload_path, dek, file_id, {}, progress);
 }
 
-void open_payload_to_file(const std::filesystem::path& payload_path, ByteView dek,
-                          std::string_view file_id, const std::filesystem::path& destination,
-                          const DigestCheck& accept_digest, const PayloadProgress& progress) {
-    const std::filesystem::path temp_path = atomic_temp_path_for(destination);
-    try {
-        write_fault_point("create");
-        PosixFile out = PosixFile::create_truncated(temp_path);
-        std::size_t chunks_written = 0;
-        const std::string sha256_hex = open_stream(
-            payload_path, dek, file_id,
-            [&](ByteView plaintext) {
-                write_fault_point("write");
-                out.write_all(plaintext);
-                if (++chunks_written % CHUNKS_PER_WRITEBACK == 0)
-                    out.start_writeback();
-            },
-            progress);
-        if (accept_digest)
-            accept_digest(sha256_hex);
-        write_fault_point("fsync");
-        out.sync();
-        out.close();
-        write_fault_point("rename");
-        rename_or_throw(temp_path, destination);
-    } catch (...) {
-        // Unverified plaintext must not outlive a failed export.
-        remove_quietly(temp_path);
-        throw;
+std::filesystem::path open_payload_to_file(const std::filesystem::path& payload_path, ByteView dek,
+                                           std::string_view file_id,
+                                           const std::filesystem::path& destination,
+                                           const DigestCheck& accept_digest,
+                                           const PayloadProgress& progress,
+                                           ExistingDestination existing) {
+    write_fault_point("create");
+    // Unverified plaintext never has a name: a failure or a kill before the
+    // end leaves nothing visible.
+    PendingFile out(destination);
+    std::size_t chunks_written = 0;
+    const std::string sha256_hex = open_stream(
+        payload_path, dek, file_id,
+        [&](ByteView plaintext) {
+            write_fault_point("write");
+            out.file().write_all(plaintext);
+            if (++chunks_written % CHUNKS_PER_WRITEBACK == 0)
+                out.file().start_writeback();
+        },
+        progress);
+    if (accept_digest)
+        accept_digest(sha256_hex);
+    write_fault_point("fsync");
+    out.file().sync();
+    write_fault_point("rename");
+    std::filesystem::path written = destination;
+    if (existing == ExistingDestination::replace) {
+        out.publish_replacing(destination);
+    } else {
+        const std::filesystem::path folder = destination.parent_path();
+        const std::string name = destination.filename().string();
+        for (;;) {
+            written = free_destination(folder, name);
+            try {
+                out.publish_new(written);
+                break;
+            } catch (const std::filesystem::filesystem_error& error) {
+                // Someone took the free name in the meantime: find the next.
+                if (!name_taken(error))
+                    throw;
+            }
+        }
     }
-    write_fault_point("dirsync");
-    sync_directory(destination.parent_path());
+    // The file is in place and complete: the export has happened, whatever
+    // the folder sync says.
+    try {
+        write_fault_point("dirsync");
+        sync_directory(written.parent_path());
+    } catch (const std::exception&) {
+    }
+    return written;
 }
 
 }  // namespace ferrolume

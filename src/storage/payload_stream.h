@@ -48,12 +48,20 @@ std::string authenticate_payload(const std::filesystem::path& payload_path, Byte
 // from it refuses the result.
 using DigestCheck = std::function<void(const std::string& sha256_hex)>;
 
-// Decrypts the payload into a temporary file beside `destination`, which is
-// renamed over `destination` only after the tag has verified and
-// `accept_digest` has accepted the digest; on any failure the temporary file
-// is removed and `destination` is left as it was.
-void open_payload_to_file(const std::filesystem::path& payload_path, ByteView dek,
-                          std::string_view file_id, const std::filesystem::path& destination,
-                          const DigestCheck& accept_digest, const PayloadProgress& progress = {});
+// What to do when the destination's name is already taken.
+enum class ExistingDestination { replace, keep };
+
+// Decrypts the payload, in one pass, into a private (0600) file that has no
+// name yet (PendingFile) in the destination's folder, which must exist. Only
+// after the tag has verified and `accept_digest` has accepted the digest
+// does the file get its name: `destination` itself, replacing what is there
+// or, with ExistingDestination::keep, the first free "<stem>_<n><suffix>"
+// beside it (free_destination). Returns the path written. On any failure
+// nothing is left behind and `destination` is left as it was.
+std::filesystem::path open_payload_to_file(
+    const std::filesystem::path& payload_path, ByteView dek, std::string_view file_id,
+    const std::filesystem::path& destination, const DigestCheck& accept_digest,
+    const PayloadProgress& progress = {},
+    ExistingDestination existing = ExistingDestination::replace);
 
 }  // namespace ferrolume

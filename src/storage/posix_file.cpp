@@ -11,6 +11,8 @@
 #include <system_error>
 #include <utility>
 
+#include "utils/file_error_text.h"
+
 namespace ferrolume {
 namespace {
 
@@ -23,9 +25,12 @@ struct stat stat_of(int fd, const std::filesystem::path& path) {
 
 }  // namespace
 
+NotRegularFileError::NotRegularFileError(const std::filesystem::path& path)
+    : FileSystemError("open", path, std::make_error_code(std::errc::invalid_argument),
+                      "«" + path.string() + "» no es un archivo normal.") {}
+
 void throw_file_error(const char* operation, const std::filesystem::path& path, int error_number) {
-    throw std::filesystem::filesystem_error(operation, path,
-                                            std::error_code(error_number, std::generic_category()));
+    throw FileSystemError(operation, path, std::error_code(error_number, std::generic_category()));
 }
 
 PosixFile::PosixFile(PosixFile&& other) noexcept
@@ -53,8 +58,27 @@ PosixFile PosixFile::open_for_reading(const std::filesystem::path& path) {
     return PosixFile(fd, path);
 }
 
+PosixFile PosixFile::open_regular_for_reading(const std::filesystem::path& path, LinkPolicy links) {
+    // O_NONBLOCK: opening a FIFO with no writer would otherwise wait forever.
+    int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+    if (links == LinkPolicy::refuse)
+        flags |= O_NOFOLLOW;
+    const int fd = ::open(path.c_str(), flags);
+    if (fd < 0)
+        throw_file_error("open", path, errno);
+    PosixFile file(fd, path);
+    if (!S_ISREG(stat_of(fd, path).st_mode))
+        throw NotRegularFileError(path);
+    // Reads of a regular file never wait anyway; clear the flag so that the
+    // descriptor behaves like any other.
+    const int status_flags = ::fcntl(fd, F_GETFL);
+    if (status_flags >= 0)
+        (void)::fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK);
+    return file;
+}
+
 PosixFile PosixFile::create_truncated(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         throw_file_error("open", path, errno);
     return PosixFile(fd, path);
@@ -121,13 +145,12 @@ void PosixFile::close() {
 
 void rename_or_throw(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (std::rename(from.c_str(), to.c_str()) != 0) {
-        throw std::filesystem::filesystem_error("rename", from, to,
-                                                std::error_code(errno, std::generic_category()));
+        throw FileSystemError("rename", from, to, std::error_code(errno, std::generic_category()));
     }
 }
 
-Bytes read_small_file(const std::filesystem::path& path, std::uint64_t max_size) {
-    PosixFile file = PosixFile::open_for_reading(path);
+Bytes read_small_file(const std::filesystem::path& path, std::uint64_t max_size, LinkPolicy links) {
+    PosixFile file = PosixFile::open_regular_for_reading(path, links);
     const std::uint64_t size = file.size();
     if (size > max_size) {
         throw std::length_error("el archivo ocupa " + std::to_string(size) + " bytes, más de los " +
@@ -136,6 +159,21 @@ Bytes read_small_file(const std::filesystem::path& path, std::uint64_t max_size)
     Bytes content(static_cast<std::size_t>(size));
     content.resize(file.read_up_to(content.data(), content.size()));
     return content;
+}
+
+}  // namespace ferrolume
+
+namespace ferrolume {
+
+void create_private_directory(const std::filesystem::path& path) {
+    const std::filesystem::path parent = path.parent_path();
+    if (!parent.empty() && parent != path)
+        std::filesystem::create_directories(parent);
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        throw_file_error("mkdir", path, errno);
+    // EEXIST for a file or a dangling link under the name: say so plainly.
+    if (!std::filesystem::is_directory(path))
+        throw_file_error("mkdir", path, ENOTDIR);
 }
 
 }  // namespace ferrolume

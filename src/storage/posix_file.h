@@ -3,10 +3,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <utility>
 
 #include "utils/bytes.h"
+#include "utils/file_error_text.h"
 
 namespace ferrolume {
+
+enum class LinkPolicy { follow, refuse };
+
+// A name that exists but is not a regular file (FIFO, device, folder, socket).
+class NotRegularFileError : public FileSystemError {
+  public:
+    explicit NotRegularFileError(const std::filesystem::path& path);
+};
 
 // A file descriptor that closes itself. Every failure is raised as
 // std::filesystem::filesystem_error carrying the operating system's message
@@ -21,8 +31,21 @@ class PosixFile {
     ~PosixFile();
 
     static PosixFile open_for_reading(const std::filesystem::path& path);
-    // Creates or truncates; the mode is narrowed by the umask as for any new file.
+    // Opens an existing file for reading without ever waiting: a FIFO, a
+    // device or a folder planted under the name is refused with
+    // NotRegularFileError instead of blocking the program. With
+    // LinkPolicy::refuse a link as the last component is refused (ELOOP);
+    // links in the folders above are followed either way.
+    static PosixFile open_regular_for_reading(const std::filesystem::path& path, LinkPolicy links);
+    // Creates or truncates, private to the user (0600, narrowed further by
+    // the umask).
     static PosixFile create_truncated(const std::filesystem::path& path);
+    // Adopts an open descriptor (closed by this object from now on).
+    static PosixFile adopt(int fd, std::filesystem::path path) noexcept {
+        return PosixFile(fd, std::move(path));
+    }
+
+    int fd() const noexcept { return fd_; }
 
     bool is_open() const noexcept { return fd_ >= 0; }
     const std::filesystem::path& path() const noexcept { return path_; }
@@ -55,8 +78,15 @@ class PosixFile {
 // Renames in one atomic step, replacing an existing `to`.
 void rename_or_throw(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Reads a whole file that is expected to be small; raises std::length_error
-// instead of reading a file larger than `max_size`.
-Bytes read_small_file(const std::filesystem::path& path, std::uint64_t max_size);
+// Reads a whole file that is expected to be small, through
+// PosixFile::open_regular_for_reading; raises std::length_error instead of
+// reading a file larger than `max_size`.
+Bytes read_small_file(const std::filesystem::path& path, std::uint64_t max_size,
+                      LinkPolicy links = LinkPolicy::refuse);
+
+// Creates `path` as a folder only its owner can enter (0700) when it does not
+// exist yet, creating missing parents the ordinary way; an existing folder
+// keeps its mode.
+void create_private_directory(const std::filesystem::path& path);
 
 }  // namespace ferrolume

@@ -9,6 +9,8 @@
 #include "crypto/envelope.h"
 #include "crypto/exceptions.h"
 #include "storage/atomic_write.h"
+#include "storage/creation_undo.h"
+#include "storage/leftovers.h"
 #include "storage/mime_types.h"
 #include "storage/payload_stream.h"
 #include "storage/posix_file.h"
@@ -35,6 +37,11 @@ std::filesystem::path resolve_path(const std::filesystem::path& path) {
     if (!resolved.has_filename() && resolved.has_parent_path())
         resolved = resolved.parent_path();
     return resolved;
+}
+
+bool is_inside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    const std::filesystem::path relative = path.lexically_relative(folder);
+    return !relative.empty() && *relative.begin() != "..";
 }
 
 bool path_exists(const std::filesystem::path& path) {
@@ -85,26 +92,36 @@ std::unique_ptr<VaultManager> VaultManager::create_new_vault(
         throw InvalidArgumentError("Ya existe un baúl en la ruta especificada: " +
                                    resolved.string());
     }
-    std::filesystem::create_directories(resolved / DATA_DIRNAME);
+    CreationUndo undo(resolved / DATA_DIRNAME);
+    try {
+        create_private_directory(resolved);
+        create_private_directory(resolved / DATA_DIRNAME);
 
-    const std::string vault_id = uuid4();
-    VaultHeaderWithDek created = create_vault_header(master_password, vault_id);
-    write_header(resolved / META_FILENAME, created.header);
+        const std::string vault_id = uuid4();
+        VaultHeaderWithDek created = create_vault_header(master_password, vault_id);
+        undo.wrote(resolved / META_FILENAME);
+        write_header(resolved / META_FILENAME, created.header);
 
-    const std::string now = utc_now_iso();
-    VaultManifest manifest;
-    manifest.vault_id = vault_id;
-    manifest.vault_name = std::string(vault_name);
-    manifest.created_at = now;
-    manifest.updated_at = now;
-    atomic_write_bytes(resolved / MANIFEST_FILENAME,
-                       encrypt_manifest(manifest, created.dek, vault_id));
+        const std::string now = utc_now_iso();
+        VaultManifest manifest;
+        manifest.vault_id = vault_id;
+        manifest.vault_name = std::string(vault_name);
+        manifest.created_at = now;
+        manifest.updated_at = now;
+        undo.wrote(resolved / MANIFEST_FILENAME);
+        atomic_write_bytes(resolved / MANIFEST_FILENAME,
+                           encrypt_manifest(manifest, created.dek, vault_id));
 
-    auto manager = std::make_unique<VaultManager>(resolved);
-    manager->header_ = std::move(created.header);
-    manager->dek_ = std::make_unique<SecureBuffer>(std::move(created.dek));
-    manager->manifest_ = std::move(manifest);
-    return manager;
+        auto manager = std::make_unique<VaultManager>(resolved);
+        manager->header_ = std::move(created.header);
+        manager->dek_ = std::make_unique<SecureBuffer>(std::move(created.dek));
+        manager->manifest_ = std::move(manifest);
+        undo.keep();
+        return manager;
+    } catch (...) {
+        undo.run();
+        throw;
+    }
 }
 
 const Json& VaultManager::load_header() {
@@ -146,6 +163,11 @@ void VaultManager::unlock(const SecretText& master_password) {
             std::string("Fallo al descifrar o interpretar el manifiesto del baúl: ") +
             error.what()));
     }
+    remove_leftovers();
+}
+
+std::size_t VaultManager::remove_leftovers() noexcept {
+    return remove_stale_temporaries(vault_path_);
 }
 
 void VaultManager::lock() noexcept {
@@ -199,8 +221,16 @@ FileEntry VaultManager::import_file(const std::filesystem::path& source_path, bo
     if (!std::filesystem::is_regular_file(source, error)) {
         throw FileNotFoundError("Archivo de origen no encontrado: " + source.string());
     }
+    // Storing the vault's own header or payloads (and then, with shredding,
+    // destroying them) would make the vault unreadable.
+    if (is_inside(source, vault_path_)) {
+        throw InvalidArgumentError(
+            "No se puede guardar en el baúl un archivo de su propia "
+            "carpeta: «" +
+            source.string() + "».");
+    }
     const std::string file_id = uuid4();
-    std::filesystem::create_directories(data_dir_);
+    create_private_directory(data_dir_);
     const SealedPayloadInfo sealed = seal_file_to_payload(
         source, payload_path_for(data_dir_, file_id), *dek_, file_id, progress);
 
@@ -229,40 +259,36 @@ std::filesystem::path VaultManager::export_file(std::string_view file_id,
     const FileEntry entry = require_entry(file_id);
     const std::filesystem::path payload = existing_payload_path(file_id);
 
-    // Both passes count towards one progress total.
-    const std::uint64_t pass_total =
-        static_cast<std::uint64_t>(std::max<std::int64_t>(entry.original_size, 0));
-    const auto first_pass = [&](std::uint64_t done, std::uint64_t total) {
-        if (progress)
-            progress(done, 2 * std::max(total, pass_total));
-    };
-    const auto second_pass = [&](std::uint64_t done, std::uint64_t total) {
-        const std::uint64_t all = std::max(total, pass_total);
-        if (progress)
-            progress(all + done, 2 * all);
-    };
-
-    // First pass: nothing is written until the whole payload has proven
-    // authentic and its checksum matches the manifest.
-    check_payload(entry, payload, file_id, first_pass);
-
     const std::filesystem::path folder = resolve_path(destination_dir);
-    std::filesystem::create_directories(folder);
+    // A stored file named "vault.meta" must never replace the live header.
+    if (folder == vault_path_ || is_inside(folder, vault_path_)) {
+        throw InvalidArgumentError(
+            "No se puede extraer un archivo dentro de la carpeta del "
+            "baúl: «" +
+            folder.string() + "».");
+    }
     const std::string name =
         plain_file_name(custom_name && !custom_name->empty() ? *custom_name : entry.original_name);
-    const std::filesystem::path destination =
-        overwrite ? folder / name : free_destination(folder, name);
-
-    // Second pass: the payload is read again, so it is verified again before
-    // the decrypted copy is renamed into place.
-    open_payload_to_file(
-        payload, *dek_, file_id, destination,
-        [&](const std::string& sha256_hex) {
-            if (sha256_hex != entry.sha256)
-                throw_integrity_error(entry);
-        },
-        second_pass);
-    return destination;
+    // The unnamed file needs its folder; a failed export takes back the
+    // folders it created, so that it leaves no trace at all.
+    CreationUndo undo(folder);
+    try {
+        std::filesystem::create_directories(folder);
+        // One pass: the plaintext has no name until the whole payload has
+        // proven authentic and its checksum matches the manifest.
+        std::filesystem::path written = open_payload_to_file(
+            payload, *dek_, file_id, folder / name,
+            [&](const std::string& sha256_hex) {
+                if (sha256_hex != entry.sha256)
+                    throw_integrity_error(entry);
+            },
+            progress, overwrite ? ExistingDestination::replace : ExistingDestination::keep);
+        undo.keep();
+        return written;
+    } catch (...) {
+        undo.run();
+        throw;
+    }
 }
 
 void VaultManager::verify_file(std::string_view file_id, const ProgressCallback& progress) const {
@@ -276,13 +302,23 @@ bool VaultManager::delete_file(std::string_view file_id) {
     const std::string key(file_id);
     if (!manifest_->files.contains(key))
         return false;
-    // An id that is not a plain UUID never becomes a path: the entry can go,
-    // but nothing on disk is touched for it.
+    // The entry goes first: a failure or a kill from here on leaves at most
+    // an unlisted payload, never a listed file whose payload is half gone.
+    const VaultManifest before = *manifest_;
+    manifest_->files.erase(key);
+    try {
+        _save_manifest();
+    } catch (...) {
+        manifest_ = before;
+        throw;
+    }
+    // An id that is not a plain UUID never becomes a path: nothing on disk
+    // is touched for it. The removal is done once the manifest is saved; a
+    // payload that cannot be shredded is only an orphan.
+    write_fault_point("shred");
     const std::filesystem::path payload = payload_path_for(data_dir_, file_id);
     if (!payload.empty())
         remove_payload(payload);
-    manifest_->files.erase(key);
-    _save_manifest();
     return true;
 }
 

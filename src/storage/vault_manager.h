@@ -32,7 +32,7 @@ using ProgressCallback = std::function<void(std::uint64_t done, std::uint64_t to
 // One vault folder, locked or unlocked. While unlocked it holds the DEK (in a
 // wipeable buffer) and the decrypted manifest; locking wipes the DEK.
 class VaultManager {
-public:
+  public:
     explicit VaultManager(const std::filesystem::path& vault_path);
     ~VaultManager();  // locks (wipes the DEK)
     VaultManager(const VaultManager&) = delete;
@@ -63,6 +63,11 @@ public:
     // anything; throws as export_file does for a damaged or missing payload.
     void verify_file(std::string_view file_id, const ProgressCallback& progress = {}) const;
 
+    // Removes temporary files that interrupted writers left in the vault
+    // folder and that nobody owns any more (remove_stale_temporaries); done
+    // on every unlock. Returns how many went.
+    std::size_t remove_leftovers() noexcept;
+
     bool is_unlocked() const noexcept;
     std::optional<std::string> vault_id() const;
     std::string vault_name() const;
@@ -78,7 +83,7 @@ public:
     void _require_unlocked() const;
     void _save_manifest();
 
-private:
+  private:
     std::string header_vault_id_text() const;
     FileEntry require_entry(std::string_view file_id) const;
     std::filesystem::path existing_payload_path(std::string_view file_id) const;

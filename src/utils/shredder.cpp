@@ -1,6 +1,7 @@
 #include "utils/shredder.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,9 @@ class OpenFile {
     explicit OpenFile(const std::filesystem::path& path)
         : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
         check(fd_ >= 0);
+        // Held until the end, so that a cleaner of leftovers never takes a
+        // file that is still being shredded for abandoned.
+        (void)::flock(fd_, LOCK_EX | LOCK_NB);
     }
     ~OpenFile() {
         if (fd_ >= 0)

@@ -241,7 +241,7 @@ TEST_F(FileOperationsTest, CustomNamesAreReducedToOnePlainName) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "escape.txt"));
 }
 
-TEST_F(FileOperationsTest, ExportProgressCoversBothPassesOnce) {
+TEST_F(FileOperationsTest, ExportProgressIsOnePass) {
     const FileEntry entry = import_text("big.bin", std::string(PAYLOAD_CHUNK_SIZE + 1, 'b'));
     std::vector<std::uint64_t> done;
     std::uint64_t total = 0;
@@ -253,7 +253,7 @@ TEST_F(FileOperationsTest, ExportProgressCoversBothPassesOnce) {
     ASSERT_FALSE(done.empty());
     EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
     EXPECT_EQ(done.back(), total);
-    EXPECT_EQ(done.size(), 4u);  // two chunks per pass
+    EXPECT_EQ(done.size(), 2u);  // two chunks, read once
 }
 
 TEST_F(FileOperationsTest, FlippedPayloadByteFailsAuthenticationAndWritesNothing) {
@@ -372,20 +372,19 @@ TEST_F(FileOperationsTest, DeleteRemovesAPlantedLinkWithoutShreddingItsTarget) {
     EXPECT_TRUE(names_in(vault_->data_dir()).empty());
 }
 
-TEST_F(FileOperationsTest, DeleteWhoseSaveFailsCanBeRepeatedAfterUnlock) {
+TEST_F(FileOperationsTest, DeleteWhoseSaveFailsKeepsTheFileListedAndIntact) {
     const FileEntry entry = import_text("a.txt", "a");
     {
         ScopedWriteFault fault("rename");
         EXPECT_THROW(vault_->delete_file(entry.id), std::system_error);
     }
-    EXPECT_FALSE(std::filesystem::exists(payload_of(entry)));
-    EXPECT_TRUE(vault_->list_files().empty());
+    ASSERT_EQ(vault_->list_files().size(), 1u);
+    EXPECT_EQ(read_file(vault_->export_file(entry.id, dir_ / "out")), "a");
     vault_->unlock(SecretText::copy_of(PASSWORD));
     ASSERT_EQ(vault_->list_files().size(), 1u);
-    EXPECT_EQ(message_of([&] { vault_->export_file(entry.id, dir_ / "out"); }),
-              "Archivo cifrado no existe en disco: " + payload_of(entry).string());
     EXPECT_TRUE(vault_->delete_file(entry.id));
     EXPECT_TRUE(vault_->list_files().empty());
+    EXPECT_TRUE(names_in(vault_->data_dir()).empty());
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "ui/views/file_row_delegate.h"
 #include "ui/views/file_row_layout.h"
 #include "ui/views/path_text.h"
+#include "utils/file_error_text.h"
 #include "utils/formatting.h"
 
 namespace ferrolume {
@@ -43,7 +44,7 @@ QLabel* make_label(const QString& text, const QFont& font, const char* colour,
 }
 
 QString error_text(const std::exception& error) {
-    return QString::fromUtf8(error.what());
+    return QString::fromUtf8(user_error_text(error));
 }
 
 // Local paths of a drop, or nothing when it carries anything else.

@@ -44,7 +44,10 @@ PosixFile open_payload(const std::filesystem::path& payload_path) {
     try {
         return PosixFile::open_regular_for_reading(payload_path, LinkPolicy::refuse);
     } catch (const std::filesystem::filesystem_error& error) {
-        if (error.code() == std::errc::no_such_file_or_directory)
+        // A missing or unreadable payload keeps its own kind of error.
+        const bool planted = dynamic_cast<const NotRegularFileError*>(&error) != nullptr ||
+                             error.code() == std::errc::too_many_symbolic_link_levels;
+        if (!planted)
             throw;
         std::throw_with_nested(
             DataCorruptionError("El archivo cifrado no es un archivo normal o no se puede abrir: " +

@@ -39,7 +39,7 @@ class FileModes : public testing_support::VaultSuite, public ::testing::WithPara
 
 TEST_P(FileModes, NewVaultFoldersAndFilesArePrivate) {
     const auto folder = dir_ / "nuevo/baul";
-    auto vault = VaultManager::create_new_vault(folder, "Privado", PASSWORD);
+    auto vault = VaultManager::create_new_vault(folder, "Privado", SecretText::copy_of(PASSWORD));
     write_file(dir_ / "src/a.txt", "secreto");
     const FileEntry entry = vault->import_file(dir_ / "src/a.txt");
     EXPECT_EQ(mode_of(folder), 0700u);
@@ -68,7 +68,7 @@ TEST_P(FileModes, ExistingVaultKeepsItsModesExceptForRewrittenFiles) {
     std::filesystem::permissions(vault->data_dir(), std::filesystem::perms(0755));
     std::filesystem::permissions(vault->manifest_file(), std::filesystem::perms(0644));
     std::filesystem::permissions(vault->meta_file(), std::filesystem::perms(0644));
-    vault->unlock(PASSWORD);
+    vault->unlock(SecretText::copy_of(PASSWORD));
     write_file(dir_ / "src/a.txt", "x");
     vault->import_file(dir_ / "src/a.txt");
     EXPECT_EQ(mode_of(vault->vault_path()), 0755u);

@@ -66,14 +66,17 @@ TEST_P(HostileFile, InPlaceOfTheHeaderIsADamagedOrMissingHeader) {
     auto vault = copy_of("vault_a");
     plant(vault->meta_file(), GetParam().kind);
     finishes([&] { EXPECT_THROW(vault->load_header(), InvalidVaultHeaderError); });
-    finishes([&] { EXPECT_THROW(vault->unlock(PASSWORD), InvalidVaultHeaderError); });
+    finishes([&] {
+        EXPECT_THROW(vault->unlock(SecretText::copy_of(PASSWORD)), InvalidVaultHeaderError);
+    });
     EXPECT_FALSE(vault->is_unlocked());
 }
 
 TEST_P(HostileFile, InPlaceOfTheManifestIsADamagedVault) {
     auto vault = copy_of("vault_a");
     plant(vault->manifest_file(), GetParam().kind);
-    finishes([&] { EXPECT_THROW(vault->unlock(PASSWORD), DataCorruptionError); });
+    finishes(
+        [&] { EXPECT_THROW(vault->unlock(SecretText::copy_of(PASSWORD)), DataCorruptionError); });
     EXPECT_FALSE(vault->is_unlocked());
 }
 

@@ -70,7 +70,7 @@ TEST_F(Leftovers, UnlockRemovesOnlyAbandonedTemporariesOfOurOwnPatterns) {
     ASSERT_GE(writer, 0);
     ASSERT_EQ(::flock(writer, LOCK_EX), 0);
 
-    vault->unlock(PASSWORD);
+    vault->unlock(SecretText::copy_of(PASSWORD));
 
     for (const auto& path : abandoned)
         EXPECT_FALSE(std::filesystem::exists(path)) << path;
@@ -135,7 +135,7 @@ TEST_P(InterruptedDelete, NeverLeavesAListedDamagedFile) {
     }
 
     VaultManager reopened(vault->vault_path());
-    reopened.unlock(PASSWORD);
+    reopened.unlock(SecretText::copy_of(PASSWORD));
     for (const FileEntry& entry : reopened.list_files())
         EXPECT_NO_THROW(reopened.verify_file(entry.id)) << entry.original_name;
     EXPECT_GE(reopened.list_files().size(), 1u);

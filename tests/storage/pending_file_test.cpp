@@ -72,7 +72,7 @@ TEST_P(LongNames, StoredFileWithTheLongestNameExportsWithEitherKindOfTemporary) 
     TempDir dir;
     testing_support::create_cheap_vault(dir / "vault", "Baúl", testing_support::PASSWORD);
     VaultManager vault(dir / "vault");
-    vault.unlock(testing_support::PASSWORD);
+    vault.unlock(SecretText::copy_of(testing_support::PASSWORD));
     write_file(dir / "src" / GetParam(), "contenido");
     const FileEntry entry = vault.import_file(dir / "src" / GetParam());
     for (const bool named : {false, true}) {

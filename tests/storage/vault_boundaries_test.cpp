@@ -46,7 +46,7 @@ TEST_F(VaultBoundaries, FilesInsideTheVaultFolderCannotBeStored) {
     }
     EXPECT_EQ(read_file(vault_->meta_file()), header);
     EXPECT_TRUE(vault_->list_files().empty());
-    vault_->unlock(PASSWORD);
+    vault_->unlock(SecretText::copy_of(PASSWORD));
 }
 
 TEST_F(VaultBoundaries, NothingIsExtractedIntoTheVaultFolder) {
@@ -74,12 +74,13 @@ TEST_P(FailedCreation, RemovesWhatItWroteSoThatItCanBeRetried) {
     const auto folder = parent / "nuevo/baul";
     {
         ScopedWriteFault fault("rename", GetParam());
-        EXPECT_THROW(VaultManager::create_new_vault(folder, "Baúl", PASSWORD), std::system_error);
+        EXPECT_THROW(VaultManager::create_new_vault(folder, "Baúl", SecretText::copy_of(PASSWORD)),
+                     std::system_error);
     }
     EXPECT_EQ(names_in(parent), std::vector<std::string>{"ajeno.txt"});
-    auto created = VaultManager::create_new_vault(folder, "Baúl", PASSWORD);
+    auto created = VaultManager::create_new_vault(folder, "Baúl", SecretText::copy_of(PASSWORD));
     VaultManager reopened(folder);
-    EXPECT_NO_THROW(reopened.unlock(PASSWORD));
+    EXPECT_NO_THROW(reopened.unlock(SecretText::copy_of(PASSWORD)));
 }
 
 TEST_P(FailedCreation, InAnExistingFolderKeepsTheFolderAndItsFiles) {
@@ -87,7 +88,8 @@ TEST_P(FailedCreation, InAnExistingFolderKeepsTheFolderAndItsFiles) {
     write_file(folder / "ajeno.txt", "del usuario");
     {
         ScopedWriteFault fault("rename", GetParam());
-        EXPECT_THROW(VaultManager::create_new_vault(folder, "Baúl", PASSWORD), std::system_error);
+        EXPECT_THROW(VaultManager::create_new_vault(folder, "Baúl", SecretText::copy_of(PASSWORD)),
+                     std::system_error);
     }
     EXPECT_EQ(names_in(folder), std::vector<std::string>{"ajeno.txt"});
 }

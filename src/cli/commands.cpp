@@ -17,6 +17,7 @@
 #include "cli/usage_error.h"
 #include "crypto/envelope.h"
 #include "crypto/exceptions.h"
+#include "crypto/password_rule.h"
 #include "storage/vault_manager.h"
 #include "utils/errors.h"
 #include "utils/formatting.h"
@@ -28,7 +29,6 @@ namespace fs = std::filesystem;
 
 // Smaller files are done before a progress line would be worth drawing.
 constexpr std::uint64_t LARGE_FILE_BYTES = std::uint64_t{8} << 20;
-constexpr std::size_t MIN_MASTER_PASSWORD_CHARACTERS = 6;
 constexpr const char* WHITE_SPACE = " \t\n\r\f\v";
 
 constexpr const char* PROMPT_PASSWORD = "Contraseña maestra: ";
@@ -49,7 +49,7 @@ fs::path resolved(const fs::path& path) {
 }
 
 void require_master_password_length(const SecretText& password) {
-    if (password.character_count() < MIN_MASTER_PASSWORD_CHARACTERS) {
+    if (!meets_master_password_minimum(password)) {
         throw InvalidArgumentError("La contraseña maestra debe tener al menos 6 caracteres.");
     }
 }

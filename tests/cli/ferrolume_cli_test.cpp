@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cctype>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "cli/cli_process.h"
+#include "crypto/password_rule_cases.h"
 #include "utils/json_text.h"
 
 namespace ferrolume::cli_test {
@@ -371,6 +373,31 @@ TEST_F(CliTest, CreateRefusesShortPassword) {
     EXPECT_EQ(cli({"create", (work_ / "v").string(), "Corto"}, "12345\n").status, 1);
     EXPECT_FALSE(fs::exists(work_ / "v" / "vault.meta"));
 }
+
+class CliPasswordRuleTest
+    : public CliTest,
+      public ::testing::WithParamInterface<testing_support::PasswordRuleCase> {};
+
+// The new password is judged before the old one is checked: a short one is
+// refused (status 1), a long enough one gets as far as the wrong old password
+// (status 3).
+TEST_P(CliPasswordRuleTest, PasswdCountsCharactersOfTheNewPassword) {
+    const testing_support::PasswordRuleCase& rule_case = GetParam();
+    const CliResult result = cli({"passwd", base_vault().string()},
+                                 std::string("incorrecta\n") + rule_case.password + "\n");
+    EXPECT_EQ(result.status, rule_case.accepted ? 3 : 1) << result.err;
+    EXPECT_EQ(result.err.find("al menos 6 caracteres") != std::string::npos, !rule_case.accepted)
+        << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliPasswordRuleTest,
+                         ::testing::ValuesIn(testing_support::PASSWORD_RULE_CASES),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c != '\0'; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
 
 TEST_F(CliTest, HelpAndVersion) {
     const CliResult help = cli({"--help"}, "");

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <system_error>
 
+#include "crypto/password_rule.h"
 #include "storage/vault_manager.h"
 #include "ui/components/choosers.h"
 #include "ui/components/dialog_completion.h"
@@ -27,18 +28,12 @@ namespace {
 
 constexpr int DIALOG_WIDTH = 520;
 constexpr int DIALOG_HEIGHT = 580;
-constexpr std::size_t MIN_PASSWORD_LENGTH = 6;
 constexpr const char* BASE_FOLDER_NAME = "Ferrolume_Vaults";
 
-QLineEdit* make_entry(const QString& object_name, const QString& placeholder) {
-    auto* entry = new QLineEdit();
-    entry->setObjectName(object_name);
-    entry->setPlaceholderText(placeholder);
-    entry->setFixedHeight(36);
-    entry->setFont(Theme::default_font(12));
-    entry->setStyleSheet(Theme::entry_style());
-    Theme::apply_placeholder_colour(entry);
-    return entry;
+QLineEdit* make_entry(const QString& object_name, const QString& placeholder, bool masked,
+                      const QString& accessible_name) {
+    return Theme::text_entry(nullptr, object_name, placeholder, 36, Theme::default_font(12), masked,
+                             accessible_name);
 }
 
 }  // namespace
@@ -85,14 +80,16 @@ CreateVaultDialog::CreateVaultDialog(QWidget* parent, VaultCreatedCallback on_va
 
     add_field_label(QStringLiteral("Nombre del Baúl:"));
     name_entry_ = make_entry(QStringLiteral("name_entry"),
-                             QStringLiteral("Ej: Personal, Finanzas, Laboral..."));
+                             QStringLiteral("Ej: Personal, Finanzas, Laboral..."), false,
+                             QStringLiteral("Nombre del Baúl"));
     column->addWidget(name_entry_);
     column->addSpacing(12);
 
     add_field_label(QStringLiteral("Ubicación en disco (Carpeta destino):"));
     auto* path_row = new QHBoxLayout();
     path_row->setSpacing(8);
-    path_entry_ = make_entry(QStringLiteral("path_entry"), default_base_folder());
+    path_entry_ = make_entry(QStringLiteral("path_entry"), default_base_folder(), false,
+                             QStringLiteral("Ubicación en disco"));
     path_entry_->setText(default_base_folder());
     path_row->addWidget(path_entry_, 1);
     auto* browse = make_outline_button(QStringLiteral("Examinar..."), QStringLiteral("btn_browse"));
@@ -105,9 +102,8 @@ CreateVaultDialog::CreateVaultDialog(QWidget* parent, VaultCreatedCallback on_va
     add_field_label(QStringLiteral("Contraseña Maestra del Baúl:"));
     auto* pwd_row = new QHBoxLayout();
     pwd_row->setSpacing(8);
-    pwd_entry_ = make_entry(QStringLiteral("pwd_entry"), QStringLiteral("Contraseña maestra..."));
-    pwd_entry_->setEchoMode(QLineEdit::Password);
-    prepare_secret_entry(*pwd_entry_);
+    pwd_entry_ = make_entry(QStringLiteral("pwd_entry"), QStringLiteral("Contraseña maestra..."),
+                            true, QStringLiteral("Contraseña Maestra del Baúl"));
     connect(pwd_entry_, &QLineEdit::textChanged, this, [this] { _on_password_change(); });
     pwd_row->addWidget(pwd_entry_, 1);
     btn_show_pwd_ = new QCheckBox(QStringLiteral("Ver"));
@@ -126,9 +122,8 @@ CreateVaultDialog::CreateVaultDialog(QWidget* parent, VaultCreatedCallback on_va
 
     add_field_label(QStringLiteral("Confirmar Contraseña:"));
     confirm_pwd_entry_ =
-        make_entry(QStringLiteral("confirm_pwd_entry"), QStringLiteral("Repite la contraseña..."));
-    confirm_pwd_entry_->setEchoMode(QLineEdit::Password);
-    prepare_secret_entry(*confirm_pwd_entry_);
+        make_entry(QStringLiteral("confirm_pwd_entry"), QStringLiteral("Repite la contraseña..."),
+                   true, QStringLiteral("Confirmar Contraseña"));
     column->addWidget(confirm_pwd_entry_);
     column->addSpacing(20);
     column->addStretch(1);
@@ -220,7 +215,7 @@ void CreateVaultDialog::_on_create() {
         return;
     }
     meter_->update_password(pwd_entry_->text());
-    if (password.character_count() < MIN_PASSWORD_LENGTH) {
+    if (!meets_master_password_minimum(password)) {
         new MessageDialog(this, QStringLiteral("Contraseña Débil"),
                           QStringLiteral("Por motivos de seguridad criptográfica, la contraseña "
                                          "debe contener al menos 6 caracteres (recomendado 12+)."),

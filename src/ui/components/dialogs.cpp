@@ -1,15 +1,20 @@
 #include "ui/components/dialogs.h"
 
 #include <QButtonGroup>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/components/message_text.h"
 #include "ui/theme.h"
 
 namespace ferrolume {
@@ -76,22 +81,82 @@ QLabel* make_title(QWidget* parent, const QString& text) {
 }
 
 QLabel* make_message(QWidget* parent, const QString& text) {
-    QLabel* label = make_label(parent, QStringLiteral("lbl_message"), text, BODY_FONT_SIZE, false,
-                               Theme::TEXT_LIGHT_MUTED);
-    label->setWordWrap(true);
+    auto* label = new MessageText(text, parent);
+    label->setObjectName(QStringLiteral("lbl_message"));
+    label->setFont(Theme::font(BODY_FONT_SIZE));
+    label->setStyleSheet(Theme::text_style(Theme::TEXT_LIGHT_MUTED));
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     return label;
 }
 
-// A message longer than its fixed window is cut at the end, not at both ends,
-// so that its beginning stays readable.
-void keep_start_visible(QWidget* dialog) {
-    dialog->layout()->activate();
-    auto* message = dialog->findChild<QLabel*>(QStringLiteral("lbl_message"));
-    if (message != nullptr && message->heightForWidth(message->width()) > message->height()) {
-        message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+// The message inside a frameless scroll area: a message taller than the
+// screen allows scrolls instead of being cut.
+QScrollArea* scrolling(QWidget* parent, QLabel* message) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName(QStringLiteral("message_scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea#message_scroll { background: transparent; border: none; }"
+                       " QScrollBar:vertical { background: transparent; width: 10px; }"
+                       " QScrollBar::handle:vertical { background: %1; border-radius: 4px;"
+                       " min-height: 24px; }"
+                       " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical"
+                       " { height: 0px; }")
+            .arg(QString::fromLatin1(Theme::BORDER_DARK)));
+    scroll->viewport()->setAutoFillBackground(false);
+    message->setAutoFillBackground(false);
+    scroll->setWidget(message);
+    return scroll;
+}
+
+// The tallest a dialog may grow: most of the screen it opens on.
+int height_limit(const QWidget* dialog) {
+    const QScreen* screen = dialog->screen();
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
     }
+    return screen == nullptr ? 0 : screen->availableGeometry().height() * 9 / 10;
+}
+
+// A hidden widget's layout places its children only once it is shown, so
+// each layout is run here, outermost first, to learn the sizes the dialog
+// will have.
+void lay_out_before_showing(QWidget* dialog) {
+    dialog->layout()->activate();
+    for (QWidget* child : dialog->findChildren<QWidget*>()) {
+        if (child->layout() != nullptr) {
+            child->layout()->activate();
+        }
+    }
+}
+
+// The window grows from its base size until its buttons fit their texts and
+// its message shows whole, within the screen; past that the message scrolls
+// (from its beginning).
+void fit_to_content(FerrolumeDialog* dialog, int base_width, int base_height) {
+    dialog->layout()->activate();
+    const int width = std::max(base_width, dialog->layout()->minimumSize().width());
+    dialog->setFixedSize(width, base_height);
+    lay_out_before_showing(dialog);
+    int height = base_height;
+    auto* scroll = dialog->findChild<QScrollArea*>(QStringLiteral("message_scroll"));
+    auto* message = dialog->findChild<QLabel*>(QStringLiteral("lbl_message"));
+    if (scroll != nullptr && message != nullptr) {
+        // The scroll area's own geometry: its viewport follows only once shown.
+        // Measured as if its scroll bar took room, as it may have before the
+        // window grew: the scroll area keeps a bar that it needed once for
+        // as long as the text does not fit beside it.
+        const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+        const int shortfall = message->heightForWidth(scroll->width() - bar) - scroll->height();
+        if (shortfall > 0) {
+            height = std::max(base_height, std::min(base_height + shortfall, height_limit(dialog)));
+            message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        }
+    }
+    dialog->setFixedSize(width, height);
+    center_on_parent(dialog, dialog->parentWidget(), width / 2, height / 2);
 }
 
 // Buttons never act on Return by themselves: each dialog decides what Return does.
@@ -105,6 +170,14 @@ QPushButton* make_button(QWidget* parent, const QString& object_name, const QStr
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(style);
     return button;
+}
+
+// At least `width` wide, wider when its text needs it: a button never shows
+// part of its words.
+void size_button(QPushButton* button, int width) {
+    button->setFixedHeight(BUTTON_HEIGHT);
+    button->setMinimumWidth(width);
+    button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
 }
 
 void add_with_margins(QVBoxLayout* layout, QWidget* widget, int top, int bottom, int stretch = 0) {
@@ -157,17 +230,18 @@ MessageDialog::MessageDialog(QWidget* parent, const QString& title, const QStrin
     header->addWidget(make_title(surface, title), 1);
     card->addLayout(header);
 
-    add_with_margins(card, make_message(surface, message), GAP_BELOW_TITLE, GAP_BELOW_TITLE, 1);
+    add_with_margins(card, scrolling(surface, make_message(surface, message)), GAP_BELOW_TITLE,
+                     GAP_BELOW_TITLE, 1);
 
     QHBoxLayout* buttons = add_button_row(card);
     QPushButton* accept =
         make_button(surface, QStringLiteral("btn_accept"), QStringLiteral("Aceptar"),
                     Theme::filled_button_style(kind.accent, Theme::ACCENT_CYAN_HOVER));
-    accept->setFixedSize(100, BUTTON_HEIGHT);
+    size_button(accept, 100);
     buttons->addWidget(accept);
     connect(accept, &QPushButton::clicked, this, &QWidget::close);
 
-    keep_start_visible(this);
+    fit_to_content(this, MESSAGE_WIDTH, MESSAGE_HEIGHT);
     present();
 }
 
@@ -191,25 +265,25 @@ ConfirmDialog::ConfirmDialog(QWidget* parent, const QString& title, const QStrin
     QWidget* surface = card->parentWidget();
 
     add_with_margins(card, make_title(surface, title), ROW_MARGIN, GAP_BELOW_TITLE);
-    add_with_margins(card, make_message(surface, message), 0, 0, 1);
+    add_with_margins(card, scrolling(surface, make_message(surface, message)), 0, 0, 1);
 
     QHBoxLayout* buttons = add_button_row(card);
     QPushButton* cancel =
         make_button(surface, QStringLiteral("btn_cancel"), cancel_text,
                     Theme::outline_button_style(Theme::BORDER_DARK, Theme::CARD_HOVER_DARK));
-    cancel->setFixedSize(90, BUTTON_HEIGHT);
+    size_button(cancel, 90);
     const QString confirm_style =
         is_destructive ? Theme::filled_button_style(Theme::DANGER, Theme::DANGER_HOVER)
                        : Theme::filled_button_style(Theme::ACCENT_CYAN, Theme::ACCENT_CYAN_HOVER);
     QPushButton* confirm =
         make_button(surface, QStringLiteral("btn_confirm"), confirm_text, confirm_style);
-    confirm->setFixedSize(110, BUTTON_HEIGHT);
+    size_button(confirm, 110);
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
     connect(cancel, &QPushButton::clicked, this, &ConfirmDialog::_on_cancel);
     connect(confirm, &QPushButton::clicked, this, &ConfirmDialog::_on_confirm);
 
-    keep_start_visible(this);
+    fit_to_content(this, CONFIRM_WIDTH, CONFIRM_HEIGHT);
     present();
 }
 
@@ -271,7 +345,9 @@ ChoiceDialog::ChoiceDialog(QWidget* parent, int file_count) : FerrolumeDialog(pa
         surface, QStringLiteral("Los archivos seleccionados serán cifrados con AES-256-GCM dentro "
                                 "de este baúl.\n¿Qué deseas hacer con las copias originales en tu "
                                 "disco?"));
-    explanation->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QSizePolicy explanation_policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    explanation_policy.setHeightForWidth(true);
+    explanation->setSizePolicy(explanation_policy);
     add_with_margins(card, explanation, 0, GAP_BELOW_TITLE);
 
     auto* keep = new QRadioButton(
@@ -314,13 +390,13 @@ ChoiceDialog::ChoiceDialog(QWidget* parent, int file_count) : FerrolumeDialog(pa
         make_button(surface, QStringLiteral("btn_proceed"), QStringLiteral("Continuar Importación"),
                     Theme::filled_button_style(Theme::ACCENT_CYAN, Theme::ACCENT_CYAN_HOVER));
     for (QPushButton* button : {cancel, proceed}) {
-        button->setFixedHeight(BUTTON_HEIGHT);
-        button->setMinimumWidth(CHOICE_BUTTON_MIN_WIDTH);
+        size_button(button, CHOICE_BUTTON_MIN_WIDTH);
         buttons->addWidget(button);
     }
     connect(cancel, &QPushButton::clicked, this, &ChoiceDialog::_on_cancel);
     connect(proceed, &QPushButton::clicked, this, &ChoiceDialog::_on_proceed);
 
+    fit_to_content(this, CHOICE_WIDTH, CHOICE_HEIGHT);
     present();
 }
 

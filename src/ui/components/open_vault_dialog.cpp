@@ -60,13 +60,9 @@ OpenVaultDialog::OpenVaultDialog(QWidget* parent, VaultOpenedCallback on_vault_o
 
     auto* path_row = new QHBoxLayout();
     path_row->setSpacing(8);
-    path_entry_ = new QLineEdit();
-    path_entry_->setObjectName(QStringLiteral("path_entry"));
-    path_entry_->setPlaceholderText(QStringLiteral("Ruta de la carpeta del baúl..."));
-    path_entry_->setFixedHeight(36);
-    path_entry_->setFont(Theme::default_font(12));
-    path_entry_->setStyleSheet(Theme::entry_style());
-    Theme::apply_placeholder_colour(path_entry_);
+    path_entry_ = Theme::text_entry(
+        nullptr, QStringLiteral("path_entry"), QStringLiteral("Ruta de la carpeta del baúl..."), 36,
+        Theme::default_font(12), false, QStringLiteral("Carpeta del baúl"));
     path_row->addWidget(path_entry_, 1);
     auto* browse = make_outline_button(QStringLiteral("Examinar..."), QStringLiteral("btn_browse"));
     browse->setFixedSize(90, 36);

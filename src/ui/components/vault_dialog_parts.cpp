@@ -12,10 +12,7 @@
 namespace ferrolume {
 
 QLabel* make_dialog_label(const QString& text, const QFont& font, const char* colour) {
-    auto* label = new QLabel(text);
-    label->setFont(font);
-    label->setStyleSheet(Theme::text_style(colour));
-    return label;
+    return Theme::plain_label(nullptr, text, font, colour);
 }
 
 QPushButton* make_outline_button(const QString& text, const QString& object_name) {

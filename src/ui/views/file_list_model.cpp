@@ -3,6 +3,7 @@
 #include <array>
 #include <initializer_list>
 
+#include "ui/theme.h"
 #include "utils/formatting.h"
 
 namespace ferrolume {
@@ -140,6 +141,12 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
             return row.date;
         case FileIdRole:
             return row.file_id;
+        case Qt::ToolTipRole:
+            // Names that differ only where the row elides them are told apart here.
+            return Theme::plain_tooltip(row.name);
+        case Qt::AccessibleTextRole:
+            return QStringLiteral("%1, %2, cifrado %3, añadido %4")
+                .arg(row.name, row.original_size, row.encrypted_size, row.date);
         default:
             return {};
     }

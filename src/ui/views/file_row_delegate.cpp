@@ -56,16 +56,22 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setFont(name_font_);
     const QString name = QFontMetrics(name_font_)
                              .elidedText(index.data(FileListModel::NameRole).toString(),
-                                         Qt::ElideRight, name_rect.width());
+                                         Qt::ElideMiddle, name_rect.width());
     painter->drawText(name_rect, Qt::AlignLeft | Qt::AlignVCenter, name);
 
     painter->setFont(cell_font_);
     painter->setPen(QColor(Theme::TEXT_LIGHT_MUTED));
-    painter->drawText(cells.original_size, Qt::AlignRight | Qt::AlignVCenter,
-                      index.data(FileListModel::OriginalSizeRole).toString());
-    painter->drawText(cells.encrypted_size, Qt::AlignRight | Qt::AlignVCenter,
-                      index.data(FileListModel::EncryptedSizeRole).toString());
-    painter->drawText(cells.date, Qt::AlignCenter, index.data(FileListModel::DateRole).toString());
+    // A column that gave way to the name has an empty cell and draws nothing.
+    auto draw_cell = [painter](const QRect& cell, Qt::Alignment align, const QString& text) {
+        if (!cell.isEmpty()) {
+            painter->drawText(cell, align | Qt::AlignVCenter, text);
+        }
+    };
+    draw_cell(cells.original_size, Qt::AlignRight,
+              index.data(FileListModel::OriginalSizeRole).toString());
+    draw_cell(cells.encrypted_size, Qt::AlignRight,
+              index.data(FileListModel::EncryptedSizeRole).toString());
+    draw_cell(cells.date, Qt::AlignHCenter, index.data(FileListModel::DateRole).toString());
 
     _paint_button(painter, export_button_rect(option.rect), QStringLiteral("⬇ Extraer"),
                   Theme::TEXT_LIGHT_PRIMARY, Theme::BORDER_DARK);

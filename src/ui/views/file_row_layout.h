@@ -19,7 +19,12 @@ inline constexpr int ROW_BUTTON_WIDTH = 62;
 inline constexpr int ROW_BUTTON_HEIGHT = 26;
 inline constexpr int ROW_BUTTON_GAP = 6;
 
-// The cells of one line of columns laid out in `inner` (the area inside the insets).
+// The name column never gets narrower than this while another column can
+// give way: the name is what tells the rows apart.
+inline constexpr int NAME_MIN_WIDTH = 220;
+
+// The cells of one line of columns laid out in `inner` (the area inside the
+// insets). A column that has given way to the name is an empty rectangle.
 struct ColumnCells {
     QRect name;
     QRect original_size;
@@ -28,18 +33,49 @@ struct ColumnCells {
     QRect actions;
 };
 
+// Which optional columns a line of `inner_width` pixels shows: the encrypted
+// size gives way first, then the date, then the original size.
+struct ShownColumns {
+    bool original_size = true;
+    bool encrypted_size = true;
+    bool date = true;
+};
+
+inline ShownColumns shown_columns(int inner_width) {
+    ShownColumns shown;
+    const int size_cell = COLUMN_SIZE_WIDTH + 2 * COLUMN_SIDE_SPACE;
+    const int date_cell = COLUMN_DATE_WIDTH + 2 * COLUMN_SIDE_SPACE;
+    int name_width = inner_width - COLUMN_ACTIONS_WIDTH - 2 * size_cell - date_cell;
+    if (name_width < NAME_MIN_WIDTH) {
+        shown.encrypted_size = false;
+        name_width += size_cell;
+    }
+    if (name_width < NAME_MIN_WIDTH) {
+        shown.date = false;
+        name_width += date_cell;
+    }
+    if (name_width < NAME_MIN_WIDTH) {
+        shown.original_size = false;
+    }
+    return shown;
+}
+
 inline ColumnCells column_cells(const QRect& inner) {
+    const ShownColumns shown = shown_columns(inner.width());
     ColumnCells cells;
     int right = inner.right() + 1;
-    auto take = [&](int width, int side_space) {
+    auto take = [&](bool visible, int width, int side_space) {
+        if (!visible) {
+            return QRect();
+        }
         const QRect cell(right - side_space - width, inner.top(), width, inner.height());
         right -= width + 2 * side_space;
         return cell;
     };
-    cells.actions = take(COLUMN_ACTIONS_WIDTH, 0);
-    cells.date = take(COLUMN_DATE_WIDTH, COLUMN_SIDE_SPACE);
-    cells.encrypted_size = take(COLUMN_SIZE_WIDTH, COLUMN_SIDE_SPACE);
-    cells.original_size = take(COLUMN_SIZE_WIDTH, COLUMN_SIDE_SPACE);
+    cells.actions = take(true, COLUMN_ACTIONS_WIDTH, 0);
+    cells.date = take(shown.date, COLUMN_DATE_WIDTH, COLUMN_SIDE_SPACE);
+    cells.encrypted_size = take(shown.encrypted_size, COLUMN_SIZE_WIDTH, COLUMN_SIDE_SPACE);
+    cells.original_size = take(shown.original_size, COLUMN_SIZE_WIDTH, COLUMN_SIDE_SPACE);
     cells.name = QRect(inner.left(), inner.top(), qMax(0, right - inner.left()), inner.height());
     return cells;
 }

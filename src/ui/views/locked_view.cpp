@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "crypto/exceptions.h"
+#include "ui/components/elided_label.h"
 #include "ui/components/secret_entry.h"
 #include "ui/theme.h"
 
@@ -130,10 +131,12 @@ void LockedView::_build() {
     content->addWidget(circle, 0, Qt::AlignHCenter);
     content->addSpacing(16);
 
-    QLabel* name = make_label(card, "lbl_vault_name", vault_name, Theme::font(20, true),
-                              Theme::TEXT_LIGHT_PRIMARY);
+    QLabel* name =
+        Theme::name_label(card, vault_name, Theme::font(20, true), Theme::TEXT_LIGHT_PRIMARY);
+    name->setObjectName(QStringLiteral("lbl_vault_name"));
     name->setAlignment(Qt::AlignCenter);
-    content->addWidget(name, 0, Qt::AlignHCenter);
+    // The card's width, not the name's: a long name is elided in the middle.
+    content->addWidget(name);
     content->addSpacing(4);
 
     QLabel* path = make_label(card, "lbl_vault_path", breakable_path(vault_path), Theme::font(11),
@@ -154,14 +157,10 @@ void LockedView::_build() {
     auto* row = new QHBoxLayout();
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    pwd_entry = new QLineEdit(card);
-    pwd_entry->setObjectName(QStringLiteral("entry_password"));
-    pwd_entry->setPlaceholderText(QStringLiteral("Contraseña del baúl..."));
-    pwd_entry->setEchoMode(QLineEdit::Password);
-    prepare_secret_entry(*pwd_entry);
-    pwd_entry->setFixedHeight(FIELD_HEIGHT);
-    pwd_entry->setFont(Theme::default_font(13));
-    Theme::apply_entry_style(pwd_entry);
+    pwd_entry = Theme::text_entry(card, QStringLiteral("entry_password"),
+                                  QStringLiteral("Contraseña del baúl..."), FIELD_HEIGHT,
+                                  Theme::default_font(13), true,
+                                  QStringLiteral("Contraseña maestra de %1").arg(vault_name));
     row->addWidget(pwd_entry, 1);
     btn_show_pwd = new QCheckBox(QStringLiteral("Ver"), card);
     btn_show_pwd->setObjectName(QStringLiteral("chk_show_pwd"));

@@ -11,6 +11,7 @@
 #include <exception>
 #include <system_error>
 
+#include "crypto/password_rule.h"
 #include "storage/app_config.h"
 #include "storage/vault_manager.h"
 #include "ui/components/choosers.h"
@@ -35,7 +36,6 @@ constexpr int PROGRESS_MAX = 100;
 constexpr int STEP_1_PERCENT = 33;
 constexpr int STEP_2_PERCENT = 66;
 constexpr int STEP_3_PERCENT = 100;
-constexpr std::size_t MIN_PASSWORD_LENGTH = 6;
 
 // The toolkit's "blue" progress bar colours.
 constexpr const char* PROGRESS_TRACK = "#4a4d50";
@@ -71,19 +71,9 @@ QLabel* make_field_label(QWidget* parent, const QString& text) {
 }
 
 QLineEdit* make_entry(QWidget* parent, const QString& object_name, const QString& placeholder,
-                      int height, bool masked) {
-    auto* entry = new QLineEdit(parent);
-    entry->setObjectName(object_name);
-    entry->setPlaceholderText(placeholder);
-    entry->setFixedHeight(height);
-    entry->setFont(Theme::font(12));
-    entry->setStyleSheet(Theme::entry_style());
-    Theme::apply_placeholder_colour(entry);
-    if (masked) {
-        entry->setEchoMode(QLineEdit::Password);
-        prepare_secret_entry(*entry);
-    }
-    return entry;
+                      int height, bool masked, const QString& accessible_name) {
+    return Theme::text_entry(parent, object_name, placeholder, height, Theme::font(12), masked,
+                             accessible_name);
 }
 
 QPushButton* make_primary_button(QWidget* parent, const QString& object_name, const QString& text,
@@ -326,11 +316,13 @@ void OnboardingView::_render_step_2() {
         Theme::font(12, true), Theme::TEXT_LIGHT_PRIMARY));
     layout->addSpacing(4);
     pin_entry_ = make_entry(page, QStringLiteral("pin_entry"),
-                            QStringLiteral("PIN o Clave de inicio (opcional)..."), 36, true);
+                            QStringLiteral("PIN o Clave de inicio (opcional)..."), 36, true,
+                            QStringLiteral("PIN o clave de aplicación (opcional)"));
     layout->addWidget(pin_entry_);
     layout->addSpacing(8);
-    pin_confirm_entry_ = make_entry(page, QStringLiteral("pin_confirm_entry"),
-                                    QStringLiteral("Confirmar PIN..."), 36, true);
+    pin_confirm_entry_ =
+        make_entry(page, QStringLiteral("pin_confirm_entry"), QStringLiteral("Confirmar PIN..."),
+                   36, true, QStringLiteral("Confirmar PIN"));
     layout->addWidget(pin_confirm_entry_);
     layout->addSpacing(20);
 
@@ -374,8 +366,9 @@ void OnboardingView::_render_step_3() {
 
     layout->addWidget(make_field_label(page, QStringLiteral("Nombre del Baúl:")));
     layout->addSpacing(2);
-    vault_name_entry_ = make_entry(page, QStringLiteral("vault_name_entry"),
-                                   QStringLiteral("Ej: Baúl Principal"), 34, false);
+    vault_name_entry_ =
+        make_entry(page, QStringLiteral("vault_name_entry"), QStringLiteral("Ej: Baúl Principal"),
+                   34, false, QStringLiteral("Nombre del Baúl"));
     vault_name_entry_->setText(QString::fromUtf8(DEFAULT_VAULT_NAME_TEXT));
     layout->addWidget(vault_name_entry_);
     layout->addSpacing(8);
@@ -385,8 +378,8 @@ void OnboardingView::_render_step_3() {
     auto* path_row = new QHBoxLayout();
     path_row->setSpacing(6);
     const QString base_folder = CreateVaultDialog::default_base_folder();
-    vault_path_entry_ =
-        make_entry(page, QStringLiteral("vault_path_entry"), base_folder, 34, false);
+    vault_path_entry_ = make_entry(page, QStringLiteral("vault_path_entry"), base_folder, 34, false,
+                                   QStringLiteral("Ubicación en disco"));
     vault_path_entry_->setText(base_folder);
     path_row->addWidget(vault_path_entry_, 1);
     auto* browse =
@@ -401,8 +394,9 @@ void OnboardingView::_render_step_3() {
 
     layout->addWidget(make_field_label(page, QStringLiteral("Contraseña Maestra:")));
     layout->addSpacing(2);
-    v_pwd_entry_ = make_entry(page, QStringLiteral("v_pwd_entry"),
-                              QStringLiteral("Contraseña maestra..."), 34, true);
+    v_pwd_entry_ =
+        make_entry(page, QStringLiteral("v_pwd_entry"), QStringLiteral("Contraseña maestra..."), 34,
+                   true, QStringLiteral("Contraseña Maestra"));
     connect(v_pwd_entry_, &QLineEdit::textChanged, this, [this] { _on_v_pwd_change(); });
     layout->addWidget(v_pwd_entry_);
     layout->addSpacing(4);
@@ -415,7 +409,8 @@ void OnboardingView::_render_step_3() {
     layout->addWidget(make_field_label(page, QStringLiteral("Confirmar Contraseña:")));
     layout->addSpacing(2);
     v_confirm_entry_ = make_entry(page, QStringLiteral("v_confirm_entry"),
-                                  QStringLiteral("Repite la contraseña..."), 34, true);
+                                  QStringLiteral("Repite la contraseña..."), 34, true,
+                                  QStringLiteral("Confirmar Contraseña"));
     layout->addWidget(v_confirm_entry_);
     layout->addSpacing(16);
 
@@ -484,7 +479,7 @@ void OnboardingView::_finish_onboarding() {
                           QStringLiteral("error"));
         return;
     }
-    if (password.character_count() < MIN_PASSWORD_LENGTH) {
+    if (!meets_master_password_minimum(password)) {
         new MessageDialog(this, QStringLiteral("Contraseña Débil"),
                           QStringLiteral("La contraseña debe contener al menos 6 caracteres."),
                           QStringLiteral("warning"));

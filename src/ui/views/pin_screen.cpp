@@ -85,15 +85,9 @@ PinScreenView::PinScreenView(QWidget* master, LoginCallback on_login)
                                   Theme::font(12), Theme::TEXT_LIGHT_MUTED));
     content->addSpacing(16);
 
-    pin_entry_ = new QLineEdit(card);
-    pin_entry_->setObjectName(QStringLiteral("pin_entry"));
-    pin_entry_->setPlaceholderText(QStringLiteral("PIN de aplicación..."));
-    pin_entry_->setEchoMode(QLineEdit::Password);
-    prepare_secret_entry(*pin_entry_);
-    pin_entry_->setFixedHeight(ENTRY_HEIGHT);
-    pin_entry_->setFont(Theme::default_font(14));
-    pin_entry_->setStyleSheet(Theme::entry_style());
-    Theme::apply_placeholder_colour(pin_entry_);
+    pin_entry_ = Theme::text_entry(card, QStringLiteral("pin_entry"),
+                                   QStringLiteral("PIN de aplicación..."), ENTRY_HEIGHT,
+                                   Theme::default_font(14), true, QStringLiteral("PIN de acceso"));
     content->addWidget(pin_entry_);
     content->addSpacing(8);
 

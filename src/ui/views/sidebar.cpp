@@ -12,6 +12,7 @@
 #include <array>
 
 #include "storage/vault_manager.h"
+#include "ui/components/elided_label.h"
 #include "ui/theme.h"
 #include "ui/views/toggle_switch.h"
 #include "utils/version.h"
@@ -52,10 +53,7 @@ QString q(const char* text) {
 }
 
 QLabel* make_label(const QString& text, const QFont& font, const char* colour) {
-    auto* label = new QLabel(text);
-    label->setFont(font);
-    label->setStyleSheet(Theme::text_style(colour));
-    return label;
+    return Theme::plain_label(nullptr, text, font, colour);
 }
 
 // A transparent section of the sidebar with its own outer margins.
@@ -398,8 +396,10 @@ QWidget* SidebarView::_build_vault_card(const VaultRegistryItem& item, bool acti
 
     auto* texts = new QVBoxLayout();
     texts->setSpacing(0);
-    auto* name = make_label(QString::fromStdString(item.name), Theme::font(12, active),
-                            active ? Theme::TEXT_LIGHT_PRIMARY : Theme::TEXT_LIGHT_MUTED);
+    // Elided, so that a long name never pushes the "✕" out of the card.
+    auto* name =
+        Theme::name_label(nullptr, QString::fromStdString(item.name), Theme::font(12, active),
+                          active ? Theme::TEXT_LIGHT_PRIMARY : Theme::TEXT_LIGHT_MUTED);
     name->setObjectName(QStringLiteral("vault_name"));
     texts->addWidget(name);
     auto* state =

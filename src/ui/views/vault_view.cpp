@@ -20,7 +20,9 @@
 #include "storage/vault_manager.h"
 #include "ui/components/choosers.h"
 #include "ui/components/dialogs.h"
+#include "ui/components/elided_label.h"
 #include "ui/theme.h"
+#include "ui/views/column_bar.h"
 #include "ui/views/file_list_model.h"
 #include "ui/views/file_list_view.h"
 #include "ui/views/file_row_delegate.h"
@@ -37,10 +39,7 @@ constexpr int MAX_REPORTED_IMPORT_ERRORS = 5;
 
 QLabel* make_label(const QString& text, const QFont& font, const char* colour,
                    QWidget* parent = nullptr) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setStyleSheet(Theme::text_style(colour));
-    return label;
+    return Theme::plain_label(parent, text, font, colour);
 }
 
 QString error_text(const std::exception& error) {
@@ -103,10 +102,11 @@ void VaultView::_build_header_card() {
     info->setSpacing(4);
     auto* title_row = new QHBoxLayout();
     title_row->setSpacing(10);
-    lbl_title_ = make_label(QString::fromStdString(vault_manager_->vault_name()),
-                            Theme::font(18, true), Theme::TEXT_LIGHT_PRIMARY);
+    lbl_title_ = Theme::name_label(card, QString::fromStdString(vault_manager_->vault_name()),
+                                   Theme::font(18, true), Theme::TEXT_LIGHT_PRIMARY);
     lbl_title_->setObjectName(QStringLiteral("lbl_title"));
-    title_row->addWidget(lbl_title_);
+    // The name gives way before the badge does: the badge keeps its whole text.
+    title_row->addWidget(lbl_title_, 0);
 
     auto* badge = new QLabel(QStringLiteral("🔓 DESBLOQUEADO"));
     badge->setObjectName(QStringLiteral("unlocked_badge"));
@@ -114,6 +114,7 @@ void VaultView::_build_header_card() {
     badge->setStyleSheet(QStringLiteral("QLabel { background-color: #064e3b; color: %1; "
                                         "border-radius: 6px; padding: 2px 8px; }")
                              .arg(QString::fromLatin1(Theme::SUCCESS)));
+    badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     title_row->addWidget(badge, 0, Qt::AlignVCenter);
     title_row->addStretch(1);
     info->addLayout(title_row);
@@ -149,13 +150,9 @@ void VaultView::_build_toolbar() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    search_entry_ = new QLineEdit(this);
-    search_entry_->setObjectName(QStringLiteral("search_entry"));
-    search_entry_->setPlaceholderText(QStringLiteral("🔍 Buscar archivos por nombre..."));
-    search_entry_->setFixedHeight(36);
-    search_entry_->setFont(Theme::default_font(12));
-    search_entry_->setStyleSheet(Theme::entry_style());
-    Theme::apply_placeholder_colour(search_entry_);
+    search_entry_ = Theme::text_entry(
+        this, QStringLiteral("search_entry"), QStringLiteral("🔍 Buscar archivos por nombre..."), 36,
+        Theme::default_font(12), false, QStringLiteral("Buscar archivos por nombre"));
     connect(search_entry_, &QLineEdit::textChanged, this, [this] { _on_search_changed(); });
     row->addWidget(search_entry_, 1);
     row->addSpacing(12);
@@ -182,37 +179,7 @@ void VaultView::_build_toolbar() {
 }
 
 void VaultView::_build_column_bar() {
-    auto* bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("column_bar"));
-    bar->setStyleSheet(Theme::frame_style(bar->objectName(), Theme::CARD_DARK, 8));
-    bar->setFixedHeight(36);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 0, 16, 0);
-    row->setSpacing(0);
-
-    const QFont font = Theme::font(11, true);
-    auto add_title = [&](const QString& text, int width, Qt::Alignment align, int side_space) {
-        auto* label = make_label(text, font, Theme::TEXT_LIGHT_MUTED);
-        label->setAlignment(align | Qt::AlignVCenter);
-        row->addSpacing(side_space);
-        if (width > 0) {
-            label->setFixedWidth(width);
-            row->addWidget(label);
-        } else {
-            row->addWidget(label, 1);
-        }
-        row->addSpacing(side_space);
-    };
-    add_title(QStringLiteral("Nombre del Archivo"), 0, Qt::AlignLeft, 0);
-    add_title(QStringLiteral("Tamaño Original"), COLUMN_SIZE_WIDTH, Qt::AlignRight,
-              COLUMN_SIDE_SPACE);
-    add_title(QStringLiteral("Tamaño Cifrado"), COLUMN_SIZE_WIDTH, Qt::AlignRight,
-              COLUMN_SIDE_SPACE);
-    add_title(QStringLiteral("Fecha Añadido"), COLUMN_DATE_WIDTH, Qt::AlignHCenter,
-              COLUMN_SIDE_SPACE);
-    add_title(QStringLiteral("Acciones"), COLUMN_ACTIONS_WIDTH, Qt::AlignHCenter, 0);
-
-    static_cast<QVBoxLayout*>(layout())->addWidget(bar);
+    static_cast<QVBoxLayout*>(layout())->addWidget(new ColumnBar(this));
 }
 
 void VaultView::_build_file_list() {

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <memory>
 
+#include "crypto/password_rule_cases.h"
 #include "storage/vault_manager.h"
 #include "ui/components/strength_meter.h"
 #include "ui/support/app_test_helpers.h"
@@ -182,6 +183,33 @@ class CreateVaultDialogTest : public QObject {
         QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("pwd_entry"))->text(), password);
         QVERIFY(!fs::exists(base));
         QApplication::processEvents();
+        QCOMPARE(created.calls, 0);
+    }
+
+    // The shared minimum counts characters: a password long enough passes
+    // on to the next check (here the vault already in the folder).
+    void password_rule_counts_characters_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("accepted");
+        for (const auto& rule_case : testing_support::PASSWORD_RULE_CASES)
+            QTest::newRow(rule_case.name)
+                << QString::fromUtf8(rule_case.password) << rule_case.accepted;
+    }
+
+    void password_rule_counts_characters() {
+        QFETCH(QString, password);
+        QFETCH(bool, accepted);
+        const fs::path base = fresh_base();
+        fs::create_directories(base / "Personal");
+        std::ofstream(base / "Personal" / "vault.meta") << "{}";
+        Created created;
+        CreateVaultDialog* dialog = open_dialog(created);
+        fill(dialog, QStringLiteral("Personal"), qpath(base), password, password);
+        press_create(dialog);
+        const auto messages = take_messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QCOMPARE(messages[0].title,
+                 accepted ? QStringLiteral("Baúl Existente") : QStringLiteral("Contraseña Débil"));
         QCOMPARE(created.calls, 0);
     }
 

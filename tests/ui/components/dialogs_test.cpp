@@ -5,6 +5,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -257,22 +261,106 @@ class DialogsTest : public QObject {
         QFETCH(QSize, size);
         QFETCH(QPoint, expected);
         auto parent = shown_window(parent_position, parent_size);
-        const QString long_text = QString("palabra ").repeated(200);
+        const QString short_text = QStringLiteral("Un mensaje que cabe.");
         QDialog* dialog = nullptr;
         if (kind == 0) {
-            dialog = new MessageDialog(parent.get(), "t", long_text);
+            dialog = new MessageDialog(parent.get(), "t", short_text);
         } else if (kind == 1) {
-            dialog = new ConfirmDialog(parent.get(), "t", long_text);
+            dialog = new ConfirmDialog(parent.get(), "t", short_text);
         } else {
             dialog = new ChoiceDialog(parent.get());
         }
         QCOMPARE(dialog->pos(), expected);
-        // Fixed size whatever the length of the message.
+        // A message that fits keeps the base size; the user cannot resize it.
         QCOMPARE(dialog->size(), size);
         QCOMPARE(dialog->minimumSize(), size);
         QCOMPARE(dialog->maximumSize(), size);
         QVERIFY(dialog->isWindow());
         QCOMPARE(dialog->parentWidget(), parent.get());
+    }
+
+    // The whole message is readable: the window grows to fit it within the
+    // screen, and past that the message scrolls; words longer than a line
+    // (file names) are broken rather than cut at the edge.
+    void long_messages_show_whole_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("grows");
+        QTest::addColumn<bool>("scrolls");
+        const QString errors = QStringLiteral(
+            "Se importaron 0 archivos, pero ocurrieron errores:\n"
+            "informe_uno.pdf: No se pudo leer el archivo de origen porque fue movido.\n"
+            "informe_dos.pdf: No se pudo leer el archivo de origen porque fue movido.\n"
+            "informe_tres.pdf: No se pudo leer el archivo de origen porque fue movido.\n"
+            "informe_cuatro.pdf: No se pudo leer el archivo de origen porque fue movido.\n"
+            "informe_cinco.pdf: No se pudo leer el archivo de origen porque fue movido.");
+        const QString long_name = QStringLiteral(
+            "¿Eliminar 'Informe_trimestral_consolidado_de_resultados_financieros_2025_"
+            "version_final_revisada_v2.pdf' del baúl?");
+        const QString endless = QString("palabra ").repeated(400);
+        QTest::newRow("message, five error lines: grows") << 0 << errors << true << false;
+        QTest::newRow("confirm, five error lines: grows") << 1 << errors << true << false;
+        QTest::newRow("confirm, unbreakable name: stays") << 1 << long_name << false << false;
+        QTest::newRow("message, taller than the screen: scrolls") << 0 << endless << true << true;
+        QTest::newRow("confirm, taller than the screen: scrolls") << 1 << endless << true << true;
+    }
+
+    void long_messages_show_whole() {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        QFETCH(bool, grows);
+        QFETCH(bool, scrolls);
+        auto parent = shown_window({0, 0}, {900, 600});
+        QDialog* dialog = kind == 0
+                              ? static_cast<QDialog*>(new MessageDialog(parent.get(), "t", message))
+                              : new ConfirmDialog(parent.get(), "t", message);
+        const QSize base = kind == 0 ? QSize(420, 220) : QSize(450, 240);
+        QCOMPARE(dialog->width(), base.width());
+        QCOMPARE(dialog->height() > base.height(), grows);
+        QVERIFY(dialog->height() <= dialog->screen()->availableGeometry().height());
+        auto* label = dialog->findChild<QLabel*>(QStringLiteral("lbl_message"));
+        QCOMPARE(label->text(), message);
+        auto* scroll = dialog->findChild<QScrollArea*>(QStringLiteral("message_scroll"));
+        QVERIFY(scroll != nullptr);
+        QTRY_VERIFY(label->isVisible());
+        const int needed = label->heightForWidth(scroll->viewport()->width());
+        // Every line fits the view, or the rest is reachable by scrolling.
+        QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, scrolls);
+        QVERIFY(needed <= scroll->viewport()->height() + scroll->verticalScrollBar()->maximum());
+        // A long name is broken across lines: nothing passes the right edge.
+        QTRY_VERIFY(label->width() <= scroll->viewport()->width());
+        save_screen(dialog, QStringLiteral("dialog_long_message_%1")
+                                .arg(QTest::currentDataTag())
+                                .replace(QRegularExpression("[^a-z]+"), QStringLiteral("_")));
+    }
+
+    void buttons_fit_their_text_data() {
+        QTest::addColumn<QString>("confirm_text");
+        QTest::addColumn<QString>("cancel_text");
+        QTest::newRow("destructive delete") << "Triturar y Eliminar"
+                                            << "Conservar";
+        QTest::newRow("unlink") << "Desvincular"
+                                << "Cancelar";
+        QTest::newRow("long texts") << "Extraer y Reemplazar Todos"
+                                    << "Conservar ambos";
+    }
+
+    void buttons_fit_their_text() {
+        QFETCH(QString, confirm_text);
+        QFETCH(QString, cancel_text);
+        auto parent = shown_window({0, 0}, {900, 600});
+        auto* dialog = new ConfirmDialog(parent.get(), "t", "m", confirm_text, cancel_text, true);
+        QTRY_VERIFY(dialog->isVisible());
+        for (const char* name : {"btn_confirm", "btn_cancel"}) {
+            auto* button = dialog->findChild<QPushButton*>(QLatin1String(name));
+            const int text_width = button->fontMetrics().horizontalAdvance(button->text());
+            QVERIFY2(button->width() >= text_width + 2 * 12,
+                     qPrintable(QStringLiteral("%1 is %2 px for %3 px of text")
+                                    .arg(button->text())
+                                    .arg(button->width())
+                                    .arg(text_width)));
+            QVERIFY(dialog->rect().contains(button->mapTo(dialog, button->rect().bottomRight())));
+        }
     }
 
     void centres_on_a_frame_inside_a_window() {

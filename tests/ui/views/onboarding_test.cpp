@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "crypto/kdf_testing.h"
+#include "crypto/password_rule_cases.h"
 #include "storage/app_config.h"
 #include "storage/vault_manager.h"
 #include "ui/components/strength_meter.h"
@@ -261,6 +262,34 @@ class OnboardingTest : public QObject {
         QCOMPARE(completion_.calls, 0);
         QVERIFY(config_->registered_vaults.empty());
         QVERIFY(!config_->is_onboarded);
+    }
+
+    // The shared minimum counts characters: a password long enough passes
+    // on to the next check (here the vault already in the folder).
+    void password_rule_counts_characters_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("accepted");
+        for (const auto& rule_case : testing_support::PASSWORD_RULE_CASES)
+            QTest::newRow(rule_case.name)
+                << QString::fromUtf8(rule_case.password) << rule_case.accepted;
+    }
+
+    void password_rule_counts_characters() {
+        QFETCH(QString, password);
+        QFETCH(bool, accepted);
+        write_file(dir() / "existing" / "Mi Baúl" / "vault.meta", "{}");
+        go_to_step_3();
+        child<QLineEdit>("vault_name_entry")->setText(QStringLiteral("Mi Baúl"));
+        child<QLineEdit>("vault_path_entry")
+            ->setText(QString::fromStdString((dir() / "existing").string()));
+        child<QLineEdit>("v_pwd_entry")->setText(password);
+        child<QLineEdit>("v_confirm_entry")->setText(password);
+        click(child<QPushButton>("btn_finish"));
+        const QString title =
+            accepted ? QStringLiteral("Baúl Existente") : QStringLiteral("Contraseña Débil");
+        QVERIFY2(visible_dialog(title) != nullptr, qPrintable(title));
+        QCOMPARE(visible_dialogs().size(), 1);
+        QCOMPARE(completion_.calls, 0);
     }
 
     void browsing_replaces_the_folder_only_when_one_is_chosen() {

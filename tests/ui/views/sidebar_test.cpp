@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <memory>
 #include <string>
@@ -155,6 +156,47 @@ class SidebarTest : public QObject {
                           Qt::LeftButton);
         QCOMPARE(reports.events,
                  std::vector<std::string>({"select b", "select b", "select b", "remove a"}));
+    }
+
+    // However long a vault's name, its card keeps the "✕" inside the visible
+    // list, so every vault can be unlinked; the name gives way in the middle.
+    void remove_button_stays_visible_at_any_name_length_data() {
+        QTest::addColumn<int>("length");
+        QTest::newRow("short") << 8;
+        QTest::newRow("34 characters") << 34;
+        QTest::newRow("60 characters") << 60;
+        QTest::newRow("200 characters") << 200;
+    }
+
+    void remove_button_stays_visible_at_any_name_length() {
+        QFETCH(int, length);
+        Reports reports;
+        auto sidebar = make_sidebar(reports);
+        const QString name = QStringLiteral("Archivo_de_proyectos_compartidos_")
+                                 .leftJustified(length, QLatin1Char('x'), true);
+        sidebar->update_vaults_list({item("a", name.toStdString()), item("b", "Corto")}, "a",
+                                    VaultManagerMap{});
+        QApplication::processEvents();
+        auto* viewport =
+            sidebar->findChild<QScrollArea*>(QStringLiteral("vaults_scroll"))->viewport();
+        for (const char* id : {"a", "b"}) {
+            auto* remove = sidebar->findChild<QPushButton*>(QStringLiteral("btn_remove_") + id);
+            QVERIFY(remove->isVisible());
+            const QRect in_viewport(remove->mapTo(viewport, QPoint(0, 0)), remove->size());
+            QVERIFY2(viewport->rect().contains(in_viewport),
+                     qPrintable(QStringLiteral("✕ at %1,%2 outside %3 px")
+                                    .arg(in_viewport.x())
+                                    .arg(in_viewport.y())
+                                    .arg(viewport->width())));
+        }
+        auto* card_name = sidebar->findChild<QFrame*>(QStringLiteral("vault_card_a"))
+                              ->findChild<QLabel*>(QStringLiteral("vault_name"));
+        QCOMPARE(card_name->accessibleName(), name);
+        QCOMPARE(card_name->text() == name, length <= 20);
+        QTest::mouseClick(sidebar->findChild<QPushButton*>(QStringLiteral("btn_remove_a")),
+                          Qt::LeftButton);
+        QCOMPARE(reports.events, std::vector<std::string>({"remove a"}));
+        save_screen(sidebar.get(), QStringLiteral("sidebar_name_%1").arg(length));
     }
 
     void action_buttons_report_their_callbacks() {

@@ -133,6 +133,8 @@ CreateVaultDialog::CreateVaultDialog(QWidget* parent, VaultCreatedCallback on_va
                                           [this] { _on_create(); }));
 
     present();
+    // Typing starts in the first field, not in the void.
+    name_entry_->setFocus();
 }
 
 CreateVaultDialog::~CreateVaultDialog() {
@@ -258,7 +260,7 @@ void CreateVaultDialog::_on_create() {
 }
 
 void CreateVaultDialog::keyPressEvent(QKeyEvent* event) {
-    if (!swallow_return_and_escape(event)) {
+    if (!handle_return_and_escape(this, event)) {
         FerrolumeDialog::keyPressEvent(event);
     }
 }

@@ -75,6 +75,7 @@ OpenVaultDialog::OpenVaultDialog(QWidget* parent, VaultOpenedCallback on_vault_o
                                           QStringLiteral("btn_open"), 36, [this] { _on_open(); }));
 
     present();
+    path_entry_->setFocus();
 }
 
 OpenVaultDialog::~OpenVaultDialog() = default;
@@ -133,7 +134,7 @@ void OpenVaultDialog::_on_open() {
 }
 
 void OpenVaultDialog::keyPressEvent(QKeyEvent* event) {
-    if (!swallow_return_and_escape(event)) {
+    if (!handle_return_and_escape(this, event)) {
         FerrolumeDialog::keyPressEvent(event);
     }
 }

@@ -49,9 +49,12 @@ QHBoxLayout* make_dialog_actions(QDialog* dialog, const QString& primary_text,
     return actions;
 }
 
-bool swallow_return_and_escape(QKeyEvent* event) {
+bool handle_return_and_escape(QDialog* dialog, QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Escape:
+            event->accept();
+            dialog->close();
+            return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
             event->accept();

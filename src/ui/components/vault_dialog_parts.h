@@ -25,9 +25,9 @@ QHBoxLayout* make_dialog_actions(QDialog* dialog, const QString& primary_text,
                                  const QString& primary_name, int height,
                                  const std::function<void()>& on_primary);
 
-// Return and Escape neither close these forms nor press a button: the inputs
-// typed so far stay. True when the key was swallowed.
-bool swallow_return_and_escape(QKeyEvent* event);
+// Return neither closes these forms nor presses a button (the inputs typed so
+// far stay); Escape cancels, as "Cancelar" does. True when the key was taken.
+bool handle_return_and_escape(QDialog* dialog, QKeyEvent* event);
 
 // True when anything at all (file, folder, even a dangling link) has that name.
 bool name_taken(const std::filesystem::path& path);

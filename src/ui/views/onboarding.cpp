@@ -289,6 +289,7 @@ void OnboardingView::_render_step_1() {
     layout->addLayout(buttons);
 
     content_layout_->addWidget(page);
+    start->setFocus();
 }
 
 void OnboardingView::_render_step_2() {
@@ -343,6 +344,8 @@ void OnboardingView::_render_step_2() {
     layout->addLayout(buttons);
 
     content_layout_->addWidget(page);
+    // Typed keys go to the first field of each step, never nowhere.
+    pin_entry_->setFocus();
 }
 
 void OnboardingView::_render_step_3() {
@@ -419,6 +422,7 @@ void OnboardingView::_render_step_3() {
     layout->addWidget(btn_finish_);
 
     content_layout_->addWidget(page);
+    vault_name_entry_->setFocus();
 }
 
 void OnboardingView::_save_pin_and_next() {

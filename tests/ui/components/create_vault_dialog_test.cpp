@@ -415,16 +415,15 @@ class CreateVaultDialogTest : public QObject {
         CreateVaultDialog* dialog = open_dialog(created);
         dialog->_on_create();  // empty name
         take_messages();
-        // Neither key is bound: the dialog stays with what was typed.
+        // Return is not bound: the dialog stays with what was typed.
         dialog->findChild<QLineEdit*>(QStringLiteral("name_entry"))->setText(QStringLiteral("P"));
         QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("name_entry")),
                         Qt::Key_Return);
-        QTest::keyClick(dialog, Qt::Key_Escape);
         QApplication::processEvents();
         QVERIFY(!guard_.isNull() && dialog->isVisible());
         QVERIFY(take_messages().empty());
-        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btn_cancel")),
-                          Qt::LeftButton);
+        // Escape cancels, from any field.
+        QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("pwd_entry")), Qt::Key_Escape);
         QTRY_VERIFY(guard_.isNull());
         QApplication::processEvents();
         QCOMPARE(created.calls, 0);

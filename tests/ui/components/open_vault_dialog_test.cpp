@@ -189,14 +189,12 @@ class OpenVaultDialogTest : public QObject {
         QCOMPARE(choosers->folder_titles.front(),
                  QStringLiteral("Seleccionar Carpeta del Baúl Existente"));
 
-        QTest::keyClick(path, Qt::Key_Return);  // neither key is bound
-        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTest::keyClick(path, Qt::Key_Return);  // not bound
         QApplication::processEvents();
         QVERIFY(!guard_.isNull() && dialog->isVisible());
         QVERIFY(take_messages().empty());
 
-        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btn_cancel")),
-                          Qt::LeftButton);
+        QTest::keyClick(path, Qt::Key_Escape);  // cancels
         QTRY_VERIFY(guard_.isNull());
         QApplication::processEvents();
         QCOMPARE(opened.calls, 0);

@@ -146,23 +146,21 @@ class ReadableNamesTest : public QObject {
         QVERIFY(row.data(Qt::AccessibleTextRole).toString().startsWith(MARKUP_FILE));
 
         // The questions that name the vault and the file.
+        // Reads the next question as plain text and answers it "no".
+        auto read_next_question = [](QString* question) {
+            answer_next<ConfirmDialog>([question](ConfirmDialog* dialog) {
+                auto* message = dialog->findChild<QLabel*>(QStringLiteral("lbl_message"));
+                *question = message->textFormat() == Qt::PlainText ? message->text() : QString();
+                dialog->_on_cancel();
+            });
+        };
         QString unlink_question;
-        answer_next<ConfirmDialog>([&unlink_question](ConfirmDialog* dialog) {
-            auto* message = dialog->findChild<QLabel*>(QStringLiteral("lbl_message"));
-            QCOMPARE(message->textFormat(), Qt::PlainText);
-            unlink_question = message->text();
-            dialog->_on_cancel();
-        });
+        read_next_question(&unlink_question);
         app->_on_remove_vault_clicked(vault_id);
         QVERIFY(unlink_question.contains(QStringLiteral("'") + MARKUP_NAME + QStringLiteral("'")));
 
         QString delete_question;
-        answer_next<ConfirmDialog>([&delete_question](ConfirmDialog* dialog) {
-            auto* message = dialog->findChild<QLabel*>(QStringLiteral("lbl_message"));
-            QCOMPARE(message->textFormat(), Qt::PlainText);
-            delete_question = message->text();
-            dialog->_on_cancel();
-        });
+        read_next_question(&delete_question);
         view->_on_delete_file(row.data(FileListModel::FileIdRole).toString().toStdString(),
                               MARKUP_FILE.toStdString());
         QVERIFY(delete_question.contains(QStringLiteral("'") + MARKUP_FILE + QStringLiteral("'")));

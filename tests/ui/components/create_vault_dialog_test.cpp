@@ -16,11 +16,11 @@
 #include <fstream>
 #include <memory>
 
-#include "crypto/password_rule_cases.h"
 #include "storage/vault_manager.h"
 #include "ui/components/strength_meter.h"
 #include "ui/support/app_test_helpers.h"
 #include "ui/support/fake_choosers.h"
+#include "ui/support/password_rule_rows.h"
 #include "ui/support/screenshots.h"
 #include "ui/support/vault_screen_helpers.h"
 
@@ -188,13 +188,7 @@ class CreateVaultDialogTest : public QObject {
 
     // The shared minimum counts characters: a password long enough passes
     // on to the next check (here the vault already in the folder).
-    void password_rule_counts_characters_data() {
-        QTest::addColumn<QString>("password");
-        QTest::addColumn<bool>("accepted");
-        for (const auto& rule_case : testing_support::PASSWORD_RULE_CASES)
-            QTest::newRow(rule_case.name)
-                << QString::fromUtf8(rule_case.password) << rule_case.accepted;
-    }
+    void password_rule_counts_characters_data() { add_password_rule_rows(); }
 
     void password_rule_counts_characters() {
         QFETCH(QString, password);

@@ -19,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Json header;
     try {
         header = parse_json(fuzzing::text_of(data, size));
-    } catch (const Json::exception&) {  // malformed text, as parse_json documents
+    } catch (const Json::exception&) {  // malformed text: either refusal parse_json may raise
+        return 0;
+    } catch (const InvalidArgumentError&) {
         return 0;
     }
     try {

@@ -14,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Json document;
     try {
         document = parse_json(fuzzing::text_of(data, size));
-    } catch (const Json::exception&) {  // malformed text, as parse_json documents
+    } catch (const Json::exception&) {  // malformed text: either refusal parse_json may raise
+        return 0;
+    } catch (const InvalidArgumentError&) {
         return 0;
     }
     VaultManifest manifest;

@@ -55,8 +55,15 @@ QListView* make_file_list_view(QWidget* parent, FileListModel* model, FileRowDel
     list->setItemDelegate(delegate);
     // Every row has the same height, so the list never asks each row its size.
     list->setUniformItemSizes(true);
-    list->setSelectionMode(QAbstractItemView::NoSelection);
-    list->setFocusPolicy(Qt::NoFocus);
+    // Rows are chosen like files in a file manager (click, Ctrl/Shift+click,
+    // Shift+arrows, Ctrl+A) and the list takes the keyboard focus, so every
+    // row action is reachable without a mouse.
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setFocusPolicy(Qt::StrongFocus);
+    list->setAccessibleName(QStringLiteral("Archivos del baúl"));
+    list->setAccessibleDescription(
+        QStringLiteral("Intro extrae los archivos seleccionados y Supr los borra."));
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

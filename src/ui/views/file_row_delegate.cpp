@@ -35,7 +35,20 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
                             const QModelIndex& index) const {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
-    fill_rounded(painter, row_card(option.rect), 8, QColor(Theme::CARD_DARK));
+    const bool selected = (option.state & QStyle::State_Selected) != 0;
+    fill_rounded(painter, row_card(option.rect), 8,
+                 QColor(selected ? Theme::CARD_HOVER_DARK : Theme::CARD_DARK));
+    // The current row of a focused list carries the focus ring; selected rows
+    // a thinner accent border.
+    const bool focused = (option.state & QStyle::State_HasFocus) != 0;
+    if (selected || focused) {
+        const qreal width = focused ? 2.0 : 1.0;
+        painter->setPen(QPen(QColor(Theme::ACCENT_CYAN), width));
+        painter->setBrush(Qt::NoBrush);
+        const qreal inset = width / 2.0;
+        painter->drawRoundedRect(
+            QRectF(row_card(option.rect)).adjusted(inset, inset, -inset, -inset), 8, 8);
+    }
 
     const QRect inner = row_inner(option.rect);
     const ColumnCells cells = column_cells(inner);

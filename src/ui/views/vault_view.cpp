@@ -4,6 +4,8 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -11,16 +13,21 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "crypto/exceptions.h"
+#include "storage/safe_names.h"
 #include "storage/vault_manager.h"
 #include "ui/components/choosers.h"
 #include "ui/components/dialogs.h"
 #include "ui/components/elided_label.h"
+#include "ui/components/export_conflict_dialog.h"
+#include "ui/components/vault_dialog_parts.h"
 #include "ui/theme.h"
 #include "ui/views/column_bar.h"
 #include "ui/views/file_list_model.h"
@@ -84,8 +91,84 @@ VaultView::VaultView(QWidget* master, VaultManager* vault_manager,
     _build_column_bar();
     root->addSpacing(4);
     _build_file_list();
+    _install_shortcuts();
 
     refresh_files();
+    QTimer::singleShot(0, this, [this] { _focus_first_control(); });
+}
+
+void VaultView::_install_shortcuts() {
+    const auto bind = [this](const QKeySequence& keys, std::function<void()> action) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, std::move(action));
+    };
+    bind(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
+        search_entry_->setFocus(Qt::ShortcutFocusReason);
+        search_entry_->selectAll();
+    });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_I), [this] { _on_add_files(); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { _on_export_files(selected_file_ids()); });
+    bind(QKeySequence(Qt::Key_F5), [this] { refresh_files(); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_L), [this] {
+        // Locking destroys this view: not from inside the shortcut's own event.
+        QTimer::singleShot(0, this, [this] {
+            if (on_lock_vault_) {
+                on_lock_vault_();
+            }
+        });
+    });
+}
+
+void VaultView::_focus_first_control() {
+    if (model_->rowCount() > 0) {
+        if (!file_list_->currentIndex().isValid()) {
+            file_list_->setCurrentIndex(model_->index(0, 0));
+        }
+        file_list_->setFocus(Qt::OtherFocusReason);
+    } else {
+        search_entry_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool VaultView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == file_list_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            // Queued like the painted buttons: the operation may rebuild the list.
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                QTimer::singleShot(0, this, [this] { _on_export_files(selected_file_ids()); });
+                return true;
+            }
+            if (key->key() == Qt::Key_Delete) {
+                QTimer::singleShot(0, this, [this] { _on_delete_files(selected_file_ids()); });
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+std::vector<std::string> VaultView::selected_file_ids() const {
+    QModelIndexList rows = file_list_->selectionModel()->selectedIndexes();
+    if (rows.isEmpty() && file_list_->currentIndex().isValid()) {
+        rows.append(file_list_->currentIndex());
+    }
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::vector<std::string> ids;
+    for (const QModelIndex& row : rows) {
+        ids.push_back(row.data(FileListModel::FileIdRole).toString().toStdString());
+    }
+    return ids;
+}
+
+std::vector<std::string> VaultView::visible_file_ids() const {
+    std::vector<std::string> ids;
+    for (const FileEntry& entry : model_->visible_files()) {
+        ids.push_back(entry.id);
+    }
+    return ids;
 }
 
 VaultView::~VaultView() = default;
@@ -128,6 +211,8 @@ void VaultView::_build_header_card() {
 
     auto* lock = new QPushButton(QStringLiteral("🔒 Bloquear Baúl"), card);
     lock->setObjectName(QStringLiteral("btn_lock"));
+    lock->setToolTip(QStringLiteral("Bloquear este baúl (Ctrl+L)"));
+    lock->setAccessibleName(QStringLiteral("Bloquear este baúl"));
     lock->setFont(Theme::font(12, true));
     lock->setFixedSize(130, 36);
     lock->setCursor(Qt::PointingHandCursor);
@@ -153,6 +238,7 @@ void VaultView::_build_toolbar() {
     search_entry_ = Theme::text_entry(
         this, QStringLiteral("search_entry"), QStringLiteral("🔍 Buscar archivos por nombre..."), 36,
         Theme::default_font(12), false, QStringLiteral("Buscar archivos por nombre"));
+    search_entry_->setToolTip(QStringLiteral("Buscar archivos por nombre (Ctrl+F)"));
     connect(search_entry_, &QLineEdit::textChanged, this, [this] { _on_search_changed(); });
     row->addWidget(search_entry_, 1);
     row->addSpacing(12);
@@ -163,12 +249,31 @@ void VaultView::_build_toolbar() {
     add->setFixedHeight(36);
     add->setCursor(Qt::PointingHandCursor);
     add->setStyleSheet(Theme::filled_button_style(Theme::ACCENT_CYAN, Theme::ACCENT_CYAN_HOVER));
+    add->setToolTip(QStringLiteral("Cifrar e importar archivos al baúl (Ctrl+I)"));
+    add->setAccessibleName(QStringLiteral("Añadir archivos"));
     connect(add, &QPushButton::clicked, this, [this] { _on_add_files(); });
     row->addWidget(add);
     row->addSpacing(8);
 
+    auto* extract_all = new QPushButton(QStringLiteral("⬇ Extraer todo"), this);
+    extract_all->setObjectName(QStringLiteral("btn_extract_all"));
+    extract_all->setFont(Theme::font(12));
+    extract_all->setFixedHeight(36);
+    extract_all->setCursor(Qt::PointingHandCursor);
+    extract_all->setStyleSheet(
+        Theme::outline_button_style(Theme::BORDER_DARK, Theme::CARD_HOVER_DARK));
+    extract_all->setToolTip(QStringLiteral(
+        "Extraer todos los archivos mostrados (Ctrl+E extrae solo los seleccionados)"));
+    extract_all->setAccessibleName(QStringLiteral("Extraer todos los archivos mostrados"));
+    connect(extract_all, &QPushButton::clicked, this,
+            [this] { _on_export_files(visible_file_ids()); });
+    row->addWidget(extract_all);
+    row->addSpacing(8);
+
     auto* refresh = new QPushButton(QStringLiteral("🔄"), this);
     refresh->setObjectName(QStringLiteral("btn_refresh"));
+    refresh->setToolTip(QStringLiteral("Actualizar la lista (F5)"));
+    refresh->setAccessibleName(QStringLiteral("Actualizar la lista"));
     refresh->setFixedSize(40, 36);
     refresh->setCursor(Qt::PointingHandCursor);
     refresh->setStyleSheet(Theme::outline_button_style(Theme::BORDER_DARK, Theme::CARD_HOVER_DARK));
@@ -190,6 +295,7 @@ void VaultView::_build_file_list() {
     model_ = new FileListModel(this);
     delegate_ = new FileRowDelegate(this);
     file_list_ = make_file_list_view(files_scroll_, model_, delegate_);
+    file_list_->installEventFilter(this);
     // Queued: an operation may reload the model, which must not happen while
     // the list is still delivering the click that asked for it.
     connect(
@@ -341,10 +447,18 @@ void VaultView::_import_paths(const QStringList& paths) {
 }
 
 void VaultView::_on_export_file(const std::string& file_id) {
+    _on_export_files({file_id});
+}
+
+void VaultView::_on_export_files(const std::vector<std::string>& file_ids) {
     QPointer<VaultView> self(this);
-    std::optional<FileEntry> entry;
+    std::vector<FileEntry> entries;
     try {
-        entry = vault_manager_->get_file_entry(file_id);
+        for (const std::string& id : file_ids) {
+            if (std::optional<FileEntry> entry = vault_manager_->get_file_entry(id)) {
+                entries.push_back(std::move(*entry));
+            }
+        }
     } catch (const std::exception& error) {
         new MessageDialog(this, QStringLiteral("Error al Exportar"),
                           QStringLiteral("No se pudo descifrar o exportar el archivo:\n%1")
@@ -352,34 +466,149 @@ void VaultView::_on_export_file(const std::string& file_id) {
                           QStringLiteral("error"));
         return;
     }
-    if (!entry.has_value()) {
+    if (entries.empty()) {
         return;
     }
-    const QString name = QString::fromStdString(entry->original_name);
-    const std::optional<QString> folder =
-        choosers().choose_folder(this, QStringLiteral("Exportar '%1' a carpeta").arg(name));
+    const bool single = entries.size() == 1;
+    const QString first_name = QString::fromStdString(entries.front().original_name);
+    const QString chooser_title =
+        single ? QStringLiteral("Exportar '%1' a carpeta").arg(first_name)
+               : QStringLiteral("Exportar %1 archivos a carpeta").arg(entries.size());
+    const std::optional<QString> folder = choosers().choose_folder(this, chooser_title);
     if (!self || !folder.has_value() || folder->isEmpty()) {
         return;
     }
-    try {
-        const std::filesystem::path written =
-            vault_manager_->export_file(file_id, to_fs_path(*folder));
-        new MessageDialog(
-            this, QStringLiteral("Extracción Exitosa"),
-            QStringLiteral("El archivo '%1' ha sido descifrado y guardado con éxito en:\n%2")
-                .arg(name, to_path_text(written)),
-            QStringLiteral("success"));
-    } catch (const DataCorruptionError&) {
+
+    QStringList written;
+    QStringList failures;
+    bool tampered = false;
+    std::optional<ExportConflictDialog::Answer> answer_for_all;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const FileEntry& entry = entries[i];
+        const QString name = QString::fromStdString(entry.original_name);
+        bool overwrite = true;
+        // Never write over a file silently: the name the export would use is
+        // checked first, and the user decides.
+        if (name_taken(to_fs_path(*folder) / plain_file_name(entry.original_name))) {
+            ExportConflictDialog::Answer answer = ExportConflictDialog::Answer::Cancel;
+            if (answer_for_all) {
+                answer = *answer_for_all;
+            } else {
+                const ExportConflictDialog::Choice choice =
+                    ExportConflictDialog::ask(this, name, static_cast<int>(entries.size() - i));
+                if (!self) {
+                    return;
+                }
+                answer = choice.answer;
+                if (choice.apply_to_all) {
+                    answer_for_all = answer;
+                }
+            }
+            if (answer == ExportConflictDialog::Answer::Cancel) {
+                break;
+            }
+            overwrite = answer == ExportConflictDialog::Answer::Replace;
+        }
+        try {
+            written.append(to_path_text(vault_manager_->export_file(entry.id, to_fs_path(*folder),
+                                                                    std::nullopt, overwrite)));
+        } catch (const DataCorruptionError&) {
+            tampered = true;
+            failures.append(
+                QStringLiteral("%1: el archivo cifrado fue alterado o está corrupto.").arg(name));
+        } catch (const std::exception& error) {
+            failures.append(QStringLiteral("%1: %2").arg(name, error_text(error)));
+        }
+    }
+    _report_export(single, first_name, written, failures, tampered);
+}
+
+void VaultView::_report_export(bool single, const QString& name, const QStringList& written,
+                               const QStringList& failures, bool tampered) {
+    if (single && tampered) {
         // The same words for a failed tag and a differing checksum: either way
         // the stored file can no longer be trusted.
         new MessageDialog(this, QStringLiteral("Integridad Comprometida"),
                           QStringLiteral("ALERTA: El archivo cifrado en disco ha sido alterado o "
                                          "está corrupto. La autenticación AEAD falló."),
                           QStringLiteral("error"));
-    } catch (const std::exception& error) {
-        new MessageDialog(this, QStringLiteral("Error al Exportar"),
-                          QStringLiteral("No se pudo descifrar o exportar el archivo:\n%1")
-                              .arg(error_text(error)),
+    } else if (single && !failures.isEmpty()) {
+        const QString reason = failures.front().mid(name.size() + 2);
+        new MessageDialog(
+            this, QStringLiteral("Error al Exportar"),
+            QStringLiteral("No se pudo descifrar o exportar el archivo:\n%1").arg(reason),
+            QStringLiteral("error"));
+    } else if (!failures.isEmpty()) {
+        new MessageDialog(
+            this,
+            tampered ? QStringLiteral("Integridad Comprometida")
+                     : QStringLiteral("Aviso de Exportación"),
+            QStringLiteral("Se extrajeron %1 archivo(s), pero otros no se pudieron extraer:\n%2")
+                .arg(written.size())
+                .arg(failures.join(u'\n')),
+            tampered ? QStringLiteral("error") : QStringLiteral("warning"));
+    } else if (single && written.size() == 1) {
+        new MessageDialog(
+            this, QStringLiteral("Extracción Exitosa"),
+            QStringLiteral("El archivo '%1' ha sido descifrado y guardado con éxito en:\n%2")
+                .arg(name, written.front()),
+            QStringLiteral("success"));
+    } else if (!written.isEmpty()) {
+        new MessageDialog(this, QStringLiteral("Extracción Exitosa"),
+                          QStringLiteral("Se descifraron y guardaron %1 archivo(s):\n%2")
+                              .arg(written.size())
+                              .arg(written.join(u'\n')),
+                          QStringLiteral("success"));
+    }
+}
+
+void VaultView::_on_delete_files(const std::vector<std::string>& file_ids) {
+    std::vector<FileEntry> entries;
+    for (const std::string& id : file_ids) {
+        for (const FileEntry& entry : model_->files()) {
+            if (entry.id == id) {
+                entries.push_back(entry);
+            }
+        }
+    }
+    if (entries.size() == 1) {
+        _on_delete_file(entries.front().id, entries.front().original_name);
+        return;
+    }
+    if (entries.empty()) {
+        return;
+    }
+    QStringList names;
+    for (const FileEntry& entry : entries) {
+        names.append(QStringLiteral("• ") + QString::fromStdString(entry.original_name));
+    }
+    QPointer<VaultView> self(this);
+    const bool confirmed = ConfirmDialog::ask(
+        this, QStringLiteral("Eliminar %1 Archivos Cifrados").arg(entries.size()),
+        QStringLiteral("¿Estás seguro de que deseas eliminar estos %1 archivos del baúl?\n%2\n\n"
+                       "Los archivos cifrados serán triturados mediante sobrescritura multipaso en "
+                       "disco y no podrán recuperarse.")
+            .arg(entries.size())
+            .arg(names.join(u'\n')),
+        QStringLiteral("Triturar y Eliminar"), QStringLiteral("Conservar"), true);
+    if (!self || !confirmed) {
+        return;
+    }
+    QStringList failures;
+    for (const FileEntry& entry : entries) {
+        try {
+            vault_manager_->delete_file(entry.id);
+        } catch (const std::exception& error) {
+            failures.append(QStringLiteral("%1: %2").arg(
+                QString::fromStdString(entry.original_name), error_text(error)));
+        }
+    }
+    refresh_files();
+    if (!failures.isEmpty()) {
+        new MessageDialog(this, QStringLiteral("Error al Eliminar"),
+                          QStringLiteral("No se pudieron eliminar %1 archivo(s):\n%2")
+                              .arg(failures.size())
+                              .arg(failures.join(u'\n')),
                           QStringLiteral("error"));
     }
 }

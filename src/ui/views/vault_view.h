@@ -19,6 +19,7 @@ namespace ferrolume {
 class VaultManager;
 class FileListModel;
 class FileRowDelegate;
+class ElidedLabel;
 
 // The file browser of an unlocked vault: header card with statistics and the
 // lock button, search and import toolbar, column bar and the list of stored
@@ -46,6 +47,13 @@ class VaultView : public QWidget {
     void _on_add_files();
     void _on_export_file(const std::string& file_id);
     void _on_delete_file(const std::string& file_id, const std::string& filename);
+    // Several files at once: one folder (and one question per name clash),
+    // or one confirmation naming how many and which.
+    void _on_export_files(const std::vector<std::string>& file_ids);
+    void _on_delete_files(const std::vector<std::string>& file_ids);
+    // The selected rows' files (the current row when nothing is selected).
+    std::vector<std::string> selected_file_ids() const;
+    std::vector<std::string> visible_file_ids() const;
 
     // Keep-or-shred question, batch import and summary for `paths` (the
     // import button after its chooser, and dropped files).
@@ -67,6 +75,7 @@ class VaultView : public QWidget {
     FileListModel* file_model() const { return model_; }
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -77,6 +86,11 @@ class VaultView : public QWidget {
     void _build_column_bar();
     void _build_file_list();
     void _show_empty_state_if_needed();
+    void _install_shortcuts();
+    void _report_export(bool single, const QString& name, const QStringList& written,
+                        const QStringList& failures, bool tampered);
+    // The list when it has rows, else the search: where typing is useful.
+    void _focus_first_control();
 
     VaultManager* vault_manager_;
     std::function<void()> on_lock_vault_;
@@ -84,7 +98,7 @@ class VaultView : public QWidget {
 
     FileListModel* model_ = nullptr;
     FileRowDelegate* delegate_ = nullptr;
-    QLabel* lbl_title_ = nullptr;
+    ElidedLabel* lbl_title_ = nullptr;
     QLabel* lbl_stats_ = nullptr;
     QLineEdit* search_entry_ = nullptr;
     QStackedWidget* files_scroll_ = nullptr;

@@ -4,6 +4,7 @@
 #include "ui/views/vault_view.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -19,7 +20,9 @@
 
 #include "storage/vault_manager.h"
 #include "ui/components/dialogs.h"
+#include "ui/components/export_conflict_dialog.h"
 #include "ui/support/fake_choosers.h"
+#include "ui/support/modal_answer.h"
 #include "ui/support/screenshots.h"
 #include "ui/support/vault_screen_helpers.h"
 #include "ui/views/file_list_model.h"
@@ -442,6 +445,153 @@ class VaultViewTest : public QObject {
                     .startsWith(QStringLiteral("2 archivo(s)")));
         QCOMPARE(stats_updates, 2);
         QVERIFY(take_messages().empty());
+    }
+
+    // Keyboard only: the list has the focus, Enter extracts the current row,
+    // Delete deletes it after the usual confirmation.
+    void keyboard_enter_extracts_and_delete_deletes() {
+        ScopedFakeChoosers choosers;
+        VaultView* view = make_view(open_copy(files_template_));
+        host_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host_.get()));
+        QListView* list = view->file_list();
+        QTRY_VERIFY(list->hasFocus());
+        QCOMPARE(list->currentIndex().row(), 0);
+        const fs::path out = scratch("out");
+        choosers->folder_answers.push_back(qpath(out));
+
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY(fs::exists(out / "PDFs varios.zip"));
+        QCOMPARE(read_text(out / "PDFs varios.zip"), std::string("contenido de PDFs varios.zip"));
+        QTRY_VERIFY(!open_dialogs_of<MessageDialog>().empty());
+        QCOMPARE(take_messages().front().title, QStringLiteral("Extracción Exitosa"));
+
+        QString question;
+        answer_next<ConfirmDialog>([&question](ConfirmDialog* dialog) {
+            question = dialog->findChild<QLabel*>(QStringLiteral("lbl_message"))->text();
+            dialog->_on_confirm();
+        });
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Delete);
+        QTRY_COMPARE(view->current_files().size(), std::size_t{2});
+        QVERIFY(question.contains(QStringLiteral("'PDFs varios.zip'")));
+        QCOMPARE(names_of(view->current_files()), QStringList({"informe.pdf", "notas.txt"}));
+    }
+
+    // Ctrl+A and Shift+arrows select several rows; Ctrl+E extracts them into
+    // one folder, Delete asks once, naming how many and which.
+    void multi_select_extracts_and_deletes_together() {
+        ScopedFakeChoosers choosers;
+        VaultView* view = make_view(open_copy(files_template_));
+        host_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host_.get()));
+        QListView* list = view->file_list();
+        QTRY_VERIFY(list->hasFocus());
+        const fs::path out = scratch("out");
+        choosers->folder_answers.push_back(qpath(out));
+
+        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(list, Qt::Key_E, Qt::ControlModifier);
+        QTRY_VERIFY(fs::exists(out / "notas.txt"));
+        for (const char* name : {"informe.pdf", "PDFs varios.zip", "notas.txt"})
+            QCOMPARE(read_text(out / name), std::string("contenido de ") + name);
+        QCOMPARE(choosers->folder_titles, QStringList({"Exportar 3 archivos a carpeta"}));
+        auto messages = take_messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QVERIFY(messages[0].message.startsWith(
+            QStringLiteral("Se descifraron y guardaron 3 archivo(s):")));
+
+        // Row 1 and, with Shift+Down, row 2.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(1, 0)).topLeft() + QPoint(20, 20));
+        QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
+        QString title;
+        QString question;
+        answer_next<ConfirmDialog>([&](ConfirmDialog* dialog) {
+            title = dialog->windowTitle();
+            question = dialog->findChild<QLabel*>(QStringLiteral("lbl_message"))->text();
+            dialog->_on_confirm();
+        });
+        QTest::keyClick(list, Qt::Key_Delete);
+        QTRY_COMPARE(view->current_files().size(), std::size_t{1});
+        QCOMPARE(title, QStringLiteral("Eliminar 2 Archivos Cifrados"));
+        QVERIFY(question.contains(QStringLiteral("estos 2 archivos")));
+        QVERIFY(question.contains(QStringLiteral("PDFs varios.zip")));
+        QVERIFY(question.contains(QStringLiteral("notas.txt")));
+        QVERIFY(!question.contains(QStringLiteral("informe.pdf")));
+        QCOMPARE(names_of(view->current_files()), QStringList({"informe.pdf"}));
+    }
+
+    // A file of the same name in the destination is never replaced without
+    // asking; each answer does what it says.
+    void export_into_an_existing_name_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<std::string>("kept_content");
+        QTest::addColumn<bool>("copy_beside");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("Reemplazar")
+            << "btn_replace" << std::string("contenido de notas.txt") << false << true;
+        QTest::newRow("Conservar ambos")
+            << "btn_keep_both" << std::string("editado a mano") << true << true;
+        QTest::newRow("Cancelar") << "btn_cancel" << std::string("editado a mano") << false
+                                  << false;
+        QTest::newRow("Escape") << "" << std::string("editado a mano") << false << false;
+    }
+
+    void export_into_an_existing_name() {
+        QFETCH(QString, button);
+        QFETCH(std::string, kept_content);
+        QFETCH(bool, copy_beside);
+        QFETCH(bool, reported);
+        ScopedFakeChoosers choosers;
+        VaultView* view = make_view(read_only_files());
+        const fs::path out = scratch("out");
+        write_text(out / "notas.txt", "editado a mano");
+        choosers->folder_answers.push_back(qpath(out));
+        QString asked;
+        answer_next<ExportConflictDialog>([&](ExportConflictDialog* dialog) {
+            asked = dialog->findChild<QLabel*>(QStringLiteral("lbl_message"))->text();
+            QVERIFY(dialog->findChild<QCheckBox*>(QStringLiteral("chk_apply_all")) == nullptr);
+            if (button.isEmpty())
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            else
+                click_button(dialog, button);
+        });
+
+        view->_on_export_file(view->current_files().at(2).id);
+
+        QVERIFY(asked.contains(QStringLiteral("'notas.txt'")));
+        QCOMPARE(read_text(out / "notas.txt"), kept_content);
+        QCOMPARE(fs::exists(out / "notas_1.txt"), copy_beside);
+        if (copy_beside)
+            QCOMPARE(read_text(out / "notas_1.txt"), std::string("contenido de notas.txt"));
+        QCOMPARE(take_messages().size(), reported ? std::size_t{1} : std::size_t{0});
+    }
+
+    void apply_to_all_answers_every_later_clash_once() {
+        ScopedFakeChoosers choosers;
+        VaultView* view = make_view(read_only_files());
+        const fs::path out = scratch("out");
+        write_text(out / "informe.pdf", "mío");
+        write_text(out / "notas.txt", "mío también");
+        choosers->folder_answers.push_back(qpath(out));
+        int questions = 0;
+        answer_next<ExportConflictDialog>([&questions](ExportConflictDialog* dialog) {
+            ++questions;
+            dialog->findChild<QCheckBox*>(QStringLiteral("chk_apply_all"))->setChecked(true);
+            click_button(dialog, QStringLiteral("btn_keep_both"));
+        });
+
+        view->_on_export_files(view->visible_file_ids());
+
+        QCOMPARE(questions, 1);
+        QCOMPARE(read_text(out / "informe.pdf"), std::string("mío"));
+        QCOMPARE(read_text(out / "notas.txt"), std::string("mío también"));
+        QCOMPARE(read_text(out / "informe_1.pdf"), std::string("contenido de informe.pdf"));
+        QCOMPARE(read_text(out / "notas_1.txt"), std::string("contenido de notas.txt"));
+        QCOMPARE(read_text(out / "PDFs varios.zip"), std::string("contenido de PDFs varios.zip"));
+        QCOMPARE(take_messages().size(), std::size_t{1});
     }
 
     void painted_row_buttons_route_clicks_to_their_row() {

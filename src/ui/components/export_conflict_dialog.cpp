@@ -1,0 +1,125 @@
+#include "ui/components/export_conflict_dialog.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/components/message_text.h"
+#include "ui/theme.h"
+
+namespace ferrolume {
+
+namespace {
+
+constexpr int DIALOG_WIDTH = 480;
+constexpr int DIALOG_HEIGHT = 250;
+constexpr int SIDE_MARGIN = 16;
+constexpr int BUTTON_HEIGHT = 32;
+
+QPushButton* make_button(QWidget* parent, const char* name, const QString& text,
+                         const QString& style, const QString& description) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    button->setFont(Theme::font(12));
+    button->setFixedHeight(BUTTON_HEIGHT);
+    button->setMinimumWidth(90);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(style);
+    button->setAccessibleDescription(description);
+    return button;
+}
+
+}  // namespace
+
+ExportConflictDialog::ExportConflictDialog(QWidget* parent, const QString& file_name, int remaining)
+    : FerrolumeDialog(parent) {
+    prepare_window(QStringLiteral("Archivo Existente"), DIALOG_WIDTH, DIALOG_HEIGHT);
+    QVBoxLayout* card = build_card();
+    QWidget* surface = card->parentWidget();
+    card->setContentsMargins(SIDE_MARGIN, 12, SIDE_MARGIN, 12);
+    card->setSpacing(8);
+
+    QLabel* title = Theme::plain_label(surface, QStringLiteral("Archivo Existente"),
+                                       Theme::font(15, true), Theme::TEXT_LIGHT_PRIMARY);
+    title->setObjectName(QStringLiteral("lbl_title"));
+    card->addWidget(title);
+    auto* message = new MessageText(
+        QStringLiteral("Ya existe un archivo llamado '%1' en la carpeta de destino.\n¿Qué "
+                       "deseas hacer?")
+            .arg(file_name),
+        surface);
+    message->setObjectName(QStringLiteral("lbl_message"));
+    message->setFont(Theme::font(12));
+    message->setStyleSheet(Theme::text_style(Theme::TEXT_LIGHT_MUTED));
+    message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    card->addWidget(message, 1);
+
+    if (remaining > 1) {
+        apply_all_ = new QCheckBox(
+            QStringLiteral("Aplicar a todos (%1 archivos pendientes)").arg(remaining), surface);
+        apply_all_->setObjectName(QStringLiteral("chk_apply_all"));
+        apply_all_->setFont(Theme::font(11));
+        apply_all_->setStyleSheet(Theme::checkbox_style());
+        card->addWidget(apply_all_);
+    }
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    const QString outline = Theme::outline_button_style(Theme::BORDER_DARK, Theme::CARD_HOVER_DARK);
+    QPushButton* cancel = make_button(surface, "btn_cancel", QStringLiteral("Cancelar"), outline,
+                                      QStringLiteral("No extraer nada más"));
+    QPushButton* keep_both =
+        make_button(surface, "btn_keep_both", QStringLiteral("Conservar ambos"), outline,
+                    QStringLiteral("Guardar la copia con un nombre nuevo terminado en _1"));
+    QPushButton* replace =
+        make_button(surface, "btn_replace", QStringLiteral("Reemplazar"),
+                    Theme::filled_button_style(Theme::DANGER, Theme::DANGER_HOVER),
+                    QStringLiteral("Sobrescribir el archivo existente"));
+    for (QPushButton* button : {cancel, keep_both, replace}) {
+        buttons->addWidget(button);
+    }
+    card->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, [this] { _answer(Answer::Cancel); });
+    connect(keep_both, &QPushButton::clicked, this, [this] { _answer(Answer::KeepBoth); });
+    connect(replace, &QPushButton::clicked, this, [this] { _answer(Answer::Replace); });
+
+    present();
+    // The safe answer has the focus: Return on it keeps both files.
+    keep_both->setFocus();
+}
+
+ExportConflictDialog::Choice ExportConflictDialog::ask(QWidget* parent, const QString& file_name,
+                                                       int remaining) {
+    auto* dialog = new ExportConflictDialog(parent, file_name, remaining);
+    Choice taken;
+    const QMetaObject::Connection connection =
+        connect(dialog, &QDialog::finished, dialog, [&taken, dialog] { taken = dialog->choice; });
+    wait_until_closed(dialog);
+    disconnect(connection);
+    return taken;
+}
+
+void ExportConflictDialog::_answer(Answer answer) {
+    choice.answer = answer;
+    choice.apply_to_all = apply_all_ != nullptr && apply_all_->isChecked();
+    close();
+}
+
+void ExportConflictDialog::close_with_negative_answer() {
+    _answer(Answer::Cancel);
+}
+
+void ExportConflictDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        _answer(Answer::Cancel);
+        return;
+    }
+    FerrolumeDialog::keyPressEvent(event);
+}
+
+}  // namespace ferrolume

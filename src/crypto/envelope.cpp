@@ -41,7 +41,11 @@ bool is_absent_or_empty(const Json& header, const char* key) {
 // id makes the header fail to open. An id that is not text is bound through
 // its JSON form, which no header written by the program carries.
 std::string header_associated_data(const Json& vault_id) {
-    const std::string id = vault_id.is_string() ? vault_id.get<std::string>() : vault_id.dump();
+    // Texts may hold bytes that are not UTF-8 (read from \udcXX escapes); the
+    // library's own writer would refuse them, so they are replaced there.
+    const std::string id = vault_id.is_string()
+                               ? vault_id.get<std::string>()
+                               : vault_id.dump(-1, ' ', false, Json::error_handler_t::replace);
     return std::string(HEADER_MAGIC) + ":" + id;
 }
 

@@ -28,7 +28,6 @@ namespace fs = std::filesystem;
 constexpr const char* CONFIG_DIR_NAME = ".ferrolume";
 constexpr const char* DEFAULT_THEME = "dark";
 constexpr int DEFAULT_AUTO_LOCK_MINUTES = 10;
-constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xef\xbb\xbf";
 
 // The file holds the PIN hash, which could be attacked offline by anyone able
 // to read it: the folder is kept to its owner, and so is the file.
@@ -225,11 +224,6 @@ void AppConfig::load() {
         return;
     try {
         const std::string text = read_whole_file(config_file);
-        // The JSON reader would skip a byte-order mark; the file format has none.
-        if (text.starts_with(UTF8_BYTE_ORDER_MARK)) {
-            damaged_file_on_disk_ = true;
-            return;
-        }
         damaged_file_on_disk_ = !apply_document(parse_json(text), *this);
     } catch (const std::exception&) {
         damaged_file_on_disk_ = true;

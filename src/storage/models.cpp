@@ -61,9 +61,13 @@ std::optional<std::string> nullable_text(const Json& data, const char* key) {
     return text_value(*it, key);
 }
 
-std::string text_or(const Json& data, const char* key, const std::string& fallback) {
+// Absent takes the fallback, null stays null; any other non-text is an error.
+std::optional<std::string> nullable_text_or(const Json& data, const char* key,
+                                            const std::string& fallback) {
     const auto it = data.find(key);
-    return it == data.end() ? fallback : text_value(*it, key);
+    if (it == data.end())
+        return fallback;
+    return nullable_text(data, key);
 }
 
 Json nullable_json(const std::optional<std::string>& value) {
@@ -101,8 +105,8 @@ Json VaultManifest::to_dict() const {
     Json out = Json::object();
     out["vault_id"] = vault_id;
     out["vault_name"] = nullable_json(vault_name);
-    out["created_at"] = created_at;
-    out["updated_at"] = updated_at;
+    out["created_at"] = nullable_json(created_at);
+    out["updated_at"] = nullable_json(updated_at);
     Json files_json = Json::object();
     for (const auto& [file_id, entry] : files)
         files_json[file_id] = entry.to_dict();
@@ -119,7 +123,11 @@ VaultManifest VaultManifest::from_dict(const Json& data) {
         if (!files_it->is_object())
             throw_wrong_type("files", "un objeto");
         for (auto it = files_it->begin(); it != files_it->end(); ++it) {
-            manifest.files.insert_or_assign(it.key(), FileEntry::from_dict(it.value()));
+            // A peer that wrote another id inside the entry would otherwise
+            // have one payload checked (and listed) in place of another.
+            FileEntry entry = FileEntry::from_dict(it.value());
+            entry.id = it.key();
+            manifest.files.insert_or_assign(it.key(), std::move(entry));
         }
     }
     manifest.vault_id = required_text(data, "vault_id");
@@ -128,8 +136,8 @@ VaultManifest VaultManifest::from_dict(const Json& data) {
     } else if (!name_it->is_null()) {
         manifest.vault_name = text_value(*name_it, "vault_name");
     }
-    manifest.created_at = text_or(data, "created_at", utc_now_iso());
-    manifest.updated_at = text_or(data, "updated_at", utc_now_iso());
+    manifest.created_at = nullable_text_or(data, "created_at", utc_now_iso());
+    manifest.updated_at = nullable_text_or(data, "updated_at", utc_now_iso());
     return manifest;
 }
 

@@ -31,15 +31,20 @@ struct FileEntry {
 struct VaultManifest {
     std::string vault_id;
     std::optional<std::string> vault_name;  // absent -> "Baúl Seguro"; null kept
-    std::string created_at;
-    std::string updated_at;
+    std::optional<std::string> created_at;  // absent -> now; null kept
+    std::optional<std::string> updated_at;  // absent -> now; null kept
+    // Keyed by file id. An entry's `id` always equals its key: the key is what
+    // names the payload and binds it, so a record that says otherwise is
+    // corrected when read.
     OrderedMap<FileEntry> files;
 
     Json to_dict() const;
     static VaultManifest from_dict(const Json& data);
 };
 
-inline constexpr const char* DEFAULT_VAULT_NAME = "Ba\xc3\xba" "l Seguro";
+inline constexpr const char* DEFAULT_VAULT_NAME =
+    "Ba\xc3\xba"
+    "l Seguro";
 
 struct VaultRegistryItem {
     std::string id;

@@ -145,14 +145,34 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  false},
         LoadCase{"not_json", "{\"is_onboarded\": true,", false, "dark", 10, false, {}, true},
+        // A byte-order mark is skipped, as by the readers of the vault's files.
         LoadCase{"byte_order_mark",
                  "\xef\xbb\xbf{\"is_onboarded\": true}",
+                 true,
+                 "dark",
+                 10,
+                 false,
+                 {},
+                 false},
+        LoadCase{"nested_100000_deep",
+                 config_with(R"("is_onboarded": true, "extra": )" + std::string(100000, '[') +
+                             std::string(100000, ']')),
                  false,
                  "dark",
                  10,
                  false,
                  {},
                  true},
+        LoadCase{
+            "peer_written_raw_bytes_in_names_and_paths",
+            config_with(registry_of(
+                {R"({"id": "a", "name": "caf\udce9", "path": "/v/caf\udce9", "created_at": "t"})"})),
+            false,
+            "dark",
+            10,
+            false,
+            {{"a", "caf\xe9"}},
+            false},
         LoadCase{"not_utf8", "{\"theme\": \"\xff\"}", false, "dark", 10, false, {}, true},
         LoadCase{"empty_file", "", false, "dark", 10, false, {}, true},
         LoadCase{"not_an_object", "[1, 2]", false, "dark", 10, false, {}, true},
@@ -379,6 +399,23 @@ TEST_F(ConfigDirTest, RegisteringSameIdTwiceKeepsFirstPlaceWithSecondFields) {
     EXPECT_EQ(first_item.name, "Segundo");
     EXPECT_EQ(first_item.path, fs::weakly_canonical("/tmp/a2").string());
     EXPECT_EQ(first_item.created_at, again.created_at);
+}
+
+TEST_F(ConfigDirTest, FolderNamedInALegacyEncodingIsFoundAfterReload) {
+    const fs::path folder = dir_.parent_path() / "caf\xe9 ba\xfal";
+    fs::create_directories(folder);
+    AppConfig(dir_).register_vault("a", "Ba\xfal", folder);
+
+    EXPECT_NE(
+        read_text(config_file())
+            .find(R"("path": ")" + folder.parent_path().string() + R"(/caf\udce9 ba\udcfal")"),
+        std::string::npos);
+    const AppConfig reloaded(dir_);
+    const VaultRegistryItem* item = reloaded.registered_vaults.find("a");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->path, folder.string());
+    EXPECT_EQ(item->name, "Ba\xfal");
+    EXPECT_TRUE(fs::is_directory(item->path));
 }
 
 TEST_F(ConfigDirTest, UnregisterRemovesKnownIdAndIgnoresUnknownWithoutWriting) {

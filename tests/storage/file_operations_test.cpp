@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "crypto/cipher.h"
 #include "crypto/envelope.h"
 #include "crypto/exceptions.h"
 #include "crypto/sha256_stream.h"
@@ -98,6 +99,68 @@ TEST_F(FileOperationsTest, ImportedFilesSurviveASecondManagerInOrder) {
     EXPECT_EQ(files[1].id, second.id);
     EXPECT_EQ(other.get_file_entry(first.id)->sha256, first.sha256);
     EXPECT_FALSE(other.get_file_entry("otro").has_value());
+}
+
+// Names in a legacy encoding (here Latin-1) are bytes, not UTF-8: they are
+// stored, listed and exported byte-exactly.
+TEST_F(FileOperationsTest, NameThatIsNotUtf8RoundTripsByteExactly) {
+    const std::string name = "caf\xe9.txt";
+    const FileEntry entry = import_text(name, "contenido");
+    EXPECT_EQ(entry.original_name, name);
+
+    VaultManager second(vault_->vault_path());
+    second.unlock(PASSWORD);
+    ASSERT_EQ(second.list_files().size(), 1u);
+    EXPECT_EQ(second.list_files()[0].original_name, name);
+    const auto exported = second.export_file(entry.id, dir_ / "out");
+    EXPECT_EQ(exported.filename().string(), name);
+    EXPECT_EQ(names_in(dir_ / "out"), std::vector<std::string>{name});
+    EXPECT_EQ(read_file(dir_ / "out" / name), "contenido");
+}
+
+// Another program wrote the raw byte as the lone surrogate that stands for it.
+TEST_F(FileOperationsTest, PeerWrittenRawByteEscapeOpensAndExports) {
+    const FileEntry entry = import_text("cafe.txt", "de otro programa");
+    VaultManager& vault = *vault_;
+    const std::string associated_data = "MANIFEST:" + vault.vault_id().value();
+    const Bytes plaintext =
+        decrypt_aes_gcm(*vault.dek_for_testing(), bytes_of(read_file(vault.manifest_file())),
+                        as_bytes(associated_data));
+    std::string text(as_text(plaintext));
+    text.replace(text.find("\"cafe.txt\""), 10, "\"caf\\udce9.txt\"");
+    testing_support::write_manifest_plaintext(vault, text);
+    vault.unlock(PASSWORD);
+
+    ASSERT_EQ(vault.list_files().size(), 1u);
+    EXPECT_EQ(vault.list_files()[0].original_name, "caf\xe9.txt");
+    vault.export_file(entry.id, dir_ / "out");
+    EXPECT_EQ(read_file(dir_ / "out" / "caf\xe9.txt"), "de otro programa");
+}
+
+// An entry that names another entry's id: the map key decides, so each
+// payload is checked once under its own id and listed once.
+TEST_F(FileOperationsTest, EntryNamingAnotherIdIsCheckedUnderItsOwnKey) {
+    const FileEntry first = import_text("a.txt", "primero");
+    const FileEntry second = import_text("b.txt", "segundo");
+    rewrite_manifest(*vault_,
+                     [&](Json& manifest) { manifest.at("files").at(second.id)["id"] = first.id; });
+    std::string payload = read_file(payload_of(second));
+    payload[payload.size() / 2] ^= 0x01;
+    write_file(payload_of(second), payload);
+
+    std::vector<std::string> ids;
+    std::vector<std::string> damaged;
+    for (const FileEntry& entry : vault_->list_files()) {
+        ids.push_back(entry.id);
+        try {
+            vault_->verify_file(entry.id);
+        } catch (const DataCorruptionError&) {
+            damaged.push_back(entry.id);
+        }
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{first.id, second.id}));
+    EXPECT_EQ(damaged, std::vector<std::string>{second.id});
+    EXPECT_EQ(vault_->get_file_entry(second.id)->id, second.id);
 }
 
 TEST_F(FileOperationsTest, ShreddingTheSourceOnlyWhenAsked) {

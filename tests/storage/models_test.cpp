@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         WrongTypeCase{"files_as_list", "manifest", R"({"vault_id": "v", "files": []})"},
         WrongTypeCase{"entry_as_text", "manifest", R"({"vault_id": "v", "files": {"a": "x"}})"},
         WrongTypeCase{"name_as_number", "manifest", R"({"vault_id": "v", "vault_name": 3})"},
-        WrongTypeCase{"created_as_null", "manifest", R"({"vault_id": "v", "created_at": null})"},
+        WrongTypeCase{"updated_as_number", "manifest", R"({"vault_id": "v", "updated_at": 5})"},
         WrongTypeCase{"path_as_object", "registry",
                       R"({"id": "i", "name": "n", "path": {}, "created_at": "c"})"},
         WrongTypeCase{"last_opened_as_bool", "registry",
@@ -153,8 +153,37 @@ TEST(VaultManifestTest, AbsentMembersTakeTheirDefaults) {
               "Ba\xc3\xba"
               "l Seguro");
     EXPECT_TRUE(manifest.files.empty());
-    EXPECT_FALSE(manifest.created_at.empty());
-    EXPECT_FALSE(manifest.updated_at.empty());
+    ASSERT_TRUE(manifest.created_at.has_value());
+    ASSERT_TRUE(manifest.updated_at.has_value());
+    EXPECT_FALSE(manifest.created_at->empty());
+    EXPECT_FALSE(manifest.updated_at->empty());
+}
+
+TEST(VaultManifestTest, NullDatesStayNull) {
+    const VaultManifest manifest = VaultManifest::from_dict(
+        Json::parse(R"({"vault_id": "v", "created_at": null, "updated_at": null})"));
+    EXPECT_FALSE(manifest.created_at.has_value());
+    EXPECT_FALSE(manifest.updated_at.has_value());
+    EXPECT_TRUE(manifest.to_dict().at("created_at").is_null());
+    EXPECT_TRUE(manifest.to_dict().at("updated_at").is_null());
+    EXPECT_THROW(VaultManifest::from_dict(Json::parse(R"({"vault_id": "v", "created_at": 5})")),
+                 InvalidArgumentError);
+}
+
+TEST(VaultManifestTest, TheMapKeyIsTheIdOfItsEntry) {
+    Json data = Json::object();
+    data["vault_id"] = "v";
+    data["files"] = Json::object();
+    data["files"]["alfa"] = entry_json("alfa");
+    data["files"]["beta"] = entry_json("alfa");  // a copy naming the other id
+    const VaultManifest manifest = VaultManifest::from_dict(data);
+    std::vector<std::string> ids;
+    for (const auto& [key, entry] : manifest.files) {
+        EXPECT_EQ(entry.id, key);
+        ids.push_back(entry.id);
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"alfa", "beta"}));
+    EXPECT_EQ(manifest.to_dict().at("files").at("beta").at("id"), "beta");
 }
 
 TEST(VaultManifestTest, NullNameStaysNull) {

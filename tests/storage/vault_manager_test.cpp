@@ -211,7 +211,7 @@ TEST_F(VaultManagerTest, TruncatedManifestIsTooShort) {
 
 struct BadManifestCase {
     const char* name;
-    const char* plaintext;
+    std::string plaintext;
     const char* detail;  // expected text after the prefix; empty: any
 };
 
@@ -242,7 +242,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadManifestCase{"not_json", "no es json", ""},
                       BadManifestCase{"not_utf8", "{\"vault_id\": \"\xff\"}", ""},
                       BadManifestCase{"wrong_type", R"({"vault_id": 7})", ""},
-                      BadManifestCase{"array", "[]", ""}),
+                      BadManifestCase{"array", "[]", ""},
+                      BadManifestCase{"nested_100000_deep",
+                                      R"({"vault_id": "x", "extra": )" + std::string(100000, '[') +
+                                          std::string(100000, ']') + "}",
+                                      ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VaultManagerTest, AbsurdlyLargeManifestIsRefusedWithoutReadingIt) {
@@ -271,6 +275,54 @@ TEST_F(VaultManagerTest, HeaderErrorsLeaveTheStateAsItWas) {
     EXPECT_THROW(manager->load_header(), InvalidVaultHeaderError);
     EXPECT_TRUE(manager->is_unlocked());
     EXPECT_TRUE(manager->vault_id().has_value());
+}
+
+// The same text, nested 100,000 deep, in place of a valid header's extra
+// member: refused while parsing, before anything walks the value.
+TEST_F(VaultManagerTest, DeeplyNestedHeaderIsAHeaderError) {
+    auto manager = copy_of("vault_a");
+    Json header = Json::parse(read_file(manager->meta_file()));
+    header["extra"] = "DEEP";
+    std::string text = dump_json_indented(header);
+    text.replace(text.find("\"DEEP\""), 6, std::string(100000, '[') + std::string(100000, ']'));
+    write_file(manager->meta_file(), text);
+    for (const auto& action : std::vector<std::function<void()>>{
+             [&] { manager->load_header(); }, [&] { manager->unlock(PASSWORD); }}) {
+        try {
+            action();
+            FAIL() << "no error";
+        } catch (const InvalidVaultHeaderError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind("Error al leer la cabecera vault.meta: ", 0),
+                      0u)
+                << error.what();
+        }
+    }
+    EXPECT_FALSE(manager->is_unlocked());
+}
+
+// One rule for every reader: a UTF-8 byte-order mark before the JSON text is
+// skipped (the configuration's reader is tested beside it).
+TEST_F(VaultManagerTest, ByteOrderMarkIsSkippedInHeaderAndManifest) {
+    auto manager = unlocked_copy();
+    const std::string bom = "\xef\xbb\xbf";
+    write_manifest_plaintext(*manager, bom + dump_json_line(Json::parse(R"({"vault_id": "x"})")));
+    write_file(manager->meta_file(), bom + read_file(manager->meta_file()));
+    manager->lock();
+    manager->unlock(PASSWORD);
+    EXPECT_TRUE(manager->is_unlocked());
+    EXPECT_TRUE(manager->list_files().empty());
+}
+
+TEST_F(VaultManagerTest, NullManifestDatesAreAccepted) {
+    auto manager = unlocked_copy();
+    write_manifest_plaintext(
+        *manager,
+        R"({"vault_id": "x", "vault_name": "n", "created_at": null, "updated_at": null, "files": {}})");
+    manager->unlock(PASSWORD);
+    EXPECT_EQ(manager->vault_name(), "n");
+    manager->_save_manifest();  // written back: created_at stays null, updated_at is now
+    manager->unlock(PASSWORD);
+    EXPECT_TRUE(manager->is_unlocked());
 }
 
 TEST_F(VaultManagerTest, ChangePasswordKeepsManifestAndPayloadsReadable) {

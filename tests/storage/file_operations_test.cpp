@@ -109,7 +109,7 @@ TEST_F(FileOperationsTest, NameThatIsNotUtf8RoundTripsByteExactly) {
     EXPECT_EQ(entry.original_name, name);
 
     VaultManager second(vault_->vault_path());
-    second.unlock(PASSWORD);
+    second.unlock(SecretText::copy_of(PASSWORD));
     ASSERT_EQ(second.list_files().size(), 1u);
     EXPECT_EQ(second.list_files()[0].original_name, name);
     const auto exported = second.export_file(entry.id, dir_ / "out");
@@ -129,7 +129,7 @@ TEST_F(FileOperationsTest, PeerWrittenRawByteEscapeOpensAndExports) {
     std::string text(as_text(plaintext));
     text.replace(text.find("\"cafe.txt\""), 10, "\"caf\\udce9.txt\"");
     testing_support::write_manifest_plaintext(vault, text);
-    vault.unlock(PASSWORD);
+    vault.unlock(SecretText::copy_of(PASSWORD));
 
     ASSERT_EQ(vault.list_files().size(), 1u);
     EXPECT_EQ(vault.list_files()[0].original_name, "caf\xe9.txt");

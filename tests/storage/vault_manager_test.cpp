@@ -287,7 +287,8 @@ TEST_F(VaultManagerTest, DeeplyNestedHeaderIsAHeaderError) {
     text.replace(text.find("\"DEEP\""), 6, std::string(100000, '[') + std::string(100000, ']'));
     write_file(manager->meta_file(), text);
     for (const auto& action : std::vector<std::function<void()>>{
-             [&] { manager->load_header(); }, [&] { manager->unlock(PASSWORD); }}) {
+             [&] { manager->load_header(); },
+             [&] { manager->unlock(SecretText::copy_of(PASSWORD)); }}) {
         try {
             action();
             FAIL() << "no error";
@@ -308,7 +309,7 @@ TEST_F(VaultManagerTest, ByteOrderMarkIsSkippedInHeaderAndManifest) {
     write_manifest_plaintext(*manager, bom + dump_json_line(Json::parse(R"({"vault_id": "x"})")));
     write_file(manager->meta_file(), bom + read_file(manager->meta_file()));
     manager->lock();
-    manager->unlock(PASSWORD);
+    manager->unlock(SecretText::copy_of(PASSWORD));
     EXPECT_TRUE(manager->is_unlocked());
     EXPECT_TRUE(manager->list_files().empty());
 }
@@ -318,10 +319,10 @@ TEST_F(VaultManagerTest, NullManifestDatesAreAccepted) {
     write_manifest_plaintext(
         *manager,
         R"({"vault_id": "x", "vault_name": "n", "created_at": null, "updated_at": null, "files": {}})");
-    manager->unlock(PASSWORD);
+    manager->unlock(SecretText::copy_of(PASSWORD));
     EXPECT_EQ(manager->vault_name(), "n");
     manager->_save_manifest();  // written back: created_at stays null, updated_at is now
-    manager->unlock(PASSWORD);
+    manager->unlock(SecretText::copy_of(PASSWORD));
     EXPECT_TRUE(manager->is_unlocked());
 }
 

@@ -1,17 +1,8 @@
 #include "storage/creation_undo.h"
 
-#include <system_error>
+#include "storage/posix_file.h"
 
 namespace ferrolume {
-namespace {
-
-bool names_anything(const std::filesystem::path& path) {
-    std::error_code error;
-    return std::filesystem::symlink_status(path, error).type() !=
-           std::filesystem::file_type::not_found;
-}
-
-}  // namespace
 
 CreationUndo::CreationUndo(const std::filesystem::path& inner_folder) {
     for (std::filesystem::path path = inner_folder; !path.empty() && !names_anything(path);

@@ -165,6 +165,12 @@ Bytes read_small_file(const std::filesystem::path& path, std::uint64_t max_size,
 
 namespace ferrolume {
 
+bool names_anything(const std::filesystem::path& path) noexcept {
+    std::error_code error;
+    return std::filesystem::symlink_status(path, error).type() !=
+           std::filesystem::file_type::not_found;
+}
+
 void create_private_directory(const std::filesystem::path& path) {
     const std::filesystem::path parent = path.parent_path();
     if (!parent.empty() && parent != path)

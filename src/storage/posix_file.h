@@ -84,6 +84,10 @@ void rename_or_throw(const std::filesystem::path& from, const std::filesystem::p
 Bytes read_small_file(const std::filesystem::path& path, std::uint64_t max_size,
                       LinkPolicy links = LinkPolicy::refuse);
 
+// Whether anything at all is under the name: a file, a folder, a special
+// file or a link (even a dangling one).
+bool names_anything(const std::filesystem::path& path) noexcept;
+
 // Creates `path` as a folder only its owner can enter (0700) when it does not
 // exist yet, creating missing parents the ordinary way; an existing folder
 // keeps its mode.

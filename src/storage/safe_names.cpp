@@ -2,19 +2,10 @@
 
 #include <algorithm>
 
+#include "storage/posix_file.h"
 #include "utils/uuid.h"
 
 namespace ferrolume {
-namespace {
-
-bool entry_exists(const std::filesystem::path& path) {
-    std::error_code error;
-    // A dangling link or a special file also occupies the name.
-    return std::filesystem::symlink_status(path, error).type() !=
-           std::filesystem::file_type::not_found;
-}
-
-}  // namespace
 
 std::string plain_file_name(std::string_view name) {
     const auto separator = name.find_last_of("/\\");
@@ -35,7 +26,7 @@ std::filesystem::path payload_path_for(const std::filesystem::path& data_dir,
 std::filesystem::path free_destination(const std::filesystem::path& folder,
                                        const std::string& name) {
     std::filesystem::path candidate = folder / name;
-    if (!entry_exists(candidate))
+    if (!names_anything(candidate))
         return candidate;
     const auto dot = name.rfind('.');
     const bool has_suffix = dot != std::string::npos && dot != 0;
@@ -43,7 +34,7 @@ std::filesystem::path free_destination(const std::filesystem::path& folder,
     const std::string suffix = has_suffix ? name.substr(dot) : std::string();
     for (unsigned long n = 1;; ++n) {
         candidate = folder / (stem + "_" + std::to_string(n) + suffix);
-        if (!entry_exists(candidate))
+        if (!names_anything(candidate))
             return candidate;
     }
 }

@@ -49,12 +49,6 @@ bool path_exists(const std::filesystem::path& path) {
     return std::filesystem::exists(path, error);
 }
 
-bool names_anything(const std::filesystem::path& path) {
-    std::error_code error;
-    return std::filesystem::symlink_status(path, error).type() !=
-           std::filesystem::file_type::not_found;
-}
-
 Bytes encrypt_manifest(const VaultManifest& manifest, ByteView dek, const std::string& vault_id) {
     const std::string plaintext = dump_json_line(manifest.to_dict());
     const std::string associated_data = "MANIFEST:" + vault_id;

@@ -26,6 +26,15 @@ struct CliResult {
     std::string err;
 };
 
+// A fresh folder under the system's temporary folder.
+inline std::filesystem::path make_temp_dir() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "ferrolume-cli-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
 inline std::string read_file_text(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -42,13 +42,6 @@ std::string pseudo_random_bytes(std::size_t size, unsigned seed) {
     return bytes;
 }
 
-fs::path make_temp_dir() {
-    std::string pattern = (fs::temp_directory_path() / "ferrolume-cli-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);

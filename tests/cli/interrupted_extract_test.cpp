@@ -23,13 +23,6 @@ const std::string PASSWORD = "clave del baul";
 // Big enough that decrypting it takes a while after the output is opened.
 constexpr std::size_t LARGE_SIZE = std::size_t{96} << 20;
 
-fs::path make_temp_dir() {
-    std::string pattern = (fs::temp_directory_path() / "ferrolume-cli-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
 struct Vault {
     fs::path root;
     std::string large_id;

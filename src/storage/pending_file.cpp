@@ -69,8 +69,10 @@ int rename_no_replace(const std::filesystem::path& from, const std::filesystem::
     const int error_number = errno;
     if (error_number != EINVAL && error_number != ENOSYS && error_number != EOPNOTSUPP)
         return error_number;
-    if (::access(to.c_str(), F_OK) == 0 || errno != ENOENT)
+    if (::access(to.c_str(), F_OK) == 0)
         return EEXIST;
+    if (errno != ENOENT)
+        return errno;
     return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 

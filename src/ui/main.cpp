@@ -4,6 +4,7 @@
 #include "ui/app.h"
 #include "ui/application_identity.h"
 #include "ui/platform_dpi.h"
+#include "ui/qt_translations.h"
 #include "ui/single_instance.h"
 #include "utils/process_hardening.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ferrolume"));
     ferrolume::apply_application_identity();
+    ferrolume::install_spanish_qt_translations(application);
 
     ferrolume::SingleInstance instance(ferrolume::DEFAULT_CONFIG_DIR());
     if (!instance.try_become_primary()) {

@@ -91,6 +91,7 @@ QString filled_button_style(const char* fill, const char* hover, int radius) {
                "QPushButton { background-color: %1; color: %3; border: none; border-radius: %4px;"
                " padding: 0px 12px; }"
                " QPushButton:hover { background-color: %2; }"
+               " QPushButton:focus { border: 2px solid %3; }"
                " QPushButton:disabled { color: %5; }")
         .arg(q(fill), q(hover), q(TEXT_LIGHT_PRIMARY))
         .arg(radius)
@@ -101,9 +102,11 @@ QString outline_button_style(const char* border, const char* hover, int radius) 
     return QStringLiteral(
                "QPushButton { background-color: transparent; color: %3; border: 1px solid %1;"
                " border-radius: %4px; padding: 0px 12px; }"
-               " QPushButton:hover { background-color: %2; }")
+               " QPushButton:hover { background-color: %2; }"
+               " QPushButton:focus { border: 2px solid %5; }")
         .arg(q(border), q(hover), q(TEXT_LIGHT_PRIMARY))
-        .arg(radius);
+        .arg(radius)
+        .arg(q(ACCENT_CYAN));
 }
 
 QString text_style(const char* colour) {

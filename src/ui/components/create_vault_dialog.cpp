@@ -18,6 +18,7 @@
 #include "ui/components/dialogs.h"
 #include "ui/components/secret_entry.h"
 #include "ui/components/strength_meter.h"
+#include "ui/components/tick_box.h"
 #include "ui/components/vault_dialog_parts.h"
 #include "ui/theme.h"
 #include "ui/views/path_text.h"
@@ -106,8 +107,9 @@ CreateVaultDialog::CreateVaultDialog(QWidget* parent, VaultCreatedCallback on_va
                             true, QStringLiteral("Contraseña Maestra del Baúl"));
     connect(pwd_entry_, &QLineEdit::textChanged, this, [this] { _on_password_change(); });
     pwd_row->addWidget(pwd_entry_, 1);
-    btn_show_pwd_ = new QCheckBox(QStringLiteral("Ver"));
+    btn_show_pwd_ = new TickBox(QStringLiteral("Ver"));
     btn_show_pwd_->setObjectName(QStringLiteral("btn_show_pwd"));
+    btn_show_pwd_->setAccessibleName(QStringLiteral("Mostrar contraseñas"));
     btn_show_pwd_->setFixedWidth(50);
     btn_show_pwd_->setFont(Theme::default_font(12));
     btn_show_pwd_->setStyleSheet(Theme::checkbox_style());

@@ -16,6 +16,7 @@
 #include "crypto/exceptions.h"
 #include "ui/components/elided_label.h"
 #include "ui/components/secret_entry.h"
+#include "ui/components/tick_box.h"
 #include "ui/theme.h"
 
 namespace ferrolume {
@@ -162,8 +163,9 @@ void LockedView::_build() {
                                   Theme::default_font(13), true,
                                   QStringLiteral("Contraseña maestra de %1").arg(vault_name));
     row->addWidget(pwd_entry, 1);
-    btn_show_pwd = new QCheckBox(QStringLiteral("Ver"), card);
+    btn_show_pwd = new TickBox(QStringLiteral("Ver"), card);
     btn_show_pwd->setObjectName(QStringLiteral("chk_show_pwd"));
+    btn_show_pwd->setAccessibleName(QStringLiteral("Mostrar contraseña"));
     btn_show_pwd->setFixedWidth(SHOW_BOX_WIDTH);
     btn_show_pwd->setFont(Theme::default_font(11));
     btn_show_pwd->setStyleSheet(Theme::checkbox_style());

@@ -2,12 +2,14 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <array>
 
@@ -95,12 +97,26 @@ class OptionMenu : public QComboBox {
     }
 };
 
-// A vault card: a left press anywhere on it except on its remove button selects the vault.
+// A vault card: a left press anywhere on it except on its remove button
+// selects the vault; so do Return, Enter and Space while it has the focus
+// (Tab reaches every card, then its remove button).
 class VaultCard : public QFrame {
   public:
-    VaultCard(std::function<void()> on_press) : on_press_(std::move(on_press)) {}
+    VaultCard(std::function<void()> on_press) : on_press_(std::move(on_press)) {
+        setFocusPolicy(Qt::StrongFocus);
+    }
 
   protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && on_press_) {
+            event->accept();
+            on_press_();
+            return;
+        }
+        QFrame::keyPressEvent(event);
+    }
+
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && on_press_) {
             event->accept();
@@ -180,6 +196,7 @@ void SidebarView::_build_actions() {
 
     auto* create = new QPushButton(QStringLiteral("+ Nuevo Baúl"));
     create->setObjectName(QStringLiteral("btn_new_vault"));
+    create->setAccessibleName(QStringLiteral("Nuevo baúl"));
     create->setFont(Theme::font(12, true));
     create->setFixedHeight(34);
     create->setCursor(Qt::PointingHandCursor);
@@ -194,6 +211,7 @@ void SidebarView::_build_actions() {
 
     auto* open = new QPushButton(QStringLiteral("📂 Abrir Existente..."));
     open->setObjectName(QStringLiteral("btn_open_vault"));
+    open->setAccessibleName(QStringLiteral("Abrir un baúl existente"));
     open->setFont(Theme::font(11));
     open->setFixedHeight(32);
     open->setCursor(Qt::PointingHandCursor);
@@ -246,6 +264,11 @@ void SidebarView::_build_bottom_box(const std::string& current_theme, int curren
     lock_all->setFont(Theme::font(11, true));
     lock_all->setFixedHeight(32);
     lock_all->setCursor(Qt::PointingHandCursor);
+    lock_all->setToolTip(QStringLiteral("Bloquear todos los baúles (Ctrl+Shift+L)"));
+    lock_all->setAccessibleName(QStringLiteral("Bloquear todos los baúles"));
+    auto* lock_all_keys = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), this);
+    lock_all_keys->setContext(Qt::WindowShortcut);
+    connect(lock_all_keys, &QShortcut::activated, lock_all, &QPushButton::click);
     lock_all->setStyleSheet(Theme::filled_button_style(Theme::DANGER, Theme::DANGER_HOVER));
     connect(lock_all, &QPushButton::clicked, this, [this] {
         if (on_lock_all_clicked_) {
@@ -261,6 +284,7 @@ void SidebarView::_build_bottom_box(const std::string& current_theme, int curren
 
     auto_lock_opt_ = new OptionMenu();
     auto_lock_opt_->setObjectName(QStringLiteral("autolock_menu"));
+    auto_lock_opt_->setAccessibleName(QStringLiteral("Auto-bloqueo por inactividad"));
     auto_lock_opt_->setFixedHeight(28);
     auto_lock_opt_->setFont(Theme::default_font(11));
     auto_lock_opt_->setStyleSheet(QString::fromLatin1(OPTION_MENU_STYLE));
@@ -283,6 +307,7 @@ void SidebarView::_build_bottom_box(const std::string& current_theme, int curren
     const bool dark = current_theme == "dark";
     theme_switch_ = new ToggleSwitch(dark ? QStringLiteral("Oscuro") : QStringLiteral("Claro"));
     theme_switch_->setObjectName(QStringLiteral("theme_switch"));
+    theme_switch_->setAccessibleName(QStringLiteral("Tema visual oscuro"));
     theme_switch_->setFont(Theme::default_font(10));
     theme_switch_->setChecked(dark);
     connect(theme_switch_, &ToggleSwitch::clicked, this, [this] { _handle_theme_toggle(); });
@@ -376,9 +401,16 @@ QWidget* SidebarView::_build_vault_card(const VaultRegistryItem& item, bool acti
     });
     card->setObjectName(QStringLiteral("vault_card_%1").arg(QString::fromStdString(item.id)));
     card->setCursor(Qt::PointingHandCursor);
-    card->setStyleSheet(active ? Theme::frame_style(card->objectName(), Theme::CARD_HOVER_DARK, 8,
-                                                    1, Theme::ACCENT_CYAN)
-                               : Theme::frame_style(card->objectName(), "transparent", 8));
+    card->setStyleSheet((active ? Theme::frame_style(card->objectName(), Theme::CARD_HOVER_DARK, 8,
+                                                     1, Theme::ACCENT_CYAN)
+                                : Theme::frame_style(card->objectName(), "transparent", 8)) +
+                        QStringLiteral(" QFrame#%1:focus { border: 2px solid %2; }")
+                            .arg(card->objectName(), q(Theme::TEXT_LIGHT_PRIMARY)));
+    const QString vault_name = QString::fromStdString(item.name);
+    card->setAccessibleName(QStringLiteral("Baúl %1").arg(vault_name));
+    card->setAccessibleDescription(
+        (unlocked ? QStringLiteral("Desbloqueado") : QStringLiteral("Bloqueado")) +
+        (active ? QStringLiteral(", abierto en el área de trabajo") : QString()));
     card->setProperty("active", active);
     card->setProperty("unlocked", unlocked);
 
@@ -414,10 +446,14 @@ QWidget* SidebarView::_build_vault_card(const VaultRegistryItem& item, bool acti
     remove->setFixedSize(20, 20);
     remove->setFont(Theme::default_font(10));
     remove->setCursor(Qt::PointingHandCursor);
-    remove->setStyleSheet(QStringLiteral("QPushButton { background-color: transparent; color: %1;"
-                                         " border: none; border-radius: 4px; padding: 0px; }"
-                                         " QPushButton:hover { background-color: %2; }")
-                              .arg(q(Theme::TEXT_LIGHT_MUTED), q(Theme::DANGER)));
+    remove->setAccessibleName(QStringLiteral("Desvincular %1").arg(vault_name));
+    remove->setToolTip(Theme::plain_tooltip(QStringLiteral("Desvincular %1").arg(vault_name)));
+    remove->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: transparent; color: %1;"
+                       " border: none; border-radius: 4px; padding: 0px; }"
+                       " QPushButton:hover { background-color: %2; }"
+                       " QPushButton:focus { border: 1px solid %3; }")
+            .arg(q(Theme::TEXT_LIGHT_MUTED), q(Theme::DANGER), q(Theme::TEXT_LIGHT_PRIMARY)));
     connect(remove, &QPushButton::clicked, this, [this, vault_id] {
         if (on_remove_vault_clicked_) {
             on_remove_vault_clicked_(vault_id);

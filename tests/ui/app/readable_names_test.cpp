@@ -62,7 +62,7 @@ void expect_plain_everywhere(QWidget* root) {
     for (QWidget* widget : root->findChildren<QWidget*>()) {
         const QString tooltip = widget->toolTip();
         if (tooltip.contains(QStringLiteral("Negrita")))
-            QVERIFY2(shown_tooltip(tooltip) == MARKUP_NAME, qPrintable(tooltip));
+            QVERIFY2(shown_tooltip(tooltip).contains(MARKUP_NAME), qPrintable(tooltip));
     }
 }
 

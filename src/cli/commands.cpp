@@ -17,6 +17,7 @@
 #include "cli/usage_error.h"
 #include "crypto/envelope.h"
 #include "crypto/exceptions.h"
+#include "crypto/kdf.h"
 #include "crypto/password_rule.h"
 #include "storage/vault_manager.h"
 #include "utils/errors.h"
@@ -54,11 +55,18 @@ void require_master_password_length(const SecretText& password) {
     }
 }
 
+// Reads the header and, before any password is asked, says so when its key
+// derivation will keep the program busy for long.
+void warn_of_costly_derivation(VaultManager& manager) {
+    if (const auto notice = manager.costly_unlock_notice())
+        std::cerr << *notice << '\n';
+}
+
 // The header is read before the password is asked, so a folder that holds
 // no vault is refused without making the user type anything.
 std::unique_ptr<VaultManager> open_unlocked(const std::string& vault_dir) {
     auto manager = std::make_unique<VaultManager>(vault_dir);
-    manager->load_header();
+    warn_of_costly_derivation(*manager);
     PasswordInput input;
     const SecretText password = input.read(PROMPT_PASSWORD);
     manager->unlock(password);
@@ -84,20 +92,21 @@ std::string json_text_member(const Json& object, const char* key) {
 }
 
 std::string kdf_summary(const Json& kdf) {
-    if (!kdf.is_object())
-        return "-";
-    std::string costs;
-    for (auto it = kdf.begin(); it != kdf.end(); ++it) {
-        if (it.key() == "algorithm" || it.key() == "salt")
-            continue;
-        if (!costs.empty())
-            costs += ", ";
-        costs += printable(it.key()) + "=" + printable(it->dump());
-        if (it.key() == "memory_cost")
-            costs += " KiB";
+    try {
+        const KdfParameters parameters = read_kdf_parameters(kdf);
+        if (parameters.algorithm == KdfAlgorithm::Pbkdf2Sha256) {
+            return "pbkdf2-sha256 (iterations=" + std::to_string(parameters.iterations) +
+                   ", length=" + std::to_string(parameters.length) + ")";
+        }
+        return "argon2id (time_cost=" + std::to_string(parameters.time_cost) +
+               ", memory_cost=" + std::to_string(parameters.memory_cost) +
+               " KiB, parallelism=" + std::to_string(parameters.parallelism) +
+               ", length=" + std::to_string(parameters.length) + ")";
+    } catch (const KeyNotFoundError& error) {
+        return "no válido: falta " + printable(error.what());
+    } catch (const std::exception& error) {
+        return "no válido: " + printable(error.what());
     }
-    const std::string algorithm = json_text_member(kdf, "algorithm");
-    return costs.empty() ? algorithm : algorithm + " (" + costs + ")";
 }
 
 int run_create(const CommandLine& line) {
@@ -115,7 +124,7 @@ int run_create(const CommandLine& line) {
     require_master_password_length(password);
     const auto manager = VaultManager::create_new_vault(vault_dir, name, password);
     std::cout << "Baúl creado en " << printable(manager->vault_path().string()) << '\n'
-              << "ID del baúl: " << manager->vault_id().value_or("-") << '\n';
+              << "ID del baúl: " << printable(manager->vault_id().value_or("-")) << '\n';
     return STATUS_SUCCESS;
 }
 
@@ -132,6 +141,8 @@ int run_info(const CommandLine& line) {
               << "Creado: " << json_text_member(header, "created_at") << '\n'
               << "Actualizado: " << json_text_member(header, "updated_at") << '\n'
               << "KDF: " << kdf_summary(header.value("kdf", Json())) << '\n';
+    if (const auto notice = manager.costly_unlock_notice())
+        std::cout << *notice << '\n';
     return STATUS_SUCCESS;
 }
 
@@ -142,14 +153,15 @@ int run_ls(const CommandLine& line) {
         Json entries = Json::array();
         for (const FileEntry& entry : files)
             entries.push_back(entry.to_dict());
-        std::cout << entries.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+        std::cout << printable_json(entries) << '\n';
         return STATUS_SUCCESS;
     }
     for (const FileEntry& entry : files) {
-        std::cout << entry.id << '\t' << format_bytes(static_cast<double>(entry.original_size))
-                  << '\t' << format_bytes(static_cast<double>(entry.encrypted_size)) << '\t'
-                  << format_iso_date(entry.added_at) << '\t' << printable(entry.original_name)
-                  << '\n';
+        std::cout << printable(entry.id) << '\t'
+                  << format_bytes(static_cast<double>(entry.original_size)) << '\t'
+                  << format_bytes(static_cast<double>(entry.encrypted_size)) << '\t'
+                  << printable(format_iso_date(entry.added_at)) << '\t'
+                  << printable(entry.original_name) << '\n';
     }
     return STATUS_SUCCESS;
 }
@@ -173,7 +185,7 @@ int run_add(const CommandLine& line) {
         try {
             const FileEntry entry = manager->import_file(source, shred, progress_for(progress));
             progress.clear();
-            std::cout << entry.id << '\t' << printable(entry.original_name) << '\n';
+            std::cout << printable(entry.id) << '\t' << printable(entry.original_name) << '\n';
             if (shred && still_exists(source)) {
                 std::cerr << "Error en " << printable(source)
                           << ": el archivo se guardó, pero no se pudo destruir el original.\n";
@@ -229,7 +241,7 @@ int run_rm(const CommandLine& line) {
 
 int run_passwd(const CommandLine& line) {
     VaultManager manager(line.operands[0]);
-    manager.load_header();
+    warn_of_costly_derivation(manager);
     PasswordInput input;
     const SecretText old_password = input.read(PROMPT_OLD_PASSWORD);
     const SecretText new_password = input.read_new(PROMPT_NEW_PASSWORD, PROMPT_REPEAT_PASSWORD);

@@ -2,23 +2,32 @@
 
 #include <cstdio>
 
+#include "utils/utf8.h"
+
 namespace ferrolume::cli {
 namespace {
 
-bool is_control(unsigned char c) {
-    return c < 0x20 || c == 0x7f;
+// C0 controls, DEL and the C1 controls U+0080 to U+009F (CSI and OSC among
+// them, which some terminals obey).
+bool is_control(char32_t c) {
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f);
 }
 
-// U+0080 to U+009F in UTF-8: C1 controls, which some terminals obey (CSI).
-bool starts_c1_control(std::string_view text, std::size_t i) {
-    return i + 1 < text.size() && static_cast<unsigned char>(text[i]) == 0xc2 &&
-           static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-           static_cast<unsigned char>(text[i + 1]) <= 0x9f;
+// Embedding, override and isolate marks reorder what follows them, so a
+// listed name could show another extension or hide the columns after it.
+bool is_bidi_control(char32_t c) {
+    return (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
 }
 
-void append_escape(std::string& out, unsigned char byte) {
+void append_byte_escape(std::string& out, unsigned char byte) {
     char escaped[8];
     std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+    out += escaped;
+}
+
+void append_code_point_escape(std::string& out, char32_t c) {
+    char escaped[12];
+    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
     out += escaped;
 }
 
@@ -27,16 +36,67 @@ void append_escape(std::string& out, unsigned char byte) {
 std::string printable(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (starts_c1_control(text, i)) {
-            append_escape(out, byte);
-            append_escape(out, static_cast<unsigned char>(text[++i]));
-        } else if (is_control(byte)) {
-            append_escape(out, byte);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t start = i;
+        const std::optional<char32_t> c = decode_utf8(text, i);
+        if (!c) {
+            // Not UTF-8: a lone 0x9b would be CSI to an 8-bit terminal.
+            append_byte_escape(out, static_cast<unsigned char>(text[i++]));
+        } else if (is_control(*c)) {
+            for (std::size_t k = start; k < i; ++k)
+                append_byte_escape(out, static_cast<unsigned char>(text[k]));
+        } else if (is_bidi_control(*c)) {
+            append_code_point_escape(out, *c);
         } else {
-            out.push_back(text[i]);
+            out.append(text.substr(start, i - start));
         }
+    }
+    return out;
+}
+
+}  // namespace ferrolume::cli
+
+namespace ferrolume::cli {
+namespace {
+
+unsigned hex_unit(std::string_view text) {
+    return static_cast<unsigned>(std::stoul(std::string(text), nullptr, 16));
+}
+
+}  // namespace
+
+std::string printable_json(const Json& value) {
+    // The ASCII-only form escapes everything; characters that are safe on a
+    // terminal are then written back as UTF-8, so names stay readable.
+    const std::string ascii = dump_json_indented(value);
+    std::string out;
+    out.reserve(ascii.size());
+    for (std::size_t i = 0; i < ascii.size(); ++i) {
+        if (ascii[i] != '\\') {
+            out.push_back(ascii[i]);
+            continue;
+        }
+        if (ascii.compare(i, 2, "\\u") != 0) {
+            out.append(ascii, i, 2);  // \" \\ \n ...: kept as written
+            ++i;
+            continue;
+        }
+        char32_t c = hex_unit(std::string_view(ascii).substr(i + 2, 4));
+        std::size_t length = 6;
+        if (c >= 0xd800 && c <= 0xdbff && ascii.compare(i + 6, 2, "\\u") == 0) {
+            const unsigned low = hex_unit(std::string_view(ascii).substr(i + 8, 4));
+            if (low >= 0xdc00 && low <= 0xdfff) {
+                c = 0x10000 + ((c - 0xd800) << 10) + (low - 0xdc00);
+                length = 12;
+            }
+        }
+        if (c < 0xa0 || (c >= 0xd800 && c <= 0xdfff) || is_bidi_control(c)) {
+            out.append(ascii, i, length);
+        } else {
+            append_utf8(out, c);
+        }
+        i += length - 1;
     }
     return out;
 }

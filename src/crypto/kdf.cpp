@@ -21,13 +21,6 @@ constexpr std::string_view ALGORITHM_PBKDF2_SHA256 = "pbkdf2-sha256";
 const std::string ARGON2_FAILURE = "Fallo en la derivación de clave Argon2id: ";
 const std::string PBKDF2_FAILURE = "Fallo en la derivación de clave PBKDF2: ";
 
-void require_argon2() {
-    if (!HAS_ARGON2()) {
-        throw KeyDerivationError("La biblioteca " + std::string(ARGON2_LIBRARY_NAME) +
-                                 " no está disponible en este entorno.");
-    }
-}
-
 void require_min_salt(ByteView salt) {
     if (salt.size() < MIN_SALT_SIZE) {
         throw KeyDerivationError("El salt debe tener al menos 16 bytes.");
@@ -138,30 +131,14 @@ struct CostReader {
     }
 };
 
-SecureBuffer derive_from_argon2id_record(std::string_view password, const KdfParams& params,
-                                         ByteView salt) {
-    // The same order as derive_key_argon2id: availability, then the salt,
-    // and only then the costs.
-    require_argon2();
-    require_min_salt(salt);
-    const CostReader costs{params, "Argon2id", ARGON2_FAILURE};
-    const std::int64_t time_cost = costs.read("time_cost", ARGON2_DEFAULT_TIME_COST);
-    const std::int64_t memory_cost = costs.read("memory_cost", ARGON2_DEFAULT_MEMORY_COST);
-    const std::int64_t parallelism = costs.read("parallelism", ARGON2_DEFAULT_PARALLELISM);
-    const std::int64_t length = costs.read("length", DERIVED_KEY_LENGTH);
-    return derive_key_argon2id(password, salt, time_cost, memory_cost, parallelism, length);
-}
-
-SecureBuffer derive_from_pbkdf2_record(std::string_view password, const KdfParams& params,
-                                       ByteView salt) {
-    require_min_salt(salt);
-    const CostReader costs{params, "PBKDF2", PBKDF2_FAILURE};
-    const std::int64_t iterations = costs.read("iterations", PBKDF2_DEFAULT_ITERATIONS);
-    const std::int64_t length = costs.read("length", DERIVED_KEY_LENGTH);
-    return derive_key_pbkdf2(password, salt, iterations, length);
-}
-
 }  // namespace
+
+void require_argon2() {
+    if (!HAS_ARGON2()) {
+        throw KeyDerivationError("La biblioteca " + std::string(ARGON2_LIBRARY_NAME) +
+                                 " no está disponible en este entorno.");
+    }
+}
 
 Bytes generate_salt(std::size_t size) {
     return secure_random_bytes(size);
@@ -190,22 +167,62 @@ SecureBuffer derive_key_pbkdf2(std::string_view password, ByteView salt, std::in
                                      as_primitive_cost(length));
 }
 
-SecureBuffer derive_kek(std::string_view password, const KdfParams& kdf_params) {
-    if (!kdf_params.is_object()) {
+KdfParameters read_kdf_parameters(const KdfParams& record) {
+    if (!record.is_object()) {
         throw InvalidArgumentError("El registro KDF debe ser un objeto JSON, no " +
-                                   std::string(kdf_params.type_name()) + ".");
+                                   std::string(record.type_name()) + ".");
     }
-    const std::string algorithm = read_algorithm(kdf_params);
+    const std::string algorithm = read_algorithm(record);
+    KdfParameters parameters;
     // The salt is read before the algorithm is judged, so a record lacking it
     // reports the missing salt whatever it names.
-    const Bytes salt = read_salt(kdf_params);
+    parameters.salt = read_salt(record);
     if (algorithm == ALGORITHM_ARGON2ID) {
-        return derive_from_argon2id_record(password, kdf_params, salt);
+        // The same order as derive_key_argon2id: availability, then the salt,
+        // and only then the costs.
+        require_argon2();
+        require_min_salt(parameters.salt);
+        const CostReader costs{record, "Argon2id", ARGON2_FAILURE};
+        parameters.algorithm = KdfAlgorithm::Argon2id;
+        parameters.time_cost = costs.read("time_cost", ARGON2_DEFAULT_TIME_COST);
+        parameters.memory_cost = costs.read("memory_cost", ARGON2_DEFAULT_MEMORY_COST);
+        parameters.parallelism = costs.read("parallelism", ARGON2_DEFAULT_PARALLELISM);
+        parameters.length = costs.read("length", DERIVED_KEY_LENGTH);
+        return parameters;
     }
     if (algorithm == ALGORITHM_PBKDF2 || algorithm == ALGORITHM_PBKDF2_SHA256) {
-        return derive_from_pbkdf2_record(password, kdf_params, salt);
+        require_min_salt(parameters.salt);
+        const CostReader costs{record, "PBKDF2", PBKDF2_FAILURE};
+        parameters.algorithm = KdfAlgorithm::Pbkdf2Sha256;
+        parameters.iterations = costs.read("iterations", PBKDF2_DEFAULT_ITERATIONS);
+        parameters.length = costs.read("length", DERIVED_KEY_LENGTH);
+        return parameters;
     }
     throw KeyDerivationError("Algoritmo KDF no soportado: '" + algorithm + "'");
+}
+
+SecureBuffer derive_key(std::string_view password, const KdfParameters& parameters) {
+    if (parameters.algorithm == KdfAlgorithm::Argon2id) {
+        return derive_key_argon2id(password, parameters.salt, parameters.time_cost,
+                                   parameters.memory_cost, parameters.parallelism,
+                                   parameters.length);
+    }
+    return derive_key_pbkdf2(password, parameters.salt, parameters.iterations, parameters.length);
+}
+
+bool within_kdf_caps(const KdfParameters& parameters) noexcept {
+    const bool length_ok =
+        parameters.length >= MIN_DERIVED_KEY_LENGTH && parameters.length <= MAX_DERIVED_KEY_LENGTH;
+    if (parameters.algorithm == KdfAlgorithm::Argon2id) {
+        return length_ok && parameters.memory_cost <= ARGON2_MAX_MEMORY_COST &&
+               parameters.time_cost <= ARGON2_MAX_TIME_COST &&
+               parameters.parallelism <= ARGON2_MAX_PARALLELISM;
+    }
+    return length_ok && parameters.iterations <= PBKDF2_MAX_ITERATIONS;
+}
+
+SecureBuffer derive_kek(std::string_view password, const KdfParams& kdf_params) {
+    return derive_key(password, read_kdf_parameters(kdf_params));
 }
 
 KdfParams create_default_kdf_params() {

@@ -21,10 +21,14 @@ inline constexpr std::int64_t PBKDF2_DEFAULT_ITERATIONS = 600000;
 // A KDF record is read from a vault folder before anything in it can be
 // authenticated, so costs far beyond any real vault are refused before any
 // memory is allocated: a crafted header must not freeze or kill the program.
-inline constexpr std::int64_t ARGON2_MAX_MEMORY_COST = 4194304;  // KiB (4 GiB)
-inline constexpr std::int64_t ARGON2_MAX_TIME_COST = 64;
+// The bounds are what a desktop can bear (minutes at most, never more memory
+// than it has) while still above what this program and common peers write:
+// RFC 9106's 2 GiB single pass, password managers' up to 1 GiB and 10 passes,
+// PBKDF2 at several million iterations.
+inline constexpr std::int64_t ARGON2_MAX_MEMORY_COST = 2097152;  // KiB (2 GiB)
+inline constexpr std::int64_t ARGON2_MAX_TIME_COST = 16;
 inline constexpr std::int64_t ARGON2_MAX_PARALLELISM = 64;
-inline constexpr std::int64_t PBKDF2_MAX_ITERATIONS = 100000000;
+inline constexpr std::int64_t PBKDF2_MAX_ITERATIONS = 10000000;
 inline constexpr std::int64_t MIN_DERIVED_KEY_LENGTH = 16;
 inline constexpr std::int64_t MAX_DERIVED_KEY_LENGTH = 64;
 
@@ -48,6 +52,37 @@ SecureBuffer derive_key_argon2id(std::string_view password, ByteView salt,
 SecureBuffer derive_key_pbkdf2(std::string_view password, ByteView salt,
                                std::int64_t iterations = PBKDF2_DEFAULT_ITERATIONS,
                                std::int64_t length = DERIVED_KEY_LENGTH);
+
+enum class KdfAlgorithm { Argon2id, Pbkdf2Sha256 };
+
+// A KDF parameter record read once into typed values; absent costs hold
+// their defaults. Only the members of `algorithm` are meaningful.
+struct KdfParameters {
+    KdfAlgorithm algorithm = KdfAlgorithm::Argon2id;
+    Bytes salt;
+    std::int64_t time_cost = ARGON2_DEFAULT_TIME_COST;
+    std::int64_t memory_cost = ARGON2_DEFAULT_MEMORY_COST;  // KiB
+    std::int64_t parallelism = ARGON2_DEFAULT_PARALLELISM;
+    std::int64_t iterations = PBKDF2_DEFAULT_ITERATIONS;
+    std::int64_t length = DERIVED_KEY_LENGTH;
+};
+
+// Reads a record with every check that precedes the derivation itself, in
+// the order derive_kek reports them: not an object or `algorithm` not text
+// (InvalidArgumentError), no `salt` (KeyNotFoundError), salt not hex
+// (InvalidArgumentError), Argon2 unavailable, salt too short, unsupported
+// algorithm or a cost that is not an integer (KeyDerivationError).
+KdfParameters read_kdf_parameters(const KdfParams& record);
+
+// Derives with typed parameters; the costs are bounded as in the derive_key_*
+// functions.
+SecureBuffer derive_key(std::string_view password, const KdfParameters& parameters);
+
+// Whether every cost is within the bounds above, so a derivation is tried.
+bool within_kdf_caps(const KdfParameters& parameters) noexcept;
+
+// Raises KeyDerivationError when libargon2 cannot be used.
+void require_argon2();
 
 // Derives the key a record describes (the KEK of a vault header).
 SecureBuffer derive_kek(std::string_view password, const KdfParams& kdf_params);

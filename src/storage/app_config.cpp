@@ -182,20 +182,10 @@ bool is_blank_json(const Json& value) {
     return false;
 }
 
-Bytes salt_of(const Json& kdf) {
-    if (!kdf.is_object())
-        throw InvalidArgumentError("El registro KDF del PIN no es un objeto.");
-    const auto salt = kdf.find("salt");
-    if (salt == kdf.end())
-        throw KeyNotFoundError("salt");
-    if (!salt->is_string())
-        throw InvalidArgumentError("El salt del PIN debe ser texto.");
-    return from_hex(salt->get_ref<const std::string&>());
-}
-
-std::string pin_hash_hex(std::string_view pin, ByteView salt) {
-    // Always the default costs: the record's cost members are informative only.
-    const SecureBuffer hash = derive_key_argon2id(pin, salt);
+// The PIN derives with the costs its record states, as a vault unlocks with
+// its header's: raising the defaults later must not lock anyone out.
+std::string pin_hash_hex(std::string_view pin, const KdfParameters& parameters) {
+    const SecureBuffer hash = derive_key(pin, parameters);
     return to_hex(hash.view());
 }
 
@@ -263,9 +253,11 @@ void AppConfig::set_app_pin(const SecretText& pin) {
         save();
         return;
     }
+    // A PIN is short: only Argon2id's memory cost makes guessing it dear, so
+    // no PIN is set without it.
+    require_argon2();
     KdfParams kdf = create_default_kdf_params();
-    const Bytes salt = from_hex(kdf.at("salt").get<std::string>());
-    std::string hash = pin_hash_hex(pin.view(), salt);
+    std::string hash = pin_hash_hex(pin.view(), read_kdf_parameters(kdf));
     Json record = Json::object();
     record["kdf"] = std::move(kdf);
     record["hash"] = std::move(hash);
@@ -283,10 +275,10 @@ bool AppConfig::verify_app_pin(const SecretText& pin) const {
     // A record without both parts guards nothing, as when no PIN is set.
     if (is_blank_json(kdf) || is_blank_json(stored_hash))
         return true;
-    const Bytes salt = salt_of(kdf);
+    const KdfParameters parameters = read_kdf_parameters(kdf);
     if (!stored_hash.is_string())
         return false;
-    const std::string computed = pin_hash_hex(pin.view(), salt);
+    const std::string computed = pin_hash_hex(pin.view(), parameters);
     return constant_time_equals(as_bytes(computed),
                                 as_bytes(stored_hash.get_ref<const std::string&>()));
 }

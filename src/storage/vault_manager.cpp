@@ -8,6 +8,7 @@
 #include "crypto/cipher.h"
 #include "crypto/envelope.h"
 #include "crypto/exceptions.h"
+#include "crypto/kdf_cost_estimate.h"
 #include "storage/atomic_write.h"
 #include "storage/creation_undo.h"
 #include "storage/leftovers.h"
@@ -55,8 +56,16 @@ Bytes encrypt_manifest(const VaultManifest& manifest, ByteView dek, const std::s
     return encrypt_aes_gcm(dek, as_bytes(plaintext), as_bytes(associated_data));
 }
 
+// A header the reader would refuse must never replace one it accepts: the
+// size is checked before anything is written.
 void write_header(const std::filesystem::path& meta_file, const Json& header) {
-    atomic_write_bytes(meta_file, as_bytes(dump_json_indented(header)));
+    const std::string text = dump_json_indented(header);
+    if (text.size() > MAX_HEADER_FILE_SIZE) {
+        throw InvalidVaultHeaderError("La cabecera vault.meta ocuparía " +
+                                      std::to_string(text.size()) +
+                                      " bytes, más del límite de 1 MiB; no se ha modificado.");
+    }
+    atomic_write_bytes(meta_file, as_bytes(text));
 }
 
 [[noreturn]] void throw_integrity_error(const FileEntry& entry) {
@@ -133,6 +142,15 @@ const Json& VaultManager::load_header() {
     }
     header_ = std::move(header);
     return *header_;
+}
+
+std::optional<std::string> VaultManager::costly_unlock_notice() {
+    const Json& header = load_header();
+    try {
+        return costly_derivation_notice(read_kdf_parameters(header.at("kdf")));
+    } catch (const std::exception&) {
+        return std::nullopt;  // unlocking reports what is wrong with the record
+    }
 }
 
 void VaultManager::unlock(const SecretText& master_password) {

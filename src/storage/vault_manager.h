@@ -43,6 +43,9 @@ class VaultManager {
                                                           const SecretText& master_password);
 
     const Json& load_header();
+    // Reads the header; the notice to show before unlocking when its key
+    // derivation is expected to take long, or nothing.
+    std::optional<std::string> costly_unlock_notice();
     void unlock(const SecretText& master_password);
     void lock() noexcept;
     void change_password(const SecretText& old_password, const SecretText& new_password);

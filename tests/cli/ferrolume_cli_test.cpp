@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "cli/cli_process.h"
+#include "crypto/cipher.h"
 #include "crypto/password_rule_cases.h"
+#include "crypto/secret_text.h"
+#include "storage/vault_manager.h"
 #include "utils/json_text.h"
 
 namespace ferrolume::cli_test {
@@ -484,6 +487,88 @@ TEST_F(CliTest, ReleaseBuildRefusesCoreDumps) {
     EXPECT_EQ(session.finish(), 0) << session.transcript();
 }
 #endif
+
+}  // namespace
+}  // namespace ferrolume::cli_test
+
+namespace ferrolume::cli_test {
+namespace {
+
+// Whether text holds anything a terminal would obey: a C0 control other than
+// the listing's own tab and newline, DEL, a C1 control (raw or as UTF-8) or a
+// bidirectional override.
+bool holds_terminal_control(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7f)
+            return true;
+        if (byte >= 0x80 && byte <= 0x9f &&
+            (i == 0 || static_cast<unsigned char>(text[i - 1]) != 0xe2))
+            return true;
+        if (byte == 0xe2 && text.compare(i, 3, "\xe2\x80\xae") == 0)
+            return true;
+    }
+    return false;
+}
+
+struct ControlCase {
+    const char* name;
+    std::string text;
+};
+
+class CliEscapesStoredText : public CliTest, public ::testing::WithParamInterface<ControlCase> {};
+
+// A crafted manifest (written by anyone holding the key) puts the control in
+// the entry's id, its unreadable date and its name.
+TEST_P(CliEscapesStoredText, InEveryColumnOfLsAndLsJson) {
+    const fs::path vault = copy_of_base();
+    {
+        VaultManager manager(vault);
+        manager.unlock(SecretText::copy_of(PASSWORD));
+        const std::string associated_data = "MANIFEST:" + manager.vault_id().value();
+        const std::string encrypted = read_file_text(manager.manifest_file());
+        const Bytes plaintext = decrypt_aes_gcm(*manager.dek_for_testing(), as_bytes(encrypted),
+                                                as_bytes(associated_data));
+        Json manifest = parse_json(as_text(plaintext));
+        Json files = Json::object();
+        for (auto& [id, entry] : manifest.at("files").items()) {
+            entry["added_at"] = "ayer" + GetParam().text;
+            entry["original_name"] = "nombre" + GetParam().text;
+            files[id + GetParam().text] = entry;
+        }
+        manifest["files"] = files;
+        const Bytes sealed =
+            encrypt_aes_gcm(*manager.dek_for_testing(), as_bytes(dump_json_line(manifest)),
+                            as_bytes(associated_data));
+        write_file_text(manager.manifest_file(), std::string(as_text(sealed)));
+    }
+    const CliResult listed = cli({"ls", vault.string()});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_FALSE(holds_terminal_control(listed.out)) << listed.out;
+    EXPECT_NE(listed.out.find("ayer\\"), std::string::npos) << listed.out;
+    const CliResult as_json = cli({"ls", vault.string(), "--json"});
+    ASSERT_EQ(as_json.status, 0) << as_json.err;
+    EXPECT_FALSE(holds_terminal_control(as_json.out)) << as_json.out;
+    const Json entries = parse_json(as_json.out);
+    EXPECT_EQ(entries.at(0).at("original_name"), "nombre" + GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, CliEscapesStoredText,
+                         ::testing::Values(ControlCase{"c0_line_break", "\r\nFALSO\t0 B"},
+                                           ControlCase{"escape_clear_screen", "\x1b[2J"},
+                                           ControlCase{"osc_52_clipboard",
+                                                       "\x1b]52;c;ZWNobyBoaQ==\x07"},
+                                           ControlCase{"delete", "\x7f"},
+                                           ControlCase{"c1_csi",
+                                                       "\xc2\x9b"
+                                                       "2J"},
+                                           ControlCase{"raw_byte_csi",
+                                                       "\x9b"
+                                                       "2J"},
+                                           ControlCase{"bidi_override",
+                                                       "\xe2\x80\xae"
+                                                       "fdp.exe"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ferrolume::cli_test

@@ -355,23 +355,31 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     HostileCosts, FailingRecordTest,
     ::testing::Values(
-        FailingRecord{"memory_just_above_4GiB", with(small_argon2_record(), "memory_cost", 4194305),
+        FailingRecord{"memory_just_above_2GiB", with(small_argon2_record(), "memory_cost", 2097153),
                       "KeyDerivationError",
-                      "Parámetros de derivación Argon2id rechazados: 'memory_cost' vale 4194305 y "
-                      "el máximo admitido es 4194304."},
+                      "Parámetros de derivación Argon2id rechazados: 'memory_cost' vale 2097153 y "
+                      "el máximo admitido es 2097152."},
+        FailingRecord{"memory_4GiB", with(small_argon2_record(), "memory_cost", 4194304),
+                      "KeyDerivationError",
+                      "Parámetros de derivación Argon2id rechazados: 'memory_cost' vale 4194304 y "
+                      "el máximo admitido es 2097152."},
         FailingRecord{"memory_one_TiB",
                       with(small_argon2_record(), "memory_cost", std::int64_t{1} << 30),
                       "KeyDerivationError",
                       "Parámetros de derivación Argon2id rechazados: 'memory_cost' vale "
-                      "1073741824 y el máximo admitido es 4194304."},
+                      "1073741824 y el máximo admitido es 2097152."},
         FailingRecord{"memory_beyond_64_bits",
                       with(small_argon2_record(), "memory_cost", UINT64_MAX), "KeyDerivationError",
                       "Parámetros de derivación Argon2id rechazados: 'memory_cost' vale "
                       "18446744073709551615, fuera de los límites admitidos."},
-        FailingRecord{"time_cost_65", with(small_argon2_record(), "time_cost", 65),
+        FailingRecord{"time_cost_17", with(small_argon2_record(), "time_cost", 17),
                       "KeyDerivationError",
-                      "Parámetros de derivación Argon2id rechazados: 'time_cost' vale 65 y el "
-                      "máximo admitido es 64."},
+                      "Parámetros de derivación Argon2id rechazados: 'time_cost' vale 17 y el "
+                      "máximo admitido es 16."},
+        FailingRecord{"time_cost_64", with(small_argon2_record(), "time_cost", 64),
+                      "KeyDerivationError",
+                      "Parámetros de derivación Argon2id rechazados: 'time_cost' vale 64 y el "
+                      "máximo admitido es 16."},
         FailingRecord{"time_cost_years", with(small_argon2_record(), "time_cost", 4294967295u),
                       "KeyDerivationError",
                       "Parámetros de derivación Argon2id rechazados: 'time_cost' vale…"},
@@ -395,10 +403,14 @@ INSTANTIATE_TEST_SUITE_P(
                       "KeyDerivationError",
                       "Parámetros de derivación Argon2id rechazados: 'length' vale -1 y debe "
                       "estar entre 16 y 64."},
-        FailingRecord{"pbkdf2_iterations_above_100_million",
-                      with(pbkdf2_record("pbkdf2"), "iterations", 100000001), "KeyDerivationError",
-                      "Parámetros de derivación PBKDF2 rechazados: 'iterations' vale 100000001 y "
-                      "el máximo admitido es 100000000."},
+        FailingRecord{"pbkdf2_iterations_above_10_million",
+                      with(pbkdf2_record("pbkdf2"), "iterations", 10000001), "KeyDerivationError",
+                      "Parámetros de derivación PBKDF2 rechazados: 'iterations' vale 10000001 y "
+                      "el máximo admitido es 10000000."},
+        FailingRecord{"pbkdf2_iterations_100_million",
+                      with(pbkdf2_record("pbkdf2"), "iterations", 100000000), "KeyDerivationError",
+                      "Parámetros de derivación PBKDF2 rechazados: 'iterations' vale 100000000 y "
+                      "el máximo admitido es 10000000."},
         FailingRecord{"pbkdf2_length_65", with(pbkdf2_record("pbkdf2"), "length", 65),
                       "KeyDerivationError",
                       "Parámetros de derivación PBKDF2 rechazados: 'length' vale 65 y debe estar "

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "crypto/exceptions.h"
+#include "crypto/kdf.h"
 #include "crypto/kdf_testing.h"
 #include "utils/errors.h"
+#include "utils/hex.h"
 
 namespace ferrolume {
 namespace {
@@ -498,6 +500,24 @@ TEST_F(AppPinTest, EmptyPinRemovesRecord) {
     EXPECT_NE(read_text(other / "config.json").find("\"app_auth\": null"), std::string::npos);
     EXPECT_TRUE(AppConfig(other).verify_app_pin(SecretText::copy_of("whatever")));
     fs::remove_all(other);
+}
+
+TEST_F(ConfigDirTest, PinDerivesWithTheCostsItsRecordStates) {
+    const Bytes salt(16, 0x5a);
+    const std::string hash = to_hex(derive_key_argon2id("2468", salt, 1, 256, 1, 32).view());
+    AppConfig config(dir_);
+    config.app_auth = {{"kdf",
+                        {{"algorithm", "argon2id"},
+                         {"salt", to_hex(salt)},
+                         {"time_cost", 1},
+                         {"memory_cost", 256},
+                         {"parallelism", 1},
+                         {"length", 32}}},
+                       {"hash", hash}};
+    EXPECT_TRUE(config.verify_app_pin(SecretText::copy_of("2468")));
+    EXPECT_FALSE(config.verify_app_pin(SecretText::copy_of("2469")));
+    config.app_auth["kdf"]["memory_cost"] = ARGON2_MAX_MEMORY_COST + 1;
+    EXPECT_THROW(config.verify_app_pin(SecretText::copy_of("2468")), KeyDerivationError);
 }
 
 TEST_F(ConfigDirTest, PinFailsWithoutArgon2AndChangesNothing) {

@@ -326,6 +326,25 @@ TEST_F(VaultManagerTest, NullManifestDatesAreAccepted) {
     EXPECT_TRUE(manager->is_unlocked());
 }
 
+// A header just under the reader's 1 MiB limit grows by `updated_at` when the
+// password changes: the change must fail before the readable header is lost.
+TEST_F(VaultManagerTest, ChangePasswordNeverWritesAHeaderTooLargeToRead) {
+    auto manager = copy_of("vault_a");
+    Json header = Json::parse(read_file(manager->meta_file()));
+    const std::size_t size = dump_json_indented(header).size();
+    header["extra"] = std::string((std::size_t{1} << 20) - size - 30, 'x');
+    const std::string meta = dump_json_indented(header);
+    ASSERT_LE(meta.size(), std::size_t{1} << 20);
+    write_file(manager->meta_file(), meta);
+
+    EXPECT_THROW(manager->change_password(SecretText::copy_of(PASSWORD),
+                                          SecretText::copy_of("nueva-clave-456")),
+                 InvalidVaultHeaderError);
+    EXPECT_EQ(read_file(manager->meta_file()), meta);
+    manager->unlock(SecretText::copy_of(PASSWORD));
+    EXPECT_TRUE(manager->is_unlocked());
+}
+
 TEST_F(VaultManagerTest, ChangePasswordKeepsManifestAndPayloadsReadable) {
     auto manager = unlocked_copy();
     write_file(dir_ / "informe.pdf", "contenido del informe");

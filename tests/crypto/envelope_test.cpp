@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"kdf_hostile_memory", set_in("kdf", "memory_cost", 1099511627776),
                    "InvalidPasswordError",
                    "Error al derivar la clave: Parámetros de derivación Argon2id rechazados: "
-                   "'memory_cost' vale 1099511627776 y el máximo admitido es 4194304."},
+                   "'memory_cost' vale 1099511627776 y el máximo admitido es 2097152."},
         HeaderCase{"kdf_length_16_is_an_aes_key_error", set_in("kdf", "length", 16),
                    "InvalidArgumentError", "La clave AES debe ser de 32 bytes."}),
     [](const auto& info) { return info.param.name; });

@@ -64,6 +64,16 @@ bool folder_holds_vault(const std::string& path_text) {
            std::filesystem::is_regular_file(folder / META_FILENAME, ec);
 }
 
+// The locked view warns before an unlock that would block for a long time; a
+// header that cannot be read shows nothing here, unlocking reports it.
+QString costly_unlock_notice(VaultManager& manager) {
+    try {
+        return q(manager.costly_unlock_notice().value_or(std::string()));
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
 }  // namespace
 
 FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir)
@@ -250,8 +260,11 @@ QWidget* FerrolumeApp::_vault_content(const VaultRegistryItem& item) {
         return new VaultView(
             workspace, manager, [this, id] { _lock_vault(id); }, [this] { _refresh_sidebar(); });
     }
-    return new LockedView(workspace, q(item.name), q(item.path),
-                          [this, id](const SecretText& password) { _unlock_vault(id, password); });
+    auto* view =
+        new LockedView(workspace, q(item.name), q(item.path),
+                       [this, id](const SecretText& password) { _unlock_vault(id, password); });
+    view->show_notice(costly_unlock_notice(*manager));
+    return view;
 }
 
 QWidget* FerrolumeApp::workspace_content() const {

@@ -148,6 +148,13 @@ void LockedView::_build() {
     content->addWidget(path, 0, Qt::AlignHCenter);
     content->addSpacing(20);
 
+    notice_label = make_label(card, "lbl_notice", QString(), Theme::font(11), Theme::WARNING);
+    notice_label->setWordWrap(true);
+    notice_label->setAlignment(Qt::AlignCenter);
+    notice_label->setFixedWidth(TEXT_WRAP);
+    notice_label->hide();
+    content->addWidget(notice_label, 0, Qt::AlignHCenter);
+
     QLabel* prompt =
         make_label(card, "lbl_prompt", QStringLiteral("Introduce la contraseña maestra:"),
                    Theme::font(12, true), Theme::TEXT_LIGHT_PRIMARY);
@@ -233,6 +240,12 @@ void LockedView::_attempt_unlock() {
 
 void LockedView::_toggle_show_pwd() {
     pwd_entry->setEchoMode(show_pwd_var ? QLineEdit::Normal : QLineEdit::Password);
+}
+
+void LockedView::show_notice(const QString& message) {
+    notice_label->setText(message.isEmpty() ? QString() : QStringLiteral("⏳ ") + message);
+    notice_label->setAccessibleName(notice_label->text());
+    notice_label->setVisible(!message.isEmpty());
 }
 
 void LockedView::show_error(const QString& message) {

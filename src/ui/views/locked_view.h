@@ -36,6 +36,9 @@ class LockedView : public QFrame {
     void _toggle_show_pwd();
     // "⚠ " + message on the error line; empties and focuses the entry.
     void show_error(const QString& message);
+    // A standing warning above the entry, e.g. that this vault's header asks for
+    // a key derivation long enough to look like a hang. Empty hides it.
+    void show_notice(const QString& message);
 
     QString vault_name;
     QString vault_path;
@@ -44,6 +47,7 @@ class LockedView : public QFrame {
     bool show_pwd_var = false;
     QCheckBox* btn_show_pwd;  // "chk_show_pwd"
     QLabel* error_label;      // "lbl_error"
+    QLabel* notice_label;     // "lbl_notice"
     QPushButton* btn_unlock;  // "btn_unlock"
 
   protected:

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +27,7 @@
 #include "ui/views/pin_screen.h"
 #include "ui/views/sidebar.h"
 #include "ui/views/vault_view.h"
+#include "utils/json_text.h"
 
 using namespace ferrolume;
 using namespace ferrolume::testing;
@@ -254,6 +256,37 @@ class AppTest : public QObject {
         STEP(select(alfa_));
         QVERIFY(shown<LockedView>() != nullptr);
         QVERIFY(manager(alfa_) != nullptr);
+    }
+
+    // A header asking for a derivation of minutes is announced before the user
+    // types, so the wait is not mistaken for a hang; ordinary costs say nothing.
+    void costly_derivation_is_announced_in_the_locked_view() {
+        const fs::path copy = root() / "vaults" / "Costoso";
+        fs::remove_all(copy);
+        fs::copy(alfa_.path, copy, fs::copy_options::recursive);
+        const fs::path meta = copy / "vault.meta";
+        QFile file(q(meta.string()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        Json header = Json::parse(file.readAll().toStdString());
+        file.close();
+        header["kdf"]["memory_cost"] = 2097152;
+        header["kdf"]["time_cost"] = 16;
+        write_file(meta, QByteArray::fromStdString(dump_json_indented(header)));
+        Vault costly{alfa_.id, "Costoso", copy, alfa_.password};
+
+        write_config({&costly});
+        start();
+        auto* locked = shown<LockedView>();
+        QVERIFY(locked != nullptr);
+        QVERIFY(locked->notice_label->isVisibleTo(locked));
+        QVERIFY(locked->notice_label->text().contains(
+            QStringLiteral("Este baúl pide una derivación de clave muy costosa")));
+
+        app_.reset();
+        write_config({&alfa_});
+        start();
+        QVERIFY(shown<LockedView>() != nullptr);
+        QVERIFY(!shown<LockedView>()->notice_label->isVisibleTo(shown<LockedView>()));
     }
 
     void unlocking_moves_the_vault_to_the_top_and_marks_it_open() {

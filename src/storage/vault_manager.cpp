@@ -9,6 +9,7 @@
 #include "crypto/envelope.h"
 #include "crypto/exceptions.h"
 #include "crypto/kdf_cost_estimate.h"
+#include "crypto/sha256_stream.h"
 #include "storage/atomic_write.h"
 #include "storage/creation_undo.h"
 #include "storage/leftovers.h"
@@ -24,12 +25,14 @@
 namespace ferrolume {
 namespace {
 
-// Files read whole are refused beyond these sizes instead of exhausting
-// memory; real headers are about 1 KiB, real manifests far below the limit.
+// Headers are read whole and refused beyond this size instead of exhausting
+// memory; real headers are about 1 KiB.
 constexpr std::uint64_t MAX_HEADER_FILE_SIZE = std::uint64_t{1} << 20;
-constexpr std::uint64_t MAX_MANIFEST_FILE_SIZE = std::uint64_t{512} << 20;
 
 constexpr const char* LOCKED_MESSAGE = "La operación requiere que el baúl esté desbloqueado.";
+constexpr const char* REPLACED_MESSAGE =
+    "La carpeta contiene ahora otro baúl; se ha bloqueado. Vuelva a desbloquearlo.";
+constexpr const char* MISSING_MANIFEST_MESSAGE = "Falta el archivo de manifiesto manifest.enc";
 
 std::filesystem::path resolve_path(const std::filesystem::path& path) {
     std::filesystem::path resolved =
@@ -56,6 +59,43 @@ Bytes encrypt_manifest(const VaultManifest& manifest, ByteView dek, const std::s
     return encrypt_aes_gcm(dek, as_bytes(plaintext), as_bytes(associated_data));
 }
 
+std::string fingerprint_of(ByteView ciphertext) {
+    Sha256Stream digest;
+    digest.update(ciphertext);
+    return digest.finish_hex();
+}
+
+[[noreturn]] void throw_unreadable_manifest(const std::exception& error) {
+    std::throw_with_nested(DataCorruptionError(
+        std::string("Fallo al descifrar o interpretar el manifiesto del baúl: ") + error.what()));
+}
+
+Bytes read_manifest_bytes(const std::filesystem::path& manifest_file) {
+    if (!path_exists(manifest_file))
+        throw DataCorruptionError(MISSING_MANIFEST_MESSAGE);
+    try {
+        return read_small_file(manifest_file, MAX_MANIFEST_FILE_SIZE);
+    } catch (const std::exception& error) {
+        throw_unreadable_manifest(error);
+    }
+}
+
+}  // namespace
+
+VaultManifest decrypt_manifest(ByteView payload, ByteView dek, const std::string& vault_id) {
+    const std::string associated_data = "MANIFEST:" + vault_id;
+    try {
+        const Bytes plaintext = decrypt_aes_gcm(dek, payload, as_bytes(associated_data));
+        return VaultManifest::from_dict(parse_json(as_text(plaintext)));
+    } catch (const DataCorruptionError&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw_unreadable_manifest(error);
+    }
+}
+
+namespace {
+
 // A header the reader would refuse must never replace one it accepts: the
 // size is checked before anything is written.
 void write_header(const std::filesystem::path& meta_file, const Json& header) {
@@ -66,6 +106,14 @@ void write_header(const std::filesystem::path& meta_file, const Json& header) {
                                       " bytes, más del límite de 1 MiB; no se ha modificado.");
     }
     atomic_write_bytes(meta_file, as_bytes(text));
+}
+
+// Creating over an existing vault would replace its header and manifest,
+// making every file in it unreadable.
+void refuse_existing_vault(const std::filesystem::path& folder) {
+    if (names_anything(folder / META_FILENAME)) {
+        throw InvalidArgumentError("Ya existe un baúl en la ruta especificada: " + folder.string());
+    }
 }
 
 [[noreturn]] void throw_integrity_error(const FileEntry& entry) {
@@ -89,15 +137,14 @@ std::unique_ptr<VaultManager> VaultManager::create_new_vault(
     const std::filesystem::path& vault_path, std::string_view vault_name,
     const SecretText& master_password) {
     const std::filesystem::path resolved = resolve_path(vault_path);
-    // Creating here would replace the header and manifest of an existing
-    // vault, making every file in it unreadable.
-    if (names_anything(resolved / META_FILENAME)) {
-        throw InvalidArgumentError("Ya existe un baúl en la ruta especificada: " +
-                                   resolved.string());
-    }
+    refuse_existing_vault(resolved);
     CreationUndo undo(resolved / DATA_DIRNAME);
     try {
         create_private_directory(resolved);
+        // Checked again under the lock, so that two programs creating a vault
+        // in the same folder cannot both pass the check.
+        const VaultWriteLock hold(resolved, VAULT_LOCK_WAIT);
+        refuse_existing_vault(resolved);
         create_private_directory(resolved / DATA_DIRNAME);
 
         const std::string vault_id = uuid4();
@@ -112,13 +159,14 @@ std::unique_ptr<VaultManager> VaultManager::create_new_vault(
         manifest.created_at = now;
         manifest.updated_at = now;
         undo.wrote(resolved / MANIFEST_FILENAME);
-        atomic_write_bytes(resolved / MANIFEST_FILENAME,
-                           encrypt_manifest(manifest, created.dek, vault_id));
+        const Bytes ciphertext = encrypt_manifest(manifest, created.dek, vault_id);
+        atomic_write_bytes(resolved / MANIFEST_FILENAME, ciphertext);
 
         auto manager = std::make_unique<VaultManager>(resolved);
         manager->header_ = std::move(created.header);
         manager->dek_ = std::make_unique<SecureBuffer>(std::move(created.dek));
         manager->manifest_ = std::move(manifest);
+        manager->manifest_fingerprint_ = fingerprint_of(ciphertext);
         undo.keep();
         return manager;
     } catch (...) {
@@ -157,23 +205,13 @@ void VaultManager::unlock(const SecretText& master_password) {
     const Json header = load_header();
     lock();
     dek_ = std::make_unique<SecureBuffer>(unlock_vault_dek(header, master_password));
-    if (!path_exists(manifest_file_)) {
-        lock();
-        throw DataCorruptionError("Falta el archivo de manifiesto manifest.enc");
-    }
     try {
-        const Bytes payload = read_small_file(manifest_file_, MAX_MANIFEST_FILE_SIZE);
-        const std::string associated_data = "MANIFEST:" + header_vault_id_text();
-        const Bytes plaintext = decrypt_aes_gcm(*dek_, payload, as_bytes(associated_data));
-        manifest_ = VaultManifest::from_dict(parse_json(as_text(plaintext)));
-    } catch (const DataCorruptionError&) {
+        const Bytes payload = read_manifest_bytes(manifest_file_);
+        manifest_ = decrypt_manifest(payload, *dek_, header_vault_id_text());
+        manifest_fingerprint_ = fingerprint_of(payload);
+    } catch (...) {
         lock();
         throw;
-    } catch (const std::exception& error) {
-        lock();
-        std::throw_with_nested(DataCorruptionError(
-            std::string("Fallo al descifrar o interpretar el manifiesto del baúl: ") +
-            error.what()));
     }
     remove_leftovers();
 }
@@ -188,11 +226,14 @@ void VaultManager::lock() noexcept {
         dek_.reset();
     }
     manifest_.reset();
+    manifest_fingerprint_.clear();
+    unsaved_changes_.clear();
 }
 
 void VaultManager::change_password(const SecretText& old_password, const SecretText& new_password) {
-    const Json header = load_header();
-    Json updated = change_vault_password(header, old_password, new_password);
+    const VaultWriteLock hold(vault_path_, lock_wait_);
+    reload_header_for_change();
+    Json updated = change_vault_password(*header_, old_password, new_password);
     write_header(meta_file_, updated);
     header_ = std::move(updated);
 }
@@ -254,8 +295,15 @@ FileEntry VaultManager::import_file(const std::filesystem::path& source_path, bo
     entry.sha256 = sealed.sha256_hex;
     entry.added_at = utc_now_iso();
     entry.mime_type = mime_type_for_name(entry.original_name);
-    manifest_->files.insert_or_assign(file_id, entry);
-    _save_manifest();
+    try {
+        commit_change({entry, {}});
+    } catch (...) {
+        // A payload that never got its entry would only be an orphan; one
+        // whose entry waits in memory for the next save stays.
+        if (!manifest_ || !manifest_->files.contains(file_id))
+            remove_payload(payload_path_for(data_dir_, file_id));
+        throw;
+    }
 
     // Only now are the encrypted copy and the manifest listing it on disk.
     if (shred_original)
@@ -311,22 +359,12 @@ void VaultManager::verify_file(std::string_view file_id, const ProgressCallback&
 
 bool VaultManager::delete_file(std::string_view file_id) {
     _require_unlocked();
-    const std::string key(file_id);
-    if (!manifest_->files.contains(key))
+    if (!commit_change({std::nullopt, std::string(file_id)}))
         return false;
-    // The entry goes first: a failure or a kill from here on leaves at most
-    // an unlisted payload, never a listed file whose payload is half gone.
-    const VaultManifest before = *manifest_;
-    manifest_->files.erase(key);
-    try {
-        _save_manifest();
-    } catch (...) {
-        manifest_ = before;
-        throw;
-    }
-    // An id that is not a plain UUID never becomes a path: nothing on disk
-    // is touched for it. The removal is done once the manifest is saved; a
-    // payload that cannot be shredded is only an orphan.
+    // The entry is gone from disk first: a failure or a kill from here on
+    // leaves at most an unlisted payload, which recovery can list again,
+    // never a listed file whose payload is half gone. An id that is not a
+    // plain UUID never becomes a path: nothing on disk is touched for it.
     write_fault_point("shred");
     const std::filesystem::path payload = payload_path_for(data_dir_, file_id);
     if (!payload.empty())
@@ -360,8 +398,90 @@ void VaultManager::_require_unlocked() const {
 
 void VaultManager::_save_manifest() {
     _require_unlocked();
+    const VaultWriteLock hold(vault_path_, lock_wait_);
+    refresh_from_disk();
+    write_manifest();
+}
+
+bool VaultManager::reload_if_changed() {
+    _require_unlocked();
+    const std::string before = manifest_fingerprint_;
+    refresh_from_disk();
+    return manifest_fingerprint_ != before;
+}
+
+// A password change by another program rewrites the header but keeps the
+// DEK, so the held key stays good; another vault moved into the folder does
+// not, and the manager locks rather than mix two vaults.
+void VaultManager::reload_header_for_change() {
+    const std::optional<std::string> held_id = vault_id();
+    const bool was_unlocked = is_unlocked();
+    load_header();
+    if (was_unlocked && vault_id() != held_id) {
+        lock();
+        throw InvalidVaultHeaderError(REPLACED_MESSAGE);
+    }
+}
+
+void VaultManager::refresh_from_disk() {
+    reload_header_for_change();
+    const Bytes payload = read_manifest_bytes(manifest_file_);
+    std::string fingerprint = fingerprint_of(payload);
+    if (fingerprint == manifest_fingerprint_)
+        return;
+    VaultManifest fresh = decrypt_manifest(payload, *dek_, header_vault_id_text());
+    manifest_ = std::move(fresh);
+    manifest_fingerprint_ = std::move(fingerprint);
+    // Changes of this manager that no save has carried yet still count.
+    const std::vector<ManifestChange> unsaved = std::move(unsaved_changes_);
+    unsaved_changes_.clear();
+    for (const ManifestChange& change : unsaved)
+        stage_change(change);
+}
+
+void VaultManager::stage_change(ManifestChange change) {
+    if (change.added)
+        manifest_->files.insert_or_assign(change.added->id, *change.added);
+    else
+        manifest_->files.erase(change.removed_id);
+    unsaved_changes_.push_back(std::move(change));
+}
+
+// One operation's change, made to the freshest manifest under the write
+// lock. False, with nothing written, when the entry to remove is not listed.
+bool VaultManager::commit_change(ManifestChange change) {
+    const VaultWriteLock hold(vault_path_, lock_wait_);
+    refresh_from_disk();
+    if (!change.added && !manifest_->files.contains(change.removed_id))
+        return false;
+    if (change.added) {
+        // An added entry that could not be saved waits in memory for the
+        // next save; its payload is on disk.
+        stage_change(std::move(change));
+        write_manifest();
+        return true;
+    }
+    // A removal that could not be saved is taken back: the file stays
+    // listed, as it still is on disk.
+    const VaultManifest before = *manifest_;
+    stage_change(std::move(change));
+    try {
+        write_manifest();
+    } catch (...) {
+        manifest_ = before;
+        unsaved_changes_.pop_back();
+        throw;
+    }
+    return true;
+}
+
+// Only with the write lock held.
+void VaultManager::write_manifest() {
     manifest_->updated_at = utc_now_iso();
-    atomic_write_bytes(manifest_file_, encrypt_manifest(*manifest_, *dek_, header_vault_id_text()));
+    const Bytes ciphertext = encrypt_manifest(*manifest_, *dek_, header_vault_id_text());
+    atomic_write_bytes(manifest_file_, ciphertext);
+    manifest_fingerprint_ = fingerprint_of(ciphertext);
+    unsaved_changes_.clear();
 }
 
 std::string VaultManager::header_vault_id_text() const {

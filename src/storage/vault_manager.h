@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -7,11 +8,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "crypto/secret_text.h"
 #include "crypto/secure_buffer.h"
 #include "storage/models.h"
+#include "storage/vault_write_lock.h"
 #include "utils/json_text.h"
 
 namespace ferrolume {
@@ -19,6 +22,10 @@ namespace ferrolume {
 inline constexpr const char* META_FILENAME = "vault.meta";
 inline constexpr const char* MANIFEST_FILENAME = "manifest.enc";
 inline constexpr const char* DATA_DIRNAME = "data";
+// Where recovery moves the manifest copies it has merged.
+inline constexpr const char* MERGED_CONFLICTS_DIRNAME = "conflicts-merged";
+// Prefix of the name given to a recovered file that no manifest named.
+inline constexpr const char* RECOVERED_NAME_PREFIX = "recuperado-";
 
 struct VaultStats {
     std::int64_t total_files = 0;
@@ -26,11 +33,41 @@ struct VaultStats {
     std::int64_t total_encrypted_bytes = 0;
 };
 
+// Manifests are read whole and refused beyond this size instead of
+// exhausting memory; real manifests stay far below it.
+inline constexpr std::uint64_t MAX_MANIFEST_FILE_SIZE = std::uint64_t{512} << 20;
+
+// Opens a manifest payload sealed with `dek` for the vault `vault_id`.
+// Raises DataCorruptionError for a payload that does not authenticate and for
+// any other failure to read the manifest from it.
+VaultManifest decrypt_manifest(ByteView payload, ByteView dek, const std::string& vault_id);
+
+// A payload in the data folder that no manifest entry lists.
+struct OrphanPayload {
+    std::string id;
+    std::uint64_t payload_size = 0;
+};
+
+// What recover_orphans did.
+struct RecoveryReport {
+    std::vector<FileEntry> merged;     // entries taken from manifest copies
+    std::vector<FileEntry> recovered;  // orphans listed again under a new name
+    // Orphans that failed authentication, with the reason; left untouched.
+    std::vector<std::pair<std::string, std::string>> refused;
+    std::vector<std::filesystem::path> moved_copies;    // merged copies, now set aside
+    std::vector<std::filesystem::path> foreign_copies;  // copies of another key, left in place
+};
+
 // Reports bytes processed so far out of the total, for long imports/exports.
 using ProgressCallback = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
 // One vault folder, locked or unlocked. While unlocked it holds the DEK (in a
 // wipeable buffer) and the decrypted manifest; locking wipes the DEK.
+//
+// Other programs may change the same folder. Every change runs under the
+// folder's write lock, re-reads the manifest first when another program has
+// saved it since this manager last read or wrote it, and applies only its own
+// change to that fresh copy; so no writer undoes another's work.
 class VaultManager {
   public:
     explicit VaultManager(const std::filesystem::path& vault_path);
@@ -60,6 +97,7 @@ class VaultManager {
                                       const std::filesystem::path& destination_dir,
                                       std::optional<std::string> custom_name = std::nullopt,
                                       bool overwrite = true, const ProgressCallback& progress = {});
+    // False when no entry has that id, also when another program deleted it first.
     bool delete_file(std::string_view file_id);
 
     // Authenticates a stored payload and checks its SHA-256 without writing
@@ -70,6 +108,22 @@ class VaultManager {
     // folder and that nobody owns any more (remove_stale_temporaries); done
     // on every unlock. Returns how many went.
     std::size_t remove_leftovers() noexcept;
+
+    // Payloads in the data folder that the manifest does not list, by id.
+    std::vector<OrphanPayload> find_orphans() const;
+    // Under the write lock: merges every manifest copy a sync client left
+    // beside manifest.enc that opens with this vault's key (entries whose
+    // payloads exist), then lists each remaining orphan that authenticates
+    // as "recuperado-<first 8 characters of its id>". Deletes nothing.
+    RecoveryReport recover_orphans();
+
+    // Takes in a manifest that another program saved since this manager last
+    // read or wrote it; true when the held list changed. Raises, and locks
+    // the manager, when the folder now holds another vault.
+    bool reload_if_changed();
+
+    // How long a change waits for another writer (VAULT_LOCK_WAIT by default).
+    void set_lock_wait(std::chrono::milliseconds wait) noexcept { lock_wait_ = wait; }
 
     bool is_unlocked() const noexcept;
     std::optional<std::string> vault_id() const;
@@ -87,6 +141,18 @@ class VaultManager {
     void _save_manifest();
 
   private:
+    // One manifest change of one operation, kept until it is saved so that it
+    // can be applied again to a manifest re-read from disk.
+    struct ManifestChange {
+        std::optional<FileEntry> added;
+        std::string removed_id;
+    };
+
+    void reload_header_for_change();
+    void refresh_from_disk();
+    void stage_change(ManifestChange change);
+    bool commit_change(ManifestChange change);
+    void write_manifest();
     std::string header_vault_id_text() const;
     FileEntry require_entry(std::string_view file_id) const;
     std::filesystem::path existing_payload_path(std::string_view file_id) const;
@@ -101,6 +167,10 @@ class VaultManager {
     std::unique_ptr<SecureBuffer> dek_;
     std::optional<VaultManifest> manifest_;
     std::optional<Json> header_;
+    // SHA-256 of the manifest.enc bytes last read or written by this manager.
+    std::string manifest_fingerprint_;
+    std::vector<ManifestChange> unsaved_changes_;
+    std::chrono::milliseconds lock_wait_ = VAULT_LOCK_WAIT;
 };
 
 }  // namespace ferrolume

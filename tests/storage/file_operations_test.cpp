@@ -18,6 +18,7 @@ namespace ferrolume {
 namespace {
 
 using testing_support::bytes_of;
+using testing_support::message_of;
 using testing_support::names_in;
 using testing_support::PASSWORD;
 using testing_support::read_file;
@@ -33,15 +34,6 @@ std::string sha256_hex_of(const std::string& text) {
     Sha256Stream digest;
     digest.update(as_bytes(text));
     return digest.finish_hex();
-}
-
-std::string message_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "(no error)";
 }
 
 class FileOperationsTest : public testing_support::VaultSuite {

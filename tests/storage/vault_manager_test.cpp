@@ -13,6 +13,7 @@
 namespace ferrolume {
 namespace {
 
+using testing_support::message_of;
 using testing_support::names_in;
 using testing_support::PASSWORD;
 using testing_support::read_file;
@@ -26,15 +27,6 @@ constexpr const char* AEAD_FAILURE =
     "Fallo de autenticación AEAD: La clave es incorrecta o los datos cifrados han sido "
     "alterados/corrompidos.";
 constexpr const char* MANIFEST_ERROR = "Fallo al descifrar o interpretar el manifiesto del baúl: ";
-
-std::string message_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
 
 class VaultManagerTest : public testing_support::VaultSuite {};
 

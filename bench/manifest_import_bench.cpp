@@ -51,14 +51,15 @@ struct Workspace {
     explicit Workspace(std::int64_t entries) {
         std::filesystem::create_directories(root);
         std::ofstream(source, std::ios::binary) << std::string(1024, 'x');
-        vault = VaultManager::create_new_vault(root / "vault", "Benchmark", PASSWORD);
+        vault = VaultManager::create_new_vault(root / "vault", "Benchmark",
+                                               SecretText::copy_of(PASSWORD));
         // The listed payloads need not exist: importing never reads them.
         const std::string vault_id = vault->vault_id().value();
         const std::string plaintext = dump_json_line(manifest_with(entries, vault_id));
         atomic_write_bytes(vault->manifest_file(),
                            encrypt_aes_gcm(*vault->dek_for_testing(), as_bytes(plaintext),
                                            as_bytes("MANIFEST:" + vault_id)));
-        vault->unlock(PASSWORD);
+        vault->unlock(SecretText::copy_of(PASSWORD));
     }
     ~Workspace() {
         vault.reset();

@@ -58,7 +58,7 @@ class ConcurrentWriters : public testing_support::VaultSuite,
     // every step succeeded.
     bool work(Work work, int writer) {
         VaultManager vault(vault_->vault_path());
-        vault.unlock(PASSWORD);
+        vault.unlock(SecretText::copy_of(PASSWORD));
         for (int i = 0; i < FILES_PER_WRITER; ++i) {
             switch (work) {
                 case Work::add: {
@@ -73,7 +73,8 @@ class ConcurrentWriters : public testing_support::VaultSuite,
                     break;
                 case Work::change_password:
                     if (i == 0)
-                        vault.change_password(PASSWORD, NEW_PASSWORD);
+                        vault.change_password(SecretText::copy_of(PASSWORD),
+                                              SecretText::copy_of(NEW_PASSWORD));
                     break;
             }
         }
@@ -140,7 +141,7 @@ TEST_P(ConcurrentWriters, EveryChangeOfBothWritersIsKept) {
     const bool password_changed =
         c.first == Work::change_password || c.second == Work::change_password;
     VaultManager reader(vault_->vault_path());
-    reader.unlock(password_changed ? NEW_PASSWORD : PASSWORD);
+    reader.unlock(SecretText::copy_of(password_changed ? NEW_PASSWORD : PASSWORD));
     EXPECT_EQ(names_listed(reader), expected_names(c.first, c.second));
     EXPECT_TRUE(reader.find_orphans().empty());
     EXPECT_EQ(names_in(reader.data_dir()).size(), reader.list_files().size());
@@ -165,7 +166,7 @@ class TwoManagers : public testing_support::VaultSuite {
     void SetUp() override {
         a_ = unlocked_copy();
         b_ = std::make_unique<VaultManager>(a_->vault_path());
-        b_->unlock(PASSWORD);
+        b_->unlock(SecretText::copy_of(PASSWORD));
         write_file(dir_ / "a.txt", "de A");
         write_file(dir_ / "b.txt", "de B");
     }
@@ -197,10 +198,10 @@ TEST_F(TwoManagers, DeletingWhatTheOtherDeletedIsNotFound) {
 }
 
 TEST_F(TwoManagers, PasswordChangedElsewhereKeepsTheOpenVaultWorking) {
-    b_->change_password(PASSWORD, NEW_PASSWORD);
+    b_->change_password(SecretText::copy_of(PASSWORD), SecretText::copy_of(NEW_PASSWORD));
     const FileEntry entry = a_->import_file(dir_ / "a.txt");
     VaultManager fresh(a_->vault_path());
-    fresh.unlock(NEW_PASSWORD);
+    fresh.unlock(SecretText::copy_of(NEW_PASSWORD));
     EXPECT_EQ(read_file(fresh.export_file(entry.id, dir_ / "out")), "de A");
 }
 
@@ -234,7 +235,10 @@ TEST_F(HeldLock, AWriterThatWaitsTooLongFailsAndChangesNothing) {
     const std::vector<std::function<void()>> writes = {
         [&] { vault->import_file(dir_ / "b.txt", true); },
         [&] { vault->delete_file(stored.id); },
-        [&] { vault->change_password(PASSWORD, NEW_PASSWORD); },
+        [&] {
+            vault->change_password(SecretText::copy_of(PASSWORD),
+                                   SecretText::copy_of(NEW_PASSWORD));
+        },
         [&] { vault->_save_manifest(); },
         [&] { vault->recover_orphans(); },
     };

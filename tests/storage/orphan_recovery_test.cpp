@@ -93,7 +93,7 @@ TEST_F(OrphanRecoveryTest, RecoverBringsBackExactlyTheLostFiles) {
     EXPECT_FALSE(std::filesystem::exists(vault_->vault_path() / DROPBOX_COPY));
 
     VaultManager reopened(vault_->vault_path());
-    reopened.unlock(PASSWORD);
+    reopened.unlock(SecretText::copy_of(PASSWORD));
     EXPECT_EQ(names_of(reopened.list_files()),
               (std::vector<std::string>{"a.txt", "b.txt", recovered.original_name}));
     EXPECT_EQ(read_file(reopened.export_file(a.id, dir_ / "out")), "primero");

@@ -288,13 +288,40 @@ int run_verify(const CommandLine& line) {
         }
     }
     progress.clear();
-    if (damaged == 0) {
+    // A payload without an entry is not damage: nothing listed is lost, and
+    // recover can list it again.
+    const std::vector<OrphanPayload> orphans = manager->find_orphans();
+    for (const OrphanPayload& orphan : orphans)
+        std::cout << "HUÉRFANO\t" << orphan.id << '\t' << orphan.payload_size << '\n';
+    if (damaged == 0)
         std::cout << "Verificados " << files.size() << " archivos: todos están íntegros.\n";
-        return STATUS_SUCCESS;
+    else
+        std::cout << "Verificados " << files.size() << " archivos: " << damaged
+                  << " dañados o ausentes.\n";
+    if (!orphans.empty()) {
+        std::cout << orphans.size()
+                  << " archivos cifrados sin entrada en el manifiesto; 'ferrolume-cli recover' "
+                     "los vuelve a listar.\n";
     }
-    std::cout << "Verificados " << files.size() << " archivos: " << damaged
-              << " dañados o ausentes.\n";
-    return STATUS_DAMAGED_VAULT;
+    return damaged == 0 ? STATUS_SUCCESS : STATUS_DAMAGED_VAULT;
+}
+
+int run_recover(const CommandLine& line) {
+    const auto manager = open_unlocked(line.operands[0]);
+    const RecoveryReport report = manager->recover_orphans();
+    for (const FileEntry& entry : report.merged)
+        std::cout << "FUSIONADO\t" << entry.id << '\t' << printable(entry.original_name) << '\n';
+    for (const FileEntry& entry : report.recovered)
+        std::cout << "RECUPERADO\t" << entry.id << '\t' << printable(entry.original_name) << '\n';
+    for (const auto& [file_id, reason] : report.refused)
+        std::cout << "RECHAZADO\t" << file_id << '\t' << printable(reason) << '\n';
+    for (const fs::path& copy : report.moved_copies)
+        std::cout << "COPIA APARTADA\t" << printable(copy.string()) << '\n';
+    for (const fs::path& copy : report.foreign_copies)
+        std::cout << "COPIA AJENA\t" << printable(copy.string()) << '\n';
+    std::cout << "Recuperados " << report.merged.size() + report.recovered.size() << " archivos; "
+              << report.refused.size() << " no se pudieron autenticar.\n";
+    return report.refused.empty() ? STATUS_SUCCESS : STATUS_DAMAGED_VAULT;
 }
 
 }  // namespace
@@ -303,7 +330,7 @@ int run_command(const CommandLine& line) {
     static const std::map<std::string, std::function<int(const CommandLine&)>> commands = {
         {"create", run_create}, {"info", run_info},       {"ls", run_ls},
         {"add", run_add},       {"extract", run_extract}, {"rm", run_rm},
-        {"passwd", run_passwd}, {"verify", run_verify},
+        {"passwd", run_passwd}, {"verify", run_verify},   {"recover", run_recover},
     };
     if (line.command == "--help") {
         std::cout << help_text();

@@ -21,6 +21,10 @@ Trabaja directamente con carpetas de baúles de Ferrolume.
   rm CARPETA ID...                       elimina archivos del baúl
   passwd CARPETA                         cambia la contraseña maestra
   verify CARPETA                         comprueba la integridad de todos los archivos
+                                         y lista los huérfanos (cifrados sin entrada)
+  recover CARPETA                        vuelve a listar los huérfanos y fusiona las
+                                         copias del manifiesto que dejan los
+                                         programas de sincronización
   --help                                 muestra esta ayuda
   --version                              muestra la versión
 

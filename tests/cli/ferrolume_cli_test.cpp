@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstddef>
@@ -261,6 +264,55 @@ TEST_F(CliTest, VerifyOfHealthyVaultSucceeds) {
     EXPECT_EQ(verified.status, 0) << verified.err;
     EXPECT_EQ(lines_of(verified.out).size(), 1u) << verified.out;
     EXPECT_EQ(verified.err, "");
+}
+
+// A manifest saved by another copy of the vault that lacks one file leaves
+// that file's payload without an entry, as a lost update did.
+TEST_F(CliTest, VerifyListsAnOrphanAndRecoverListsItAgain) {
+    const fs::path vault = copy_of_base();
+    const fs::path other = work_ / "other";
+    fs::copy(base_vault(), other, fs::copy_options::recursive);
+    const std::string lost_id = (*ids_)[2];
+    ASSERT_EQ(cli({"rm", other.string(), lost_id}).status, 0);
+    fs::copy_file(other / "manifest.enc", vault / "manifest.enc",
+                  fs::copy_options::overwrite_existing);
+
+    const CliResult verified = cli({"verify", vault.string()});
+    EXPECT_EQ(verified.status, 0) << verified.err;
+    const std::vector<std::string> lines = lines_of(verified.out);
+    ASSERT_EQ(lines.size(), 3u) << verified.out;
+    EXPECT_EQ(lines[0], "HU\xc3\x89RFANO\t" + lost_id + "\t" + std::to_string(LARGE_SIZE + 28));
+    EXPECT_NE(lines[1].find("2 archivos: todos"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2].rfind("1 archivos cifrados sin entrada", 0), 0u) << lines[2];
+
+    const CliResult recovered = cli({"recover", vault.string()});
+    EXPECT_EQ(recovered.status, 0) << recovered.err;
+    ASSERT_FALSE(lines_of(recovered.out).empty()) << recovered.out;
+    EXPECT_EQ(lines_of(recovered.out)[0],
+              "RECUPERADO\t" + lost_id + "\trecuperado-" + lost_id.substr(0, 8));
+    const fs::path destination = work_ / "destino";
+    const CliResult extracted = cli({"extract", vault.string(), lost_id, destination.string()});
+    ASSERT_EQ(extracted.status, 0) << extracted.err;
+    EXPECT_EQ(read_file_text(destination / ("recuperado-" + lost_id.substr(0, 8))),
+              read_file_text(source(LARGE_NAME)));
+    EXPECT_EQ(lines_of(cli({"verify", vault.string()}).out).size(), 1u);
+}
+
+// Another program holds the vault's lock for longer than a writer waits.
+TEST_F(CliTest, WriterFailsWhileAnotherProgramHoldsTheVault) {
+    const fs::path vault = copy_of_base();
+    const std::string manifest = read_file_text(vault / "manifest.enc");
+    const int folder = ::open(vault.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+    const CliResult added = cli({"add", vault.string(), source(EMPTY_NAME).string()});
+    ::close(folder);
+    EXPECT_EQ(added.status, 1);
+    EXPECT_NE(added.err.find("El ba\xc3\xbal est\xc3\xa1 en uso por otro programa"),
+              std::string::npos)
+        << added.err;
+    EXPECT_EQ(read_file_text(vault / "manifest.enc"), manifest);
+    EXPECT_EQ(std::distance(fs::directory_iterator(vault / "data"), fs::directory_iterator()), 3);
 }
 
 TEST_F(CliTest, PasswdMakesOldPasswordFail) {

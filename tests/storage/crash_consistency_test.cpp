@@ -3,8 +3,9 @@
 // and is killed with SIGKILL either at a chosen write step (through the write
 // fault hook) or after a random delay. After every kill the vault must unlock
 // with a password that was valid, every listed file must extract intact, no
-// original may be shredded unless its entry is listed, and the next
-// operations must work on whatever the kill left behind.
+// original may be shredded unless its entry is listed, every payload left
+// unlisted must be one that recovery accounts for, and the next operations
+// must work on whatever the kill left behind.
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -299,6 +300,55 @@ void check_export(const WritePath& path, const Scratch& scratch,
         problems.push_back("a partial export sits at the destination's name");
 }
 
+// Payloads the kill left unlisted are exactly what recovery accounts for:
+// each recovered one is an intact copy of a file the run was writing or
+// removing, and only a removal may leave one that no longer authenticates
+// (its shredding had begun).
+// Returns how many orphans the kill left.
+std::size_t check_recovery(const WritePath& path, VaultManager& manager, const fs::path& folder,
+                           std::vector<std::string>& problems) {
+    std::set<std::string> orphans;
+    for (const OrphanPayload& orphan : manager.find_orphans())
+        orphans.insert(orphan.id);
+    RecoveryReport report;
+    try {
+        report = manager.recover_orphans();
+    } catch (const std::exception& error) {
+        problems.push_back(std::string("recovery failed: ") + error.what());
+        return orphans.size();
+    }
+    std::vector<std::string> written = path.may_add;
+    if (path.may_remove)
+        written.push_back(*path.may_remove);
+    std::set<std::string> accounted;
+    for (const FileEntry& entry : report.recovered) {
+        accounted.insert(entry.id);
+        try {
+            const fs::path out = manager.export_file(entry.id, folder);
+            const std::string content = read_file(out);
+            fs::remove(out);
+            const bool known = std::any_of(written.begin(), written.end(), [&](const auto& name) {
+                return source_files().at(name) == content;
+            });
+            if (!known)
+                problems.push_back("a recovered file is no file the run wrote: " + entry.id);
+        } catch (const std::exception& error) {
+            problems.push_back("a recovered file does not extract: " + entry.id + ": " +
+                               error.what());
+        }
+    }
+    for (const auto& [id, reason] : report.refused) {
+        accounted.insert(id);
+        if (!path.may_remove)
+            problems.push_back("recovery refused an orphan the run wrote: " + reason);
+    }
+    if (accounted != orphans)
+        problems.push_back("recovery did not account for exactly the orphans");
+    if (!report.merged.empty())
+        problems.push_back("recovery merged a manifest copy nobody left");
+    return orphans.size();
+}
+
 // Whatever the kill left behind must not stop the next operations.
 void check_later_operations(VaultManager& manager, const Scratch& scratch,
                             std::vector<std::string>& problems) {
@@ -365,6 +415,7 @@ struct TableRow {
     int trials = 0;
     int killed_mid_write = 0;
     int completed = 0;
+    std::size_t orphans_recovered = 0;
     int failures = 0;
 };
 
@@ -372,11 +423,11 @@ class CrashConsistency : public ::testing::TestWithParam<WritePath> {
   protected:
     static void SetUpTestSuite() { templates_ = new TempDir(); }
     static void TearDownTestSuite() {
-        std::printf("\n%-16s %7s %18s %10s %9s\n", "path", "trials", "killed mid-write",
-                    "completed", "failures");
+        std::printf("\n%-16s %7s %18s %10s %8s %9s\n", "path", "trials", "killed mid-write",
+                    "completed", "orphans", "failures");
         for (const TableRow& row : rows_) {
-            std::printf("%-16s %7d %18d %10d %9d\n", row.path.c_str(), row.trials,
-                        row.killed_mid_write, row.completed, row.failures);
+            std::printf("%-16s %7d %18d %10d %8zu %9d\n", row.path.c_str(), row.trials,
+                        row.killed_mid_write, row.completed, row.orphans_recovered, row.failures);
         }
         delete templates_;
         templates_ = nullptr;
@@ -418,6 +469,8 @@ TEST_P(CrashConsistency, VaultStaysWholeAfterKill) {
             check_listed_files(path, *manager, scratch.root / "comprobado", problems);
             check_sources(path, *manager, scratch, problems);
             check_export(path, scratch, problems);
+            row.orphans_recovered +=
+                check_recovery(path, *manager, scratch.root / "recuperado", problems);
             check_later_operations(*manager, scratch, problems);
             check_still_whole(path, scratch.vault, problems);
         }

@@ -4,6 +4,7 @@
 // documented refusals is a finding.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "crypto/envelope.h"
 #include "crypto/exceptions.h"
@@ -16,14 +17,10 @@ using namespace ferrolume;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzing::treat_argon2_as_available();
-    Json header;
-    try {
-        header = parse_json(fuzzing::text_of(data, size));
-    } catch (const Json::exception&) {  // malformed text: either refusal parse_json may raise
+    const std::optional<Json> parsed = fuzzing::parsed_or_refused(data, size);
+    if (!parsed)
         return 0;
-    } catch (const InvalidArgumentError&) {
-        return 0;
-    }
+    const Json& header = *parsed;
     try {
         const SecureBuffer dek = unlock_vault_dek(header, SecretText::copy_of("contraseña"));
         fuzzing::require(dek.size() > 0, "an unwrapped key is never empty");

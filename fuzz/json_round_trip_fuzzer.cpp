@@ -2,6 +2,7 @@
 // document reads back to the same text, in both forms.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "fuzz_support.h"
@@ -11,14 +12,10 @@
 using namespace ferrolume;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Json document;
-    try {
-        document = parse_json(fuzzing::text_of(data, size));
-    } catch (const Json::exception&) {  // malformed text: either refusal parse_json may raise
+    const std::optional<Json> parsed = fuzzing::parsed_or_refused(data, size);
+    if (!parsed)
         return 0;
-    } catch (const InvalidArgumentError&) {
-        return 0;
-    }
+    const Json& document = *parsed;
     const std::string line = dump_json_line(document);
     fuzzing::require(dump_json_line(parse_json(line)) == line, "the one-line form is stable");
     const std::string indented = dump_json_indented(document);

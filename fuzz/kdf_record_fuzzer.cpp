@@ -3,6 +3,7 @@
 // length it names.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "crypto/exceptions.h"
 #include "crypto/kdf.h"
@@ -14,14 +15,10 @@ using namespace ferrolume;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzing::treat_argon2_as_available();
-    KdfParams record;
-    try {
-        record = parse_json(fuzzing::text_of(data, size));
-    } catch (const Json::exception&) {  // malformed text: either refusal parse_json may raise
+    const std::optional<Json> parsed = fuzzing::parsed_or_refused(data, size);
+    if (!parsed)
         return 0;
-    } catch (const InvalidArgumentError&) {
-        return 0;
-    }
+    const KdfParams& record = *parsed;
     try {
         const SecureBuffer key = derive_kek("contraseña", record);
         const auto length = record.find("length");

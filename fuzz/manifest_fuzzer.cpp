@@ -2,6 +2,7 @@
 // error, or read into records that write out and read back unchanged.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "fuzz_support.h"
 #include "storage/models.h"
@@ -11,14 +12,10 @@
 using namespace ferrolume;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Json document;
-    try {
-        document = parse_json(fuzzing::text_of(data, size));
-    } catch (const Json::exception&) {  // malformed text: either refusal parse_json may raise
+    const std::optional<Json> parsed = fuzzing::parsed_or_refused(data, size);
+    if (!parsed)
         return 0;
-    } catch (const InvalidArgumentError&) {
-        return 0;
-    }
+    const Json& document = *parsed;
     VaultManifest manifest;
     try {
         manifest = VaultManifest::from_dict(document);

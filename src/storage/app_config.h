@@ -20,11 +20,11 @@ const std::filesystem::path& DEFAULT_CONFIG_DIR();
 
 // Preferences, application PIN record and vault registry, kept in one JSON file.
 class AppConfig {
-public:
+  public:
     explicit AppConfig(std::optional<std::filesystem::path> config_dir = std::nullopt);
 
-    void load();   // silent on every kind of damage
-    void save();   // file system errors pass unchanged
+    void load();  // silent on every kind of damage
+    void save();  // file system errors pass unchanged
 
     void set_app_pin(const SecretText& pin);
     bool verify_app_pin(const SecretText& pin) const;
@@ -42,7 +42,7 @@ public:
     OrderedMap<VaultRegistryItem> registered_vaults;
     Json app_auth = nullptr;
 
-private:
+  private:
     Json _to_json() const;
 
     // The file found at load time could not be read in full; it is kept aside

@@ -36,20 +36,11 @@ std::string sha256_hex_of(const std::string& text) {
     return digest.finish_hex();
 }
 
-class FileOperationsTest : public testing_support::VaultSuite {
+class FileOperationsTest : public testing_support::UnlockedVaultSuite {
   protected:
-    void SetUp() override { vault_ = unlocked_copy(); }
-
-    FileEntry import_text(const std::string& name, const std::string& content) {
-        write_file(dir_ / "src" / name, content);
-        return vault_->import_file(dir_ / "src" / name);
-    }
-
     std::filesystem::path payload_of(const FileEntry& entry) const {
         return vault_->data_dir() / (entry.id + ".dat");
     }
-
-    std::unique_ptr<VaultManager> vault_;
 };
 
 class ImportSizes : public FileOperationsTest, public ::testing::WithParamInterface<std::size_t> {};

@@ -27,20 +27,11 @@ std::vector<std::string> names_of(const std::vector<FileEntry>& entries) {
     return names;
 }
 
-class OrphanRecoveryTest : public testing_support::VaultSuite {
+class OrphanRecoveryTest : public testing_support::UnlockedVaultSuite {
   protected:
-    void SetUp() override { vault_ = unlocked_copy(); }
-
-    FileEntry import_text(const std::string& name, const std::string& content) {
-        write_file(dir_ / "src" / name, content);
-        return vault_->import_file(dir_ / "src" / name);
-    }
-
     void cut_entry(const std::string& file_id) {
         rewrite_manifest(*vault_, [&](Json& manifest) { manifest["files"].erase(file_id); });
     }
-
-    std::unique_ptr<VaultManager> vault_;
 };
 
 // The vault after a lost update and a sync conflict: "b" is listed only by a

@@ -56,6 +56,20 @@ class VaultSuite : public ::testing::Test {
     static inline TempDir* templates_ = nullptr;
 };
 
+// A suite whose every test starts with its own unlocked copy of a template.
+class UnlockedVaultSuite : public VaultSuite {
+  protected:
+    void SetUp() override { vault_ = unlocked_copy(); }
+
+    // Imports a small text file written under the test's folder.
+    FileEntry import_text(const std::string& name, const std::string& content) {
+        write_file(dir_ / "src" / name, content);
+        return vault_->import_file(dir_ / "src" / name);
+    }
+
+    std::unique_ptr<VaultManager> vault_;
+};
+
 // Decrypts manifest.enc with the manager's DEK, lets `edit` change the
 // plaintext JSON, writes it back encrypted and unlocks the manager again, so
 // tests can plant manifests that the program itself would never write.

@@ -14,7 +14,7 @@ namespace ferrolume {
 // sealed and opened chunk by chunk without changing the stored format.
 
 class AesGcmStreamEncryptor {
-public:
+  public:
     // Draws a fresh nonce. Throws InvalidArgumentError for a key that is not 32 bytes.
     AesGcmStreamEncryptor(ByteView key, ByteView associated_data);
     ~AesGcmStreamEncryptor();
@@ -29,14 +29,14 @@ public:
     // Ends the sealing and returns the tag. Call once.
     std::array<std::uint8_t, GCM_TAG_SIZE> finish();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::array<std::uint8_t, GCM_NONCE_SIZE> nonce_{};
 };
 
 class AesGcmStreamDecryptor {
-public:
+  public:
     AesGcmStreamDecryptor(ByteView key, ByteView nonce, ByteView associated_data);
     ~AesGcmStreamDecryptor();
     AesGcmStreamDecryptor(const AesGcmStreamDecryptor&) = delete;
@@ -51,7 +51,7 @@ public:
     // decrypt_aes_gcm when it does not verify.
     void finish(ByteView tag);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -35,8 +35,7 @@ Bytes encrypt_aes_gcm(ByteView key, ByteView plaintext, ByteView associated_data
 // not verify; no plaintext is ever returned from unauthenticated data.
 Bytes decrypt_aes_gcm(ByteView key, ByteView payload, ByteView associated_data = {});
 
-GcmComponents encrypt_components(ByteView key, ByteView plaintext,
-                                 ByteView associated_data = {});
+GcmComponents encrypt_components(ByteView key, ByteView plaintext, ByteView associated_data = {});
 
 // The plaintext is a key in every caller, so it comes back in a wipeable buffer.
 SecureBuffer decrypt_components(ByteView key, ByteView nonce, ByteView ciphertext, ByteView tag,

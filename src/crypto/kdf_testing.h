@@ -5,13 +5,13 @@ namespace ferrolume {
 // Test seam: makes HAS_ARGON2() report `available` for the lifetime of the
 // object, so the behaviour without libargon2 can be exercised.
 class ScopedArgon2Availability {
-public:
+  public:
     explicit ScopedArgon2Availability(bool available);
     ~ScopedArgon2Availability();
     ScopedArgon2Availability(const ScopedArgon2Availability&) = delete;
     ScopedArgon2Availability& operator=(const ScopedArgon2Availability&) = delete;
 
-private:
+  private:
     bool previous_;
 };
 

@@ -23,7 +23,8 @@ std::size_t page_size() {
 // this buffer and nothing that shares its pages.
 std::uint8_t* allocate_pages(std::size_t capacity) {
     void* mem = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mem == MAP_FAILED) throw std::bad_alloc();
+    if (mem == MAP_FAILED)
+        throw std::bad_alloc();
 #ifdef MADV_DONTDUMP
     (void)madvise(mem, capacity, MADV_DONTDUMP);
 #endif
@@ -34,7 +35,8 @@ std::uint8_t* allocate_pages(std::size_t capacity) {
 }  // namespace
 
 SecureBuffer::SecureBuffer(std::size_t size) : size_(size) {
-    if (size == 0) return;
+    if (size == 0)
+        return;
     const std::size_t page = page_size();
     capacity_ = (size + page - 1) / page * page;
     data_ = allocate_pages(capacity_);  // anonymous pages arrive zero-filled
@@ -42,7 +44,8 @@ SecureBuffer::SecureBuffer(std::size_t size) : size_(size) {
 
 SecureBuffer SecureBuffer::copy_of(ByteView bytes) {
     SecureBuffer buffer(bytes.size());
-    if (!bytes.empty()) std::memcpy(buffer.data_, bytes.data(), bytes.size());
+    if (!bytes.empty())
+        std::memcpy(buffer.data_, bytes.data(), bytes.size());
     return buffer;
 }
 
@@ -61,14 +64,18 @@ SecureBuffer& SecureBuffer::operator=(SecureBuffer&& other) noexcept {
     return *this;
 }
 
-SecureBuffer::~SecureBuffer() { release(); }
+SecureBuffer::~SecureBuffer() {
+    release();
+}
 
 void SecureBuffer::wipe() noexcept {
-    if (data_ != nullptr && capacity_ > 0) OPENSSL_cleanse(data_, capacity_);
+    if (data_ != nullptr && capacity_ > 0)
+        OPENSSL_cleanse(data_, capacity_);
 }
 
 void SecureBuffer::release() noexcept {
-    if (data_ == nullptr) return;
+    if (data_ == nullptr)
+        return;
     wipe();
     (void)munlock(data_, capacity_);
     (void)munmap(data_, capacity_);

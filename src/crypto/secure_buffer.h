@@ -13,7 +13,7 @@ namespace ferrolume {
 // (MADV_DONTDUMP) where the system allows it, so a key never reaches swap or
 // a crash dump; where the system refuses, it silently goes on.
 class SecureBuffer {
-public:
+  public:
     SecureBuffer() noexcept = default;
     explicit SecureBuffer(std::size_t size);  // zero-filled
     static SecureBuffer copy_of(ByteView bytes);
@@ -38,7 +38,7 @@ public:
     // Wipes and frees the memory; the buffer becomes empty.
     void release() noexcept;
 
-private:
+  private:
     std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;  // bytes actually mapped (whole pages)

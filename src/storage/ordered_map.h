@@ -13,7 +13,7 @@ namespace ferrolume {
 // Replacing a value keeps its place; erasing keeps the order of the rest.
 template <typename V>
 class OrderedMap {
-public:
+  public:
     using value_type = std::pair<std::string, V>;
     using const_iterator = typename std::vector<value_type>::const_iterator;
     using iterator = typename std::vector<value_type>::iterator;
@@ -44,12 +44,14 @@ public:
 
     bool erase(const std::string& key) {
         auto it = index_.find(key);
-        if (it == index_.end()) return false;
+        if (it == index_.end())
+            return false;
         const std::size_t pos = it->second;
         index_.erase(it);
         items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(pos));
         for (auto& [k, idx] : index_) {
-            if (idx > pos) --idx;
+            if (idx > pos)
+                --idx;
         }
         return true;
     }
@@ -64,7 +66,7 @@ public:
     iterator begin() { return items_.begin(); }
     iterator end() { return items_.end(); }
 
-private:
+  private:
     std::vector<value_type> items_;
     std::unordered_map<std::string, std::size_t> index_;
 };

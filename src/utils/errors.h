@@ -9,23 +9,23 @@ namespace ferrolume {
 // `what()` is always the message and nothing else.
 
 class InvalidArgumentError : public std::invalid_argument {
-public:
+  public:
     using std::invalid_argument::invalid_argument;
 };
 
 class FileNotFoundError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // The text of a missing key is the key's name between single quotes.
 class KeyNotFoundError : public std::out_of_range {
-public:
+  public:
     explicit KeyNotFoundError(const std::string& key)
         : std::out_of_range("'" + key + "'"), key_(key) {}
     const std::string& key() const noexcept { return key_; }
 
-private:
+  private:
     std::string key_;
 };
 

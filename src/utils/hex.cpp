@@ -6,9 +6,12 @@ namespace ferrolume {
 namespace {
 
 int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -41,19 +44,18 @@ Bytes from_hex(std::string_view text) {
         }
         // Whitespace may separate byte pairs but never split one.
         if (i + 1 >= n) {
-            throw InvalidArgumentError(
-                "Texto hexadecimal no válido: número impar de dígitos.");
+            throw InvalidArgumentError("Texto hexadecimal no válido: número impar de dígitos.");
         }
         const int hi = hex_value(text[i]);
         const int lo = hex_value(text[i + 1]);
         if (hi < 0 || lo < 0) {
             const std::size_t bad = hi < 0 ? i : i + 1;
             if (hi >= 0 && is_ascii_space(text[i + 1])) {
-                throw InvalidArgumentError(
-                    "Texto hexadecimal no válido: número impar de dígitos.");
+                throw InvalidArgumentError("Texto hexadecimal no válido: número impar de dígitos.");
             }
-            throw InvalidArgumentError("Texto hexadecimal no válido: carácter no hexadecimal en la posición " +
-                                       std::to_string(bad) + ".");
+            throw InvalidArgumentError(
+                "Texto hexadecimal no válido: carácter no hexadecimal en la posición " +
+                std::to_string(bad) + ".");
         }
         out.push_back(static_cast<std::uint8_t>((hi << 4) | lo));
         i += 2;

@@ -29,6 +29,8 @@ std::string format_utc_timestamp(std::chrono::system_clock::time_point when) {
     return buf;
 }
 
-std::string utc_now_iso() { return format_utc_timestamp(std::chrono::system_clock::now()); }
+std::string utc_now_iso() {
+    return format_utc_timestamp(std::chrono::system_clock::now());
+}
 
 }  // namespace ferrolume

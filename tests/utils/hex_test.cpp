@@ -21,7 +21,9 @@ struct LenientCase {
 
 class HexLenientRead : public ::testing::TestWithParam<LenientCase> {};
 
-TEST_P(HexLenientRead, Accepts) { EXPECT_EQ(from_hex(GetParam().text), GetParam().expected); }
+TEST_P(HexLenientRead, Accepts) {
+    EXPECT_EQ(from_hex(GetParam().text), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, HexLenientRead,

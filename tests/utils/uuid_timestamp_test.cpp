@@ -21,10 +21,10 @@ TEST(Uuid4, IsCanonicalVersion4AndUnique) {
 }
 
 TEST(Uuid4, CanonicalFormRejectsPathLikeAndNonCanonicalIds) {
-    for (const char* bad : {"", "../../etc/passwd", "0123456789abcdef0123456789abcdef",
-                            "ABCDEF01-2345-4678-9abc-def012345678",
-                            "abcdef01-2345-4678-9abc-def01234567/", "abcdef01_2345_4678_9abc_def012345678",
-                            "abcdef01-2345-4678-9abc-def0123456789"}) {
+    for (const char* bad :
+         {"", "../../etc/passwd", "0123456789abcdef0123456789abcdef",
+          "ABCDEF01-2345-4678-9abc-def012345678", "abcdef01-2345-4678-9abc-def01234567/",
+          "abcdef01_2345_4678_9abc_def012345678", "abcdef01-2345-4678-9abc-def0123456789"}) {
         EXPECT_FALSE(is_canonical_uuid(bad)) << bad;
     }
     EXPECT_TRUE(is_canonical_uuid("abcdef01-2345-4678-9abc-def012345678"));
@@ -35,8 +35,9 @@ TEST(Timestamp, UtcFormWithAndWithoutMicroseconds) {
     const sys_days day = year{2024} / March / 5;
     EXPECT_EQ(format_utc_timestamp(day + hours{14} + minutes{7} + seconds{9}),
               "2024-03-05T14:07:09+00:00");
-    EXPECT_EQ(format_utc_timestamp(day + hours{14} + minutes{7} + seconds{9} + microseconds{123456}),
-              "2024-03-05T14:07:09.123456+00:00");
+    EXPECT_EQ(
+        format_utc_timestamp(day + hours{14} + minutes{7} + seconds{9} + microseconds{123456}),
+        "2024-03-05T14:07:09.123456+00:00");
     EXPECT_EQ(format_utc_timestamp(day + microseconds{50}), "2024-03-05T00:00:00.000050+00:00");
 }
 

@@ -11,7 +11,7 @@ namespace ferrolume {
 
 // Native choosers go through this one interface, so tests can answer them.
 class Choosers {
-public:
+  public:
     virtual ~Choosers() = default;
     // A folder, or nullopt when cancelled.
     virtual std::optional<QString> choose_folder(QWidget* parent, const QString& title) = 0;

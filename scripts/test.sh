@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install_deps.sh
 
+# Cheap gates first, so a formatting slip fails in seconds, not after the builds.
+bash scripts/check_format.sh
+
 JOBS=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 

@@ -32,7 +32,9 @@ struct AutoLockOption {
 };
 
 // The option menu's labels in menu order; 0 minutes switches the lock off.
-constexpr std::array<AutoLockOption, 5> AUTO_LOCK_OPTIONS{{
+constexpr std::array<AutoLockOption, 7> AUTO_LOCK_OPTIONS{{
+    {"1 minuto", 1},
+    {"2 minutos", 2},
     {"5 minutos", 5},
     {"10 minutos", 10},
     {"15 minutos", 15},

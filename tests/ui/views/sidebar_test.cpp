@@ -212,6 +212,8 @@ class SidebarTest : public QObject {
     void stored_auto_lock_shows_its_label_without_reporting_data() {
         QTest::addColumn<int>("stored");
         QTest::addColumn<QString>("shown");
+        QTest::newRow("1") << 1 << QStringLiteral("1 minuto");
+        QTest::newRow("2") << 2 << QStringLiteral("2 minutos");
         QTest::newRow("5") << 5 << QStringLiteral("5 minutos");
         QTest::newRow("30") << 30 << QStringLiteral("30 minutos");
         QTest::newRow("off") << 0 << QStringLiteral("Desactivado");
@@ -226,7 +228,10 @@ class SidebarTest : public QObject {
         auto sidebar = make_sidebar(reports, "dark", stored);
         auto* menu = sidebar->findChild<QComboBox*>(QStringLiteral("autolock_menu"));
         QCOMPARE(menu->currentText(), shown);
-        QCOMPARE(menu->count(), 5);
+        QCOMPARE(menu->count(), 7);
+        QCOMPARE(menu->itemText(0), QStringLiteral("1 minuto"));
+        QCOMPARE(menu->itemText(1), QStringLiteral("2 minutos"));
+        QCOMPARE(menu->itemText(2), QStringLiteral("5 minutos"));
         QVERIFY(reports.events.empty());
     }
 
@@ -236,6 +241,8 @@ class SidebarTest : public QObject {
         QTest::newRow("off") << QStringLiteral("Desactivado") << std::string("auto-lock 0");
         QTest::newRow("30") << QStringLiteral("30 minutos") << std::string("auto-lock 30");
         QTest::newRow("5") << QStringLiteral("5 minutos") << std::string("auto-lock 5");
+        QTest::newRow("1") << QStringLiteral("1 minuto") << std::string("auto-lock 1");
+        QTest::newRow("2") << QStringLiteral("2 minutos") << std::string("auto-lock 2");
     }
 
     void choosing_an_auto_lock_label_reports_its_minutes() {

@@ -258,7 +258,8 @@ QWidget* FerrolumeApp::_vault_content(const VaultRegistryItem& item) {
     VaultManager* manager = found->second.get();
     if (manager->is_unlocked()) {
         return new VaultView(
-            workspace, manager, [this, id] { _lock_vault(id); }, [this] { _refresh_sidebar(); });
+            workspace, manager, [this, id] { _lock_vault(id); }, [this] { _refresh_sidebar(); },
+            &file_sort_);
     }
     auto* view =
         new LockedView(workspace, q(item.name), q(item.path),

@@ -13,6 +13,7 @@
 
 #include "storage/app_config.h"
 #include "storage/vault_manager.h"
+#include "ui/views/file_list_sort.h"
 #include "ui/views/sidebar.h"
 
 class QCloseEvent;
@@ -137,6 +138,9 @@ class FerrolumeApp : public QWidget {
     std::vector<std::unique_ptr<VaultManager>> retired_managers_;
     int base_loop_level_ = 0;
     bool closing_done_ = false;
+    // The file order chosen by a column title, for every vault until the
+    // program closes.
+    SessionFileSort file_sort_;
 };
 
 }  // namespace ferrolume

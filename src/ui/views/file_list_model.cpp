@@ -2,6 +2,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <numeric>
 
 #include "ui/theme.h"
 #include "utils/formatting.h"
@@ -80,8 +81,46 @@ void FileListModel::set_files(std::vector<FileEntry> files) {
                                    display_size(entry.encrypted_size), display_date(entry.added_at),
                                    QString::fromStdString(entry.id)});
     }
+    _order_rows();
     _filter_rows();
     endResetModel();
+}
+
+void FileListModel::set_sort(const std::optional<FileSort>& sort) {
+    if (sort == sort_) {
+        return;
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // Persistent indexes (selection, current row) follow their files.
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> files_before;
+    files_before.reserve(before.size());
+    for (const QModelIndex& index : before) {
+        files_before.push_back(visible_.at(index.row()));
+    }
+    sort_ = sort;
+    _order_rows();
+    _filter_rows();
+    std::vector<int> row_of_file(rows_.size(), -1);
+    for (int row = 0; row < static_cast<int>(visible_.size()); ++row) {
+        row_of_file[visible_[row]] = row;
+    }
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (int file : files_before) {
+        after.append(index(row_of_file[file], 0));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void FileListModel::_order_rows() {
+    if (sort_) {
+        ordered_ = sorted_positions(files_, *sort_);
+        return;
+    }
+    ordered_.resize(files_.size());
+    std::iota(ordered_.begin(), ordered_.end(), 0);
 }
 
 void FileListModel::set_query(const QString& query) {
@@ -98,7 +137,7 @@ void FileListModel::set_query(const QString& query) {
 void FileListModel::_filter_rows() {
     visible_.clear();
     visible_.reserve(rows_.size());
-    for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
+    for (int i : ordered_) {
         if (query_.isEmpty() || rows_[i].name_lower.contains(query_)) {
             visible_.push_back(i);
         }

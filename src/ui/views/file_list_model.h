@@ -2,15 +2,18 @@
 
 #include <QAbstractListModel>
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "storage/models.h"
+#include "ui/views/file_list_sort.h"
 
 namespace ferrolume {
 
 // The vault's files with their display texts, filtered in place by a search
-// query. Display texts and lower-cased names are computed once per load, so a
-// keystroke only walks the names and resets the rows the view shows.
+// query and ordered by a chosen column. Display texts and lower-cased names
+// are computed once per load, so a keystroke only walks the names and resets
+// the rows the view shows.
 class FileListModel : public QAbstractListModel {
     Q_OBJECT
   public:
@@ -29,6 +32,10 @@ class FileListModel : public QAbstractListModel {
     void set_files(std::vector<FileEntry> files);
     // Trimmed and lower-cased here; empty lists every file.
     void set_query(const QString& query);
+    // Reorders the rows; nothing keeps the manifest order. The selection and
+    // the current row stay on the same files.
+    void set_sort(const std::optional<FileSort>& sort);
+    const std::optional<FileSort>& sort() const { return sort_; }
 
     const std::vector<FileEntry>& files() const { return files_; }
     std::vector<FileEntry> visible_files() const;
@@ -50,12 +57,16 @@ class FileListModel : public QAbstractListModel {
         QString file_id;
     };
 
+    void _order_rows();
     void _filter_rows();
 
     std::vector<FileEntry> files_;
     std::vector<DisplayRow> rows_;
+    // Positions into rows_ in display order, before and after the search.
+    std::vector<int> ordered_;
     std::vector<int> visible_;
     QString query_;
+    std::optional<FileSort> sort_;
 };
 
 // The icon for a stored file's name, by its extension.

@@ -71,11 +71,13 @@ QStringList local_paths(const QMimeData* mime) {
 }  // namespace
 
 VaultView::VaultView(QWidget* master, VaultManager* vault_manager,
-                     std::function<void()> on_lock_vault, std::function<void()> on_stats_updated)
+                     std::function<void()> on_lock_vault, std::function<void()> on_stats_updated,
+                     SessionFileSort* session_sort)
     : QWidget(master),
       vault_manager_(vault_manager),
       on_lock_vault_(std::move(on_lock_vault)),
-      on_stats_updated_(std::move(on_stats_updated)) {
+      on_stats_updated_(std::move(on_stats_updated)),
+      session_sort_(session_sort != nullptr ? session_sort : &own_sort_) {
     setObjectName(QStringLiteral("vault_view"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAcceptDrops(true);
@@ -284,7 +286,21 @@ void VaultView::_build_toolbar() {
 }
 
 void VaultView::_build_column_bar() {
-    static_cast<QVBoxLayout*>(layout())->addWidget(new ColumnBar(this));
+    column_bar_ = new ColumnBar(this);
+    column_bar_->show_sort(session_sort_->chosen);
+    connect(column_bar_, &ColumnBar::sort_requested, this,
+            [this](FileSortColumn column) { _on_sort_requested(column); });
+    static_cast<QVBoxLayout*>(layout())->addWidget(column_bar_);
+}
+
+void VaultView::_on_sort_requested(FileSortColumn column) {
+    session_sort_->chosen = next_sort(session_sort_->chosen, column);
+    model_->set_sort(session_sort_->chosen);
+    column_bar_->show_sort(session_sort_->chosen);
+    // The row the user was on stays in sight wherever the order put it.
+    if (file_list_->currentIndex().isValid()) {
+        file_list_->scrollTo(file_list_->currentIndex());
+    }
 }
 
 void VaultView::_build_file_list() {
@@ -293,6 +309,7 @@ void VaultView::_build_file_list() {
     files_scroll_->setAttribute(Qt::WA_TranslucentBackground);
 
     model_ = new FileListModel(this);
+    model_->set_sort(session_sort_->chosen);
     delegate_ = new FileRowDelegate(this);
     file_list_ = make_file_list_view(files_scroll_, model_, delegate_);
     file_list_->installEventFilter(this);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "storage/models.h"
+#include "ui/views/file_list_sort.h"
 
 class QLabel;
 class QLineEdit;
@@ -17,6 +18,7 @@ class QStackedWidget;
 namespace ferrolume {
 
 class VaultManager;
+class ColumnBar;
 class FileListModel;
 class FileRowDelegate;
 class ElidedLabel;
@@ -29,12 +31,14 @@ class ElidedLabel;
 // The view never locks or registers anything: the lock button reports through
 // `on_lock_vault`, and every statistics update through `on_stats_updated`
 // (so the controller can refresh the sidebar). `vault_manager` stays owned by
-// the controller and must outlive the view.
+// the controller and must outlive the view; so must `session_sort`, the order
+// chosen by a column title that the controller keeps for the whole run (a
+// view given none keeps its own).
 class VaultView : public QWidget {
     Q_OBJECT
   public:
     VaultView(QWidget* master, VaultManager* vault_manager, std::function<void()> on_lock_vault,
-              std::function<void()> on_stats_updated = {});
+              std::function<void()> on_stats_updated = {}, SessionFileSort* session_sort = nullptr);
     ~VaultView() override;
 
     // Reloads the file list (keeping the search text) and the statistics.
@@ -69,6 +73,8 @@ class VaultView : public QWidget {
     void _update_stats_display();
     void _on_search_changed();
     void _apply_filter();
+    // A column title was clicked: order by it, or reverse the order.
+    void _on_sort_requested(FileSortColumn column);
 
     // The list and its model, for benchmarks and tests.
     QListView* file_list() const { return file_list_; }
@@ -95,9 +101,12 @@ class VaultView : public QWidget {
     VaultManager* vault_manager_;
     std::function<void()> on_lock_vault_;
     std::function<void()> on_stats_updated_;
+    SessionFileSort own_sort_;
+    SessionFileSort* session_sort_;
 
     FileListModel* model_ = nullptr;
     FileRowDelegate* delegate_ = nullptr;
+    ColumnBar* column_bar_ = nullptr;
     ElidedLabel* lbl_title_ = nullptr;
     QLabel* lbl_stats_ = nullptr;
     QLineEdit* search_entry_ = nullptr;

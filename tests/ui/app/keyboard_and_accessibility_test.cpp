@@ -149,7 +149,8 @@ class KeyboardAndAccessibilityTest : public QObject {
                    return host;
                })
             << QStringList({"file_list", "btn_lock", "search_entry", "btn_add_files",
-                            "btn_extract_all", "btn_refresh"});
+                            "btn_extract_all", "btn_refresh", "col_name", "col_original_size",
+                            "col_date", "file_list"});
     }
 
   private slots:

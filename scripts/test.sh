@@ -17,6 +17,10 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$JOBS"
 ctest --test-dir build --output-on-failure -j "$JOBS"
 
+# Static analysis of the core and the command line, on the compile commands
+# of the build above.
+bash scripts/check_tidy.sh build
+
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DFERROLUME_SANITIZE=ON -DFERROLUME_BUILD_BENCH=OFF
 cmake --build build-asan -j "$JOBS"

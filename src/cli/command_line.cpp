@@ -81,7 +81,9 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
             options_ended = true;
         } else if (!options_ended && looks_like_option(argument)) {
             if (shape->allowed_options.count(argument) == 0) {
-                throw UsageError("Opción desconocida para la orden " + first + ": " + argument);
+                std::string message = "Opción desconocida para la orden ";
+                message.append(first).append(": ").append(argument);
+                throw UsageError(message);
             }
             line.options.insert(argument);
         } else {

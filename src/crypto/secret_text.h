@@ -18,6 +18,10 @@ class SecretText {
     SecretText() = default;
     SecretText(SecretText&&) noexcept = default;
     SecretText& operator=(SecretText&&) noexcept = default;
+    // A copy would be a second place to wipe; pass by reference or move.
+    SecretText(const SecretText&) = delete;
+    SecretText& operator=(const SecretText&) = delete;
+    ~SecretText() = default;
 
     // For text that is not a live secret of its own: constants, and tests.
     static SecretText copy_of(std::string_view text);

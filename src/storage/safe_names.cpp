@@ -33,7 +33,9 @@ std::filesystem::path free_destination(const std::filesystem::path& folder,
     const std::string stem = has_suffix ? name.substr(0, dot) : name;
     const std::string suffix = has_suffix ? name.substr(dot) : std::string();
     for (unsigned long n = 1;; ++n) {
-        candidate = folder / (stem + "_" + std::to_string(n) + suffix);
+        std::string numbered = stem;
+        numbered.append("_").append(std::to_string(n)).append(suffix);
+        candidate = folder / numbered;
         if (!names_anything(candidate))
             return candidate;
     }

@@ -498,7 +498,7 @@ FileEntry VaultManager::require_entry(std::string_view file_id) const {
 }
 
 std::filesystem::path VaultManager::existing_payload_path(std::string_view file_id) const {
-    const std::filesystem::path payload = payload_path_for(data_dir_, file_id);
+    std::filesystem::path payload = payload_path_for(data_dir_, file_id);
     if (payload.empty()) {
         throw DataCorruptionError(
             "El manifiesto del baúl contiene un identificador de archivo no válido: " +

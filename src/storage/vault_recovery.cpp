@@ -57,7 +57,7 @@ std::filesystem::path set_copy_aside(const std::filesystem::path& vault_path,
                                      const std::filesystem::path& copy) {
     const std::filesystem::path folder = vault_path / MERGED_CONFLICTS_DIRNAME;
     std::filesystem::create_directories(folder);
-    const std::filesystem::path destination = free_destination(folder, copy.filename().string());
+    std::filesystem::path destination = free_destination(folder, copy.filename().string());
     rename_or_throw(copy, destination);
     return destination;
 }

@@ -29,8 +29,8 @@ bool try_lock(int fd, const std::filesystem::path& path) {
 }  // namespace
 
 VaultWriteLock::VaultWriteLock(const std::filesystem::path& vault_path,
-                               std::chrono::milliseconds wait) {
-    fd_ = ::open(vault_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                               std::chrono::milliseconds wait)
+    : fd_(::open(vault_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     if (fd_ < 0)
         throw_file_error("open", vault_path, errno);
     // Polled rather than blocking, so the wait has a bound without signals.

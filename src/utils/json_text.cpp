@@ -74,7 +74,7 @@ void append_value(std::string& out, const Json& v, const Layout& layout, int dep
 
 void append_newline(std::string& out, const Layout& layout, int depth) {
     out.push_back('\n');
-    out.append(static_cast<std::size_t>(layout.indent * depth), ' ');
+    out.append(static_cast<std::size_t>(layout.indent) * static_cast<std::size_t>(depth), ' ');
 }
 
 template <typename Items, typename AppendItem>

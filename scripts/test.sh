@@ -5,10 +5,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Prints how long each part took, so a slow part shows up in every CI log.
+SECONDS=0
+part_started=0
+part_done() {
+  echo "== test.sh: $1 took $((SECONDS - part_started)) s (total $SECONDS s)"
+  part_started=$SECONDS
+}
+
 bash scripts/install_deps.sh
+part_done "installing dependencies"
 
 # Cheap gates first, so a formatting slip fails in seconds, not after the builds.
 bash scripts/check_format.sh
+part_done "format check"
 
 JOBS=$(nproc)
 export QT_QPA_PLATFORM=offscreen
@@ -16,10 +26,12 @@ export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$JOBS"
 ctest --test-dir build --output-on-failure -j "$JOBS"
+part_done "build and tests"
 
 # Static analysis of the core and the command line, on the compile commands
 # of the build above.
 bash scripts/check_tidy.sh build
+part_done "clang-tidy"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DFERROLUME_SANITIZE=ON -DFERROLUME_BUILD_BENCH=OFF
@@ -27,8 +39,11 @@ cmake --build build-asan -j "$JOBS"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$JOBS"
+part_done "sanitizer build and tests"
 
 bash scripts/check_package.sh
+part_done "package build and checks"
 
 # About 20 s per target; longer runs are for people: bash scripts/fuzz.sh 1800
 bash scripts/fuzz.sh 20
+part_done "fuzzing"

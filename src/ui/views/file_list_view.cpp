@@ -1,8 +1,11 @@
 #include "ui/views/file_list_view.h"
 
 #include <QEvent>
+#include <QHash>
+#include <QItemSelectionModel>
 #include <QListView>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include "ui/views/file_list_model.h"
 #include "ui/views/file_row_delegate.h"
@@ -73,6 +76,37 @@ QListView* make_file_list_view(QWidget* parent, FileListModel* model, FileRowDel
     list->viewport()->setAutoFillBackground(false);
     list->viewport()->installEventFilter(new HoverTracker(list, delegate));
     return list;
+}
+
+ListPlace remember_place(const QListView* list) {
+    ListPlace place;
+    for (const QModelIndex& index : list->selectionModel()->selectedIndexes()) {
+        place.selected_ids.append(index.data(FileListModel::FileIdRole).toString());
+    }
+    place.current_id = list->currentIndex().data(FileListModel::FileIdRole).toString();
+    place.scrolled = list->verticalScrollBar()->value();
+    return place;
+}
+
+void restore_place(QListView* list, const ListPlace& place) {
+    const QAbstractItemModel* model = list->model();
+    QHash<QString, int> row_of_id;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        row_of_id.insert(model->index(row, 0).data(FileListModel::FileIdRole).toString(), row);
+    }
+    QItemSelectionModel* selection = list->selectionModel();
+    if (const auto current = row_of_id.constFind(place.current_id); current != row_of_id.cend()) {
+        selection->setCurrentIndex(model->index(*current, 0), QItemSelectionModel::NoUpdate);
+    }
+    for (const QString& id : place.selected_ids) {
+        if (const auto row = row_of_id.constFind(id); row != row_of_id.cend()) {
+            selection->select(model->index(*row, 0), QItemSelectionModel::Select);
+        }
+    }
+    // Laid out now, so the scroll range already fits the new rows; after the
+    // current row is set, because setting it scrolls to it.
+    list->doItemsLayout();
+    list->verticalScrollBar()->setValue(place.scrolled);
 }
 
 }  // namespace ferrolume

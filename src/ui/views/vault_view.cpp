@@ -35,6 +35,7 @@
 #include "ui/views/file_row_delegate.h"
 #include "ui/views/file_row_layout.h"
 #include "ui/views/path_text.h"
+#include "ui/views/vault_change_watcher.h"
 #include "utils/file_error_text.h"
 #include "utils/formatting.h"
 
@@ -97,6 +98,10 @@ VaultView::VaultView(QWidget* master, VaultManager* vault_manager,
 
     refresh_files();
     QTimer::singleShot(0, this, [this] { _focus_first_control(); });
+    new VaultChangeWatcher(
+        to_path_text(vault_manager_->vault_path()),
+        {to_path_text(vault_manager_->manifest_file()), to_path_text(vault_manager_->meta_file())},
+        [this] { _on_vault_changed_on_disk(); }, this);
 }
 
 void VaultView::_install_shortcuts() {
@@ -380,6 +385,36 @@ void VaultView::refresh_files() {
         new MessageDialog(this, QStringLiteral("Error al Cargar Archivos"), error_text(error),
                           QStringLiteral("error"));
     }
+}
+
+void VaultView::_on_vault_changed_on_disk() {
+    if (!vault_manager_->is_unlocked()) {
+        return;
+    }
+    try {
+        if (!vault_manager_->reload_if_changed()) {
+            return;
+        }
+    } catch (const std::exception& error) {
+        if (!vault_manager_->is_unlocked()) {
+            // Another vault now lives in the folder: the manager has locked,
+            // and the view goes with it. The message belongs to the window,
+            // which outlives the view.
+            new MessageDialog(window(), QStringLiteral("Baúl Bloqueado"), error_text(error),
+                              QStringLiteral("warning"));
+            QTimer::singleShot(0, this, [this] {
+                if (on_lock_vault_) {
+                    on_lock_vault_();
+                }
+            });
+        }
+        // Otherwise the folder was caught unreadable (being moved or
+        // removed); the list shown stays, and the next change is read again.
+        return;
+    }
+    const ListPlace place = remember_place(file_list_);
+    refresh_files();
+    restore_place(file_list_, place);
 }
 
 void VaultView::_update_stats_display() {

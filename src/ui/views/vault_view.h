@@ -75,6 +75,10 @@ class VaultView : public QWidget {
     void _apply_filter();
     // A column title was clicked: order by it, or reverse the order.
     void _on_sort_requested(FileSortColumn column);
+    // The vault folder changed: take in another program's changes, keeping
+    // the search, the selection and the scroll position; lock with a message
+    // when the folder now holds another vault.
+    void _on_vault_changed_on_disk();
 
     // The list and its model, for benchmarks and tests.
     QListView* file_list() const { return file_list_; }

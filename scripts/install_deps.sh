@@ -10,6 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   fonts-noto-color-emoji fonts-noto-core fonts-dejavu-core
   xvfb xauth
+  at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0
   librsvg2-bin dpkg-dev file
   desktop-file-utils appstream lintian man-db
   clang libclang-rt-14-dev clang-tidy clang-format python3

@@ -207,6 +207,9 @@ class FileListSortTest : public QObject {
         // Longer names were given smaller contents.
         QCOMPARE(shown_names(view->file_model()), QStringList({"b.txt", "C.txt", "a.txt"}));
         QCOMPARE(size->text(), QStringLiteral("Tamaño Original ▲"));
+        // The mark fits beside the title in the narrow size column.
+        QVERIFY2(size->fontMetrics().horizontalAdvance(size->text()) + 4 <= size->width(),
+                 qPrintable(QString::number(size->width())));
         QCOMPARE(name->text(), QStringLiteral("Nombre del Archivo"));
         QCOMPARE(name->accessibleName(), QStringLiteral("Nombre del Archivo"));
         QVERIFY(!size->accessibleDescription().isEmpty());
@@ -286,6 +289,13 @@ class FileListSortTest : public QObject {
         QCOMPARE(shown_names(shown_view()->file_model()), QStringList({"C.txt", "b.txt", "a.txt"}));
         QCOMPARE(shown_view()->findChild<ColumnBar*>()->name_title()->text(),
                  QStringLiteral("Nombre del Archivo ▼"));
+        // Rendered for review at the smallest window and a large one.
+        QTest::qWait(50);
+        QVERIFY(!save_screen(&app, QStringLiteral("file_list_sorted_minimum")).isEmpty());
+        app.resize(1600, 1000);
+        QTRY_COMPARE(app.size(), QSize(1600, 1000));
+        QTest::qWait(50);
+        QVERIFY(!save_screen(&app, QStringLiteral("file_list_sorted_large")).isEmpty());
 
         app._on_select_vault(second);
         app._unlock_vault(second, SecretText::copy_of(PASSWORD));

@@ -39,4 +39,12 @@ class KeyDerivationError : public FerrolumeCryptoError {
     using FerrolumeCryptoError::FerrolumeCryptoError;
 };
 
+// The user asked a long operation to stop. Raised from a progress callback
+// at a chunk boundary; whatever the operation had half written is taken back
+// as on any other failure, so the vault and the destination stay as they were.
+class OperationCancelledError : public FerrolumeCryptoError {
+  public:
+    using FerrolumeCryptoError::FerrolumeCryptoError;
+};
+
 }  // namespace ferrolume

@@ -2,14 +2,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QSignalBlocker>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
@@ -19,6 +17,7 @@
 #include "ui/components/create_vault_dialog.h"
 #include "ui/components/dialogs.h"
 #include "ui/components/open_vault_dialog.h"
+#include "ui/jobs/inactivity_monitor.h"
 #include "ui/theme.h"
 #include "ui/views/locked_view.h"
 #include "ui/views/onboarding.h"
@@ -32,21 +31,21 @@ namespace ferrolume {
 namespace {
 
 constexpr const char* WINDOW_TITLE = "Ferrolume - Lanternhold Desktop";
-constexpr int SECONDS_PER_MINUTE = 60;
-// Replaced views are looked at this often until they can be deleted.
-constexpr int REAPER_INTERVAL_MS = 250;
 
 QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-double wall_clock_seconds() {
-    return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-}
+// Owns a replaced manager until Qt's deferred deletion, which runs only
+// once the event loop it was replaced in has returned: a replaced view
+// that is still waiting in a dialog may hold a pointer to it until then.
+class RetiredManager : public QObject {
+  public:
+    explicit RetiredManager(std::unique_ptr<VaultManager> manager) : manager_(std::move(manager)) {}
 
-int current_loop_level() {
-    return QThread::currentThread()->loopLevel();
-}
+  private:
+    std::unique_ptr<VaultManager> manager_;
+};
 
 // Entries are emptied without signals: a view being replaced must not react
 // (a search entry would reload the list of a vault that was just locked).
@@ -77,7 +76,7 @@ QString costly_unlock_notice(VaultManager& manager) {
 }  // namespace
 
 FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir)
-    : QWidget(nullptr), config(std::move(config_dir)), clock_(wall_clock_seconds) {
+    : QWidget(nullptr), config(std::move(config_dir)) {
     setObjectName(QStringLiteral("ferrolume_app"));
     Theme::install_font_substitutions();
     apply_appearance_mode(q(config.theme.value_or(std::string())));
@@ -89,14 +88,18 @@ FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir)
     // Dark at start whatever the stored mode; only the switch changes it.
     _set_window_background(Theme::BG_DARK);
 
-    last_activity_time = now();
-    base_loop_level_ = current_loop_level();
-    _setup_activity_tracker();
-
-    reaper_timer_ = new QTimer(this);
-    reaper_timer_->setInterval(REAPER_INTERVAL_MS);
-    connect(reaper_timer_, &QTimer::timeout, this, [this] { _reap_retired_views(); });
-    QTimer::singleShot(0, this, [this] { _on_first_event_loop_turn(); });
+    jobs_ = new JobRunner(this);
+    inactivity_ = new InactivityMonitor(
+        this, [this] { return config.auto_lock_minutes; }, [this] { return jobs_->any_busy(); },
+        [this] { return _any_vault_unlocked(); });
+    connect(inactivity_, &InactivityMonitor::timed_out, this, [this] {
+        // A question still waiting must not act on a vault whose key is wiped.
+        _close_waiting_dialogs();
+        lock_all_vaults();
+    });
+    // A job holds off the inactivity lock; the user may have left meanwhile.
+    connect(jobs_, &JobRunner::job_finished, inactivity_, &InactivityMonitor::check,
+            Qt::QueuedConnection);
 
     auto* window_layout = new QVBoxLayout(this);
     window_layout->setContentsMargins(0, 0, 0, 0);
@@ -111,7 +114,8 @@ FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir)
 }
 
 FerrolumeApp::~FerrolumeApp() {
-    qApp->removeEventFilter(this);
+    // No worker may still use a manager when it goes.
+    jobs_->stop_all_and_wait();
     for (auto& [id, manager] : vault_managers) {
         if (manager)
             manager->lock();
@@ -259,11 +263,16 @@ QWidget* FerrolumeApp::_vault_content(const VaultRegistryItem& item) {
     if (manager->is_unlocked()) {
         return new VaultView(
             workspace, manager, [this, id] { _lock_vault(id); }, [this] { _refresh_sidebar(); },
-            &file_sort_);
+            &file_sort_, jobs_);
     }
     auto* view =
         new LockedView(workspace, q(item.name), q(item.path),
                        [this, id](const SecretText& password) { _unlock_vault(id, password); });
+    view->set_background_unlock([this, id](SecretText password, LockedView::UnlockDone done) {
+        _start_unlock(id, std::move(password), std::move(done));
+    });
+    if (jobs_->is_busy(manager))
+        view->show_busy();
     view->show_notice(costly_unlock_notice(*manager));
     return view;
 }
@@ -280,12 +289,62 @@ void FerrolumeApp::_on_select_vault(const std::string& vault_id) {
     _render_workspace();
 }
 
+VaultManager* FerrolumeApp::_manager(const std::string& vault_id) const {
+    const auto found = vault_managers.find(vault_id);
+    return found == vault_managers.end() ? nullptr : found->second.get();
+}
+
 void FerrolumeApp::_unlock_vault(const std::string& vault_id, const SecretText& password) {
-    auto found = vault_managers.find(vault_id);
-    if (found == vault_managers.end() || !found->second) {
+    VaultManager* manager = _manager(vault_id);
+    if (manager == nullptr) {
         throw std::runtime_error("El baúl no está disponible.");
     }
-    found->second->unlock(password);
+    if (jobs_->is_busy(manager)) {
+        throw std::runtime_error("El baúl está ocupado con otra operación.");
+    }
+    manager->unlock(password);
+    _after_unlock(vault_id);
+}
+
+void FerrolumeApp::_start_unlock(const std::string& vault_id, SecretText password,
+                                 LockedView::UnlockDone done) {
+    VaultManager* manager = _manager(vault_id);
+    const char* refusal = manager == nullptr        ? "El baúl no está disponible."
+                          : jobs_->is_busy(manager) ? "El baúl está ocupado con otra operación."
+                                                    : nullptr;
+    if (refusal != nullptr) {
+        done(std::make_exception_ptr(std::runtime_error(refusal)));
+        return;
+    }
+    // The worker unlocks a manager of its own, so the window's thread never
+    // reads a manager while a worker changes it; the shown one is swapped
+    // for it on success. The password stays in wipeable memory throughout.
+    auto secret = std::make_shared<SecretText>(std::move(password));
+    auto unlocked = std::make_shared<std::unique_ptr<VaultManager>>();
+    const std::filesystem::path folder = manager->vault_path();
+    jobs_->start(
+        manager, QStringLiteral("Desbloqueando"),
+        [secret, unlocked, folder](JobControl&) {
+            auto fresh = std::make_unique<VaultManager>(folder);
+            try {
+                fresh->unlock(*secret);
+            } catch (...) {
+                secret->clear();
+                throw;
+            }
+            secret->clear();
+            *unlocked = std::move(fresh);
+        },
+        [this, vault_id, unlocked, done = std::move(done)](std::exception_ptr failure) {
+            if (!failure) {
+                vault_managers[vault_id] = std::move(*unlocked);
+                _after_unlock(vault_id);
+            }
+            done(failure);
+        });
+}
+
+void FerrolumeApp::_after_unlock(const std::string& vault_id) {
     if (VaultRegistryItem* item = config.registered_vaults.find(vault_id)) {
         item->last_opened = utc_now_iso();
         // The vault is open whatever happens to the configuration file: a
@@ -300,15 +359,30 @@ void FerrolumeApp::_unlock_vault(const std::string& vault_id, const SecretText& 
     _render_workspace();
 }
 
+bool FerrolumeApp::run_vault_job(const std::string& vault_id, const QString& operation,
+                                 std::function<void(VaultManager&, JobControl&)> work,
+                                 JobRunner::Done done) {
+    VaultManager* manager = _manager(vault_id);
+    if (manager == nullptr || !manager->is_unlocked())
+        return false;
+    return jobs_->start(
+        manager, operation,
+        [manager, work = std::move(work)](JobControl& control) { work(*manager, control); },
+        std::move(done), this);
+}
+
 void FerrolumeApp::_lock_vault(const std::string& vault_id) {
-    auto found = vault_managers.find(vault_id);
-    if (found != vault_managers.end() && found->second)
-        found->second->lock();
+    if (VaultManager* manager = _manager(vault_id)) {
+        // The key goes only once no worker uses it.
+        jobs_->stop_and_wait(manager);
+        manager->lock();
+    }
     _refresh_sidebar();
     _render_workspace();
 }
 
 void FerrolumeApp::lock_all_vaults() {
+    jobs_->stop_all_and_wait();
     for (auto& [id, manager] : vault_managers) {
         if (manager && manager->is_unlocked())
             manager->lock();
@@ -395,10 +469,9 @@ void FerrolumeApp::_store_manager(const std::string& vault_id,
 void FerrolumeApp::_retire_manager(std::unique_ptr<VaultManager> manager) {
     if (!manager)
         return;
+    jobs_->stop_and_wait(manager.get());
     manager->lock();
-    retired_managers_.push_back(std::move(manager));
-    if (!reaper_timer_->isActive())
-        reaper_timer_->start();
+    (new RetiredManager(std::move(manager)))->deleteLater();
 }
 
 // ---- Preferences ----------------------------------------------------------
@@ -443,44 +516,12 @@ void FerrolumeApp::_report_config_failure(const std::exception& error) {
 
 // ---- Activity and inactivity lock -------------------------------------------
 
-void FerrolumeApp::_setup_activity_tracker() {
-    // Added beside any other application-wide filter, never in its place.
-    qApp->installEventFilter(this);
-    inactivity_timer_ = new QTimer(this);
-    inactivity_timer_->setInterval(INACTIVITY_CHECK_MS);
-    connect(inactivity_timer_, &QTimer::timeout, this, [this] { _check_inactivity_timer(); });
-    inactivity_timer_->start();
-}
-
-bool FerrolumeApp::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            _on_user_interaction();
-            break;
-        default:
-            break;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void FerrolumeApp::_on_user_interaction() {
-    last_activity_time = now();
-}
-
 void FerrolumeApp::_check_inactivity_timer() {
-    const int minutes = config.auto_lock_minutes;
-    if (minutes <= 0)
-        return;
-    if (now() - last_activity_time < static_cast<double>(minutes) * SECONDS_PER_MINUTE)
-        return;
-    if (!_any_vault_unlocked())
-        return;
-    // A question still waiting must not act on a vault whose key is wiped.
-    _close_waiting_dialogs();
-    lock_all_vaults();
-    last_activity_time = now();
+    inactivity_->check();
+}
+
+QTimer* FerrolumeApp::inactivity_timer() const {
+    return inactivity_->timer();
 }
 
 void FerrolumeApp::_close_waiting_dialogs() {
@@ -501,11 +542,11 @@ bool FerrolumeApp::_any_vault_unlocked() const {
 }
 
 void FerrolumeApp::set_clock(std::function<double()> clock) {
-    clock_ = clock ? std::move(clock) : std::function<double()>(wall_clock_seconds);
+    inactivity_->set_clock(std::move(clock));
 }
 
 double FerrolumeApp::now() const {
-    return clock_();
+    return inactivity_->now();
 }
 
 // ---- Closing ----------------------------------------------------------------
@@ -519,6 +560,7 @@ void FerrolumeApp::_on_closing() {
         _close_waiting_dialogs();
     } catch (...) {
     }
+    jobs_->stop_all_and_wait();
     for (auto& [id, manager] : vault_managers) {
         if (manager)
             manager->lock();
@@ -574,33 +616,9 @@ void FerrolumeApp::_clear_workspace() {
 void FerrolumeApp::_retire(QWidget* view) {
     empty_entries(view);
     view->hide();
-    retired_views_.push_back({QPointer<QWidget>(view), current_loop_level()});
-    if (!reaper_timer_->isActive())
-        reaper_timer_->start();
-}
-
-void FerrolumeApp::_on_first_event_loop_turn() {
-    base_loop_level_ = current_loop_level();
-}
-
-void FerrolumeApp::_reap_retired_views() {
-    // A view replaced inside a nested wait (a dialog it opened) may still have
-    // its handler on the stack below that wait: it is deleted only once the
-    // event loop has come back below the level at which it was replaced.
-    const int level = current_loop_level();
-    std::vector<RetiredView> waiting;
-    for (RetiredView& retired : retired_views_) {
-        if (!retired.view)
-            continue;
-        if (level < retired.loop_level || level <= base_loop_level_) {
-            delete retired.view.data();
-        } else {
-            waiting.push_back(retired);
-        }
-    }
-    retired_views_ = std::move(waiting);
-    if (retired_views_.empty())
-        reaper_timer_->stop();
+    // Deferred deletion waits for the event loop the view was replaced in
+    // to return, so a handler of it still waiting below is not cut off.
+    view->deleteLater();
 }
 
 }  // namespace ferrolume

@@ -13,7 +13,9 @@
 
 #include "storage/app_config.h"
 #include "storage/vault_manager.h"
+#include "ui/jobs/job_runner.h"
 #include "ui/views/file_list_sort.h"
+#include "ui/views/locked_view.h"
 #include "ui/views/sidebar.h"
 
 class QCloseEvent;
@@ -22,6 +24,8 @@ class QTimer;
 class QVBoxLayout;
 
 namespace ferrolume {
+
+class InactivityMonitor;
 
 // The main window and the controller of the whole interface. It owns the
 // configuration, one VaultManager per vault shown during the run and the id of
@@ -32,11 +36,14 @@ namespace ferrolume {
 // Views are rebuilt, never updated: a render replaces the old view. A view may
 // still be on the call stack when it is replaced (its own button asked for the
 // render, or a dialog it opened is waiting), so replaced views are hidden at
-// once and deleted only when no event loop they could be waiting in remains.
+// once and left to Qt's deferred deletion, which waits until the event loop
+// they were replaced in has returned; replaced managers go the same way.
+//
+// Long vault work runs as jobs (JobRunner); locking, unlinking and closing
+// stop a vault's job and wait for its worker before the key is wiped.
 class FerrolumeApp : public QWidget {
     Q_OBJECT
   public:
-    static constexpr int INACTIVITY_CHECK_MS = 5000;
     static constexpr int INITIAL_WIDTH = 1120;
     static constexpr int INITIAL_HEIGHT = 700;
     static constexpr int MIN_WIDTH = 880;
@@ -49,8 +56,6 @@ class FerrolumeApp : public QWidget {
     AppConfig config;
     VaultManagerMap vault_managers;
     std::optional<std::string> active_vault_id;
-    // Seconds (wall clock, with fraction) of the last key or mouse-button press.
-    double last_activity_time = 0.0;
     QWidget* main_container = nullptr;
     QPointer<SidebarView> sidebar;
     QPointer<QWidget> workspace;
@@ -67,6 +72,14 @@ class FerrolumeApp : public QWidget {
     // Raises what the unlock raised (the locked view shows it); a failed save
     // of the configuration afterwards is reported on its own, the vault open.
     void _unlock_vault(const std::string& vault_id, const SecretText& password);
+    // The same on a worker thread (the key derivation takes long): the
+    // vault is shown unlocked when it succeeds; `done` gets what it raised.
+    void _start_unlock(const std::string& vault_id, SecretText password,
+                       LockedView::UnlockDone done);
+    // Runs `work` on the vault's manager as a job with a progress dialog;
+    // false while the vault is locked, unknown or already has a job.
+    bool run_vault_job(const std::string& vault_id, const QString& operation,
+                       std::function<void(VaultManager&, JobControl&)> work, JobRunner::Done done);
     void _lock_vault(const std::string& vault_id);
     void lock_all_vaults();
     void _on_create_vault_clicked();
@@ -75,8 +88,6 @@ class FerrolumeApp : public QWidget {
     void _on_auto_lock_changed(int minutes);
     void _on_theme_changed(const std::string& theme);
     void _on_closing();
-    void _setup_activity_tracker();
-    void _on_user_interaction();
     void _check_inactivity_timer();
 
     // Brings the window to the front (a second start of the program asks for it).
@@ -85,38 +96,31 @@ class FerrolumeApp : public QWidget {
     // The clock of the inactivity lock, in seconds; tests replace it.
     void set_clock(std::function<double()> clock);
     double now() const;
+    InactivityMonitor* inactivity() const { return inactivity_; }
+    JobRunner* jobs() const { return jobs_; }
 
     // The window's background colour.
     QColor window_background() const;
     // What the workspace shows now (null without a main layout).
     QWidget* workspace_content() const;
-    QTimer* inactivity_timer() const { return inactivity_timer_; }
-    // Managers replaced by a re-link or dropped by an unlink: locked, kept for
-    // the run because a replaced view may still hold a pointer to them.
-    const std::vector<std::unique_ptr<VaultManager>>& retired_managers() const {
-        return retired_managers_;
-    }
+    QTimer* inactivity_timer() const;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    struct RetiredView {
-        QPointer<QWidget> view;
-        int loop_level;
-    };
-
     bool _any_vault_unlocked() const;
     bool _continue_after_pin(const SecretText& pin);
     void _set_window_background(const char* colour);
     void _clear_main_container();
     void _clear_workspace();
     void _retire(QWidget* view);
-    void _reap_retired_views();
-    void _on_first_event_loop_turn();
-    // Locks a replaced or dropped manager and keeps it (see retired_managers).
+    // Stops a replaced or dropped manager's job, locks it, and deletes it
+    // once no replaced view can still be using it.
     void _retire_manager(std::unique_ptr<VaultManager> manager);
+    VaultManager* _manager(const std::string& vault_id) const;
+    // Records the opening, saves the configuration and shows the vault.
+    void _after_unlock(const std::string& vault_id);
     void _store_manager(const std::string& vault_id, std::unique_ptr<VaultManager> manager);
     // Holds a created or linked vault's manager, registers it and shows it.
     void _adopt_vault(const std::string& vault_id, std::unique_ptr<VaultManager> manager,
@@ -128,15 +132,11 @@ class FerrolumeApp : public QWidget {
     QWidget* _centred_message(const QString& object_name, const QString& text, int size,
                               const char* colour);
 
-    std::function<double()> clock_;
     QHBoxLayout* container_layout_ = nullptr;
     QVBoxLayout* workspace_layout_ = nullptr;
     QPointer<QWidget> workspace_content_;
-    QTimer* inactivity_timer_ = nullptr;
-    QTimer* reaper_timer_ = nullptr;
-    std::vector<RetiredView> retired_views_;
-    std::vector<std::unique_ptr<VaultManager>> retired_managers_;
-    int base_loop_level_ = 0;
+    JobRunner* jobs_ = nullptr;
+    InactivityMonitor* inactivity_ = nullptr;
     bool closing_done_ = false;
     // The file order chosen by a column title, for every vault until the
     // program closes.

@@ -107,13 +107,15 @@ TEST_P(CancelSuite, VerifyStopsAsCancelledNotAsDamage) {
     EXPECT_NO_THROW(vault_->verify_file(entry.id));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Chunks, CancelSuite,
-    ::testing::Values(CancelCase{"first_chunk", 1, false}, CancelCase{"middle_chunk", 2, false},
-                      CancelCase{"last_chunk", 4, false},
-                      CancelCase{"first_chunk_named_temporary", 1, true},
-                      CancelCase{"last_chunk_named_temporary", 4, true}),
-    [](const ::testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Chunks, CancelSuite,
+                         ::testing::Values(CancelCase{"first_chunk", 1, false},
+                                           CancelCase{"middle_chunk", 2, false},
+                                           CancelCase{"last_chunk", 4, false},
+                                           CancelCase{"first_chunk_named_temporary", 1, true},
+                                           CancelCase{"last_chunk_named_temporary", 4, true}),
+                         [](const ::testing::TestParamInfo<CancelCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace ferrolume

@@ -56,13 +56,11 @@ QString error_text(const std::exception& error) {
     return QString::fromUtf8(error.what());
 }
 
-// The message for the error line, or nothing when the callback succeeded.
+// The message for the error line for what an unlock raised.
 // InvalidPasswordError is tested first: it belongs to the family too.
-std::optional<QString> run_unlock(const LockedView::UnlockCallback& on_unlock,
-                                  const SecretText& password) {
+QString failure_text(const std::exception_ptr& failure) {
     try {
-        on_unlock(password);
-        return std::nullopt;
+        std::rethrow_exception(failure);
     } catch (const InvalidPasswordError&) {
         return QStringLiteral("Contraseña incorrecta. Por favor, verifica e intenta de nuevo.");
     } catch (const FerrolumeCryptoError& error) {
@@ -70,8 +68,19 @@ std::optional<QString> run_unlock(const LockedView::UnlockCallback& on_unlock,
     } catch (const std::exception& error) {
         return QStringLiteral("Error al desbloquear: ") + error_text(error);
     } catch (...) {
-        // No failure of the callback may leave the view (it would end the event loop).
         return QStringLiteral("Error al desbloquear: error desconocido.");
+    }
+}
+
+// The message for the error line, or nothing when the callback succeeded.
+std::optional<QString> run_unlock(const LockedView::UnlockCallback& on_unlock,
+                                  const SecretText& password) {
+    try {
+        on_unlock(password);
+        return std::nullopt;
+    } catch (...) {
+        // No failure of the callback may leave the view (it would end the event loop).
+        return failure_text(std::current_exception());
     }
 }
 
@@ -222,6 +231,10 @@ void LockedView::_attempt_unlock() {
     SecretText password = take_secret_text(*pwd_entry);
     error_label->setText(QString());
     _set_busy(true);
+    if (background_unlock_) {
+        _unlock_in_background(std::move(password));
+        return;
+    }
     // Draw the busy state now: the callback blocks the event loop for a while.
     repaint();
 
@@ -236,6 +249,32 @@ void LockedView::_attempt_unlock() {
         show_error(*failure);
     }
     _set_busy(false);
+}
+
+void LockedView::set_background_unlock(BackgroundUnlock unlock) {
+    background_unlock_ = std::move(unlock);
+}
+
+void LockedView::show_busy() {
+    _set_busy(true);
+}
+
+bool LockedView::is_busy() const {
+    return !btn_unlock->isEnabled();
+}
+
+void LockedView::_unlock_in_background(SecretText password) {
+    QPointer<LockedView> alive(this);
+    const BackgroundUnlock unlock = background_unlock_;  // the view may die before `done`
+    unlock(std::move(password), [alive](std::exception_ptr failure) {
+        if (!alive) {
+            return;
+        }
+        if (failure) {
+            alive->show_error(failure_text(failure));
+        }
+        alive->_set_busy(false);
+    });
 }
 
 void LockedView::_toggle_show_pwd() {

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QString>
+#include <exception>
 #include <functional>
 
 #include "crypto/secret_text.h"
@@ -25,10 +26,22 @@ class LockedView : public QFrame {
     // another FerrolumeCryptoError for a damaged vault, anything else for other
     // failures. A successful call may destroy this view before it returns.
     using UnlockCallback = std::function<void(const SecretText& password)>;
+    // The same work done in the background: the callback takes the password
+    // and later calls `done` on the window's thread with what the unlock
+    // raised (null on success).
+    using UnlockDone = std::function<void(std::exception_ptr failure)>;
+    using BackgroundUnlock = std::function<void(SecretText password, UnlockDone done)>;
 
     LockedView(QWidget* master, const QString& vault_name, const QString& vault_path,
                UnlockCallback on_unlock);
     ~LockedView() override;
+
+    // Unlocks in the background from now on: the view shows its busy state
+    // and the window keeps painting while the key is derived.
+    void set_background_unlock(BackgroundUnlock unlock);
+    // The busy state of an unlock already running (a view rebuilt meanwhile).
+    void show_busy();
+    bool is_busy() const;
 
     // Runs one unlock attempt; the button and Return in the entry call it.
     void _attempt_unlock();
@@ -57,6 +70,9 @@ class LockedView : public QFrame {
   private:
     void _build();
     void _set_busy(bool busy);
+    void _unlock_in_background(SecretText password);
+
+    BackgroundUnlock background_unlock_;
 };
 
 }  // namespace ferrolume

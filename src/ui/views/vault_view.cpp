@@ -27,7 +27,9 @@
 #include "ui/components/dialogs.h"
 #include "ui/components/elided_label.h"
 #include "ui/components/export_conflict_dialog.h"
+#include "ui/components/health_dialog.h"
 #include "ui/components/vault_dialog_parts.h"
+#include "ui/jobs/vault_operations.h"
 #include "ui/theme.h"
 #include "ui/views/column_bar.h"
 #include "ui/views/file_list_model.h"
@@ -44,6 +46,28 @@ namespace ferrolume {
 namespace {
 
 constexpr int MAX_REPORTED_IMPORT_ERRORS = 5;
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QStringList failure_lines(const std::vector<FileFailure>& failures) {
+    QStringList lines;
+    for (const auto& [name, reason] : failures) {
+        lines.append(QStringLiteral("%1: %2").arg(q(name), QString::fromUtf8(reason)));
+    }
+    return lines;
+}
+
+QString failure_text(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(user_error_text(error));
+    } catch (...) {
+        return QStringLiteral("error desconocido.");
+    }
+}
 
 QLabel* make_label(const QString& text, const QFont& font, const char* colour,
                    QWidget* parent = nullptr) {
@@ -73,9 +97,10 @@ QStringList local_paths(const QMimeData* mime) {
 
 VaultView::VaultView(QWidget* master, VaultManager* vault_manager,
                      std::function<void()> on_lock_vault, std::function<void()> on_stats_updated,
-                     SessionFileSort* session_sort)
+                     SessionFileSort* session_sort, JobRunner* jobs)
     : QWidget(master),
       vault_manager_(vault_manager),
+      jobs_(jobs != nullptr ? jobs : new JobRunner(this)),
       on_lock_vault_(std::move(on_lock_vault)),
       on_stats_updated_(std::move(on_stats_updated)),
       session_sort_(session_sort != nullptr ? session_sort : &own_sort_) {
@@ -215,6 +240,19 @@ void VaultView::_build_header_card() {
     lbl_stats_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     info->addWidget(lbl_stats_);
     row->addLayout(info, 1);
+
+    auto* check = new QPushButton(QStringLiteral("🩺 Verificar baúl"), card);
+    check->setObjectName(QStringLiteral("btn_check_health"));
+    check->setToolTip(
+        QStringLiteral("Comprobar la integridad de todos los archivos y buscar huérfanos"));
+    check->setAccessibleName(QStringLiteral("Verificar baúl"));
+    check->setFont(Theme::font(12));
+    check->setFixedHeight(36);
+    check->setCursor(Qt::PointingHandCursor);
+    check->setStyleSheet(Theme::outline_button_style(Theme::BORDER_DARK, Theme::CARD_HOVER_DARK));
+    connect(check, &QPushButton::clicked, this, [this] { _on_check_health(); });
+    row->addWidget(check, 0, Qt::AlignVCenter);
+    row->addSpacing(8);
 
     auto* lock = new QPushButton(QStringLiteral("🔒 Bloquear Baúl"), card);
     lock->setObjectName(QStringLiteral("btn_lock"));
@@ -376,7 +414,50 @@ QString VaultView::_get_icon_for_filename(const QString& filename) {
     return icon_for_filename(filename);
 }
 
+bool VaultView::job_running() const {
+    return jobs_->is_busy(vault_manager_);
+}
+
+bool VaultView::_refuse_while_busy() {
+    if (!job_running()) {
+        return false;
+    }
+    new MessageDialog(this, QStringLiteral("Operación en Curso"),
+                      QStringLiteral("Espera a que termine la operación en curso en este baúl, "
+                                     "o cancélala."),
+                      QStringLiteral("warning"));
+    return true;
+}
+
+bool VaultView::_run_job(const QString& operation, bool changes_files,
+                         std::function<void(JobControl&)> work,
+                         std::function<void(std::exception_ptr failure)> finished) {
+    if (_refuse_while_busy()) {
+        return false;
+    }
+    QPointer<VaultView> self(this);
+    return jobs_->start(
+        vault_manager_, operation, std::move(work),
+        [self, changes_files, finished = std::move(finished)](std::exception_ptr failure) {
+            if (self) {
+                // A reload would drop the selection, so only after a change.
+                if (changes_files) {
+                    self->refresh_files();
+                }
+                if (self->missed_disk_change_) {
+                    self->_on_vault_changed_on_disk();
+                }
+                finished(failure);
+            }
+        },
+        window());
+}
+
 void VaultView::refresh_files() {
+    // The worker owns the manager until its job ends; the end refreshes.
+    if (job_running()) {
+        return;
+    }
     try {
         model_->set_files(vault_manager_->list_files());
         _apply_filter();
@@ -388,6 +469,12 @@ void VaultView::refresh_files() {
 }
 
 void VaultView::_on_vault_changed_on_disk() {
+    // The worker owns the manager until its job ends; the end looks again.
+    if (job_running()) {
+        missed_disk_change_ = true;
+        return;
+    }
+    missed_disk_change_ = false;
     if (!vault_manager_->is_unlocked()) {
         return;
     }
@@ -452,6 +539,9 @@ void VaultView::_show_empty_state_if_needed() {
 }
 
 void VaultView::_on_add_files() {
+    if (_refuse_while_busy()) {
+        return;
+    }
     QPointer<VaultView> self(this);
     const QStringList paths = choosers().choose_files(
         this, QStringLiteral("Seleccionar Archivos para Cifrar e Importar"));
@@ -462,40 +552,66 @@ void VaultView::_on_add_files() {
 }
 
 void VaultView::_import_paths(const QStringList& paths) {
+    if (_refuse_while_busy()) {
+        return;
+    }
     QPointer<VaultView> self(this);
     const std::optional<bool> shred = ChoiceDialog::ask(this, static_cast<int>(paths.size()));
     // The view may have been replaced (inactivity lock) while the question was open.
     if (!self || !shred.has_value()) {
         return;
     }
-    int imported = 0;
-    QStringList errors;
+    std::vector<std::filesystem::path> sources;
     for (const QString& path : paths) {
-        try {
-            vault_manager_->import_file(to_fs_path(path), *shred);
-            ++imported;
-        } catch (const std::exception& error) {
-            errors.append(
-                QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), error_text(error)));
-        }
+        sources.push_back(to_fs_path(path));
     }
-    refresh_files();
-    if (!errors.isEmpty()) {
-        new MessageDialog(this, QStringLiteral("Aviso de Importación"),
-                          QStringLiteral("Se importaron %1 archivos, pero ocurrieron errores:\n%2")
-                              .arg(imported)
-                              .arg(errors.mid(0, MAX_REPORTED_IMPORT_ERRORS).join(u'\n')),
-                          QStringLiteral("warning"));
-        return;
-    }
-    const QString outcome =
-        *shred ? QStringLiteral("y sus originales fueron triturados de forma segura.")
-               : QStringLiteral("conservando los originales.");
-    new MessageDialog(this, QStringLiteral("Importación Exitosa"),
-                      QStringLiteral("Se han cifrado e importado correctamente %1 archivo(s) %2")
-                          .arg(imported)
-                          .arg(outcome),
-                      QStringLiteral("success"));
+    auto outcome = std::make_shared<ImportOutcome>();
+    VaultManager* manager = vault_manager_;
+    const bool shred_originals = *shred;
+    _run_job(
+        QStringLiteral("Cifrando e importando"), true,
+        [manager, sources, shred_originals, outcome](JobControl& control) {
+            import_files_job(*manager, sources, shred_originals, control, *outcome);
+        },
+        [this, outcome, shred_originals](std::exception_ptr failure) {
+            QStringList imported;
+            for (const std::string& name : outcome->imported) {
+                imported.append(QStringLiteral("• ") + q(name));
+            }
+            if (is_cancellation(failure)) {
+                new MessageDialog(
+                    this, QStringLiteral("Importación Cancelada"),
+                    QStringLiteral("Se canceló la importación. %1 archivo(s) quedaron importados "
+                                   "antes de cancelar:\n%2")
+                        .arg(imported.size())
+                        .arg(imported.join(u'\n')),
+                    QStringLiteral("warning"));
+                return;
+            }
+            QStringList errors = failure_lines(outcome->failures);
+            if (failure) {
+                errors.append(failure_text(failure));
+            }
+            if (!errors.isEmpty()) {
+                new MessageDialog(
+                    this, QStringLiteral("Aviso de Importación"),
+                    QStringLiteral("Se importaron %1 archivos, pero ocurrieron errores:\n%2")
+                        .arg(imported.size())
+                        .arg(errors.mid(0, MAX_REPORTED_IMPORT_ERRORS).join(u'\n')),
+                    QStringLiteral("warning"));
+                return;
+            }
+            const QString result =
+                shred_originals
+                    ? QStringLiteral("y sus originales fueron triturados de forma segura.")
+                    : QStringLiteral("conservando los originales.");
+            new MessageDialog(
+                this, QStringLiteral("Importación Exitosa"),
+                QStringLiteral("Se han cifrado e importado correctamente %1 archivo(s) %2")
+                    .arg(imported.size())
+                    .arg(result),
+                QStringLiteral("success"));
+        });
 }
 
 void VaultView::_on_export_file(const std::string& file_id) {
@@ -503,6 +619,9 @@ void VaultView::_on_export_file(const std::string& file_id) {
 }
 
 void VaultView::_on_export_files(const std::vector<std::string>& file_ids) {
+    if (_refuse_while_busy()) {
+        return;
+    }
     QPointer<VaultView> self(this);
     std::vector<FileEntry> entries;
     try {
@@ -531,14 +650,13 @@ void VaultView::_on_export_files(const std::vector<std::string>& file_ids) {
         return;
     }
 
-    QStringList written;
-    QStringList failures;
-    bool tampered = false;
+    // Every question is asked before the work starts; a name taken after
+    // the question (or one nobody was asked about) keeps both files.
+    std::vector<ExportOrder> orders;
     std::optional<ExportConflictDialog::Answer> answer_for_all;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const FileEntry& entry = entries[i];
-        const QString name = QString::fromStdString(entry.original_name);
-        bool overwrite = true;
+        bool replace = false;
         // Never write over a file silently: the name the export would use is
         // checked first, and the user decides.
         if (name_taken(to_fs_path(*folder) / plain_file_name(entry.original_name))) {
@@ -546,8 +664,8 @@ void VaultView::_on_export_files(const std::vector<std::string>& file_ids) {
             if (answer_for_all) {
                 answer = *answer_for_all;
             } else {
-                const ExportConflictDialog::Choice choice =
-                    ExportConflictDialog::ask(this, name, static_cast<int>(entries.size() - i));
+                const ExportConflictDialog::Choice choice = ExportConflictDialog::ask(
+                    this, q(entry.original_name), static_cast<int>(entries.size() - i));
                 if (!self) {
                     return;
                 }
@@ -559,25 +677,51 @@ void VaultView::_on_export_files(const std::vector<std::string>& file_ids) {
             if (answer == ExportConflictDialog::Answer::Cancel) {
                 break;
             }
-            overwrite = answer == ExportConflictDialog::Answer::Replace;
+            replace = answer == ExportConflictDialog::Answer::Replace;
         }
-        try {
-            written.append(to_path_text(vault_manager_->export_file(entry.id, to_fs_path(*folder),
-                                                                    std::nullopt, overwrite)));
-        } catch (const DataCorruptionError&) {
-            tampered = true;
-            failures.append(
-                QStringLiteral("%1: el archivo cifrado fue alterado o está corrupto.").arg(name));
-        } catch (const std::exception& error) {
-            failures.append(QStringLiteral("%1: %2").arg(name, error_text(error)));
-        }
+        orders.push_back({entry, replace});
     }
-    _report_export(single, first_name, written, failures, tampered);
+    if (orders.empty()) {
+        return;
+    }
+    auto outcome = std::make_shared<ExportOutcome>();
+    VaultManager* manager = vault_manager_;
+    const std::filesystem::path destination = to_fs_path(*folder);
+    _run_job(
+        single ? QStringLiteral("Descifrando y extrayendo")
+               : QStringLiteral("Descifrando y extrayendo %1 archivos").arg(orders.size()),
+        false,
+        [manager, orders, destination, outcome](JobControl& control) {
+            export_files_job(*manager, orders, destination, control, *outcome);
+        },
+        [this, outcome, single, first_name](std::exception_ptr failure) {
+            QStringList written;
+            for (const std::filesystem::path& path : outcome->written) {
+                written.append(to_path_text(path));
+            }
+            QStringList failures = failure_lines(outcome->failures);
+            const bool cancelled = is_cancellation(failure);
+            if (failure && !cancelled) {
+                failures.append(QStringLiteral("%1: %2").arg(first_name, failure_text(failure)));
+            }
+            _report_export(single, first_name, written, failures, outcome->tampered, cancelled);
+        });
 }
 
 void VaultView::_report_export(bool single, const QString& name, const QStringList& written,
-                               const QStringList& failures, bool tampered) {
-    if (single && tampered) {
+                               const QStringList& failures, bool tampered, bool cancelled) {
+    if (cancelled) {
+        // Nothing half written is left: only whole files have their names.
+        new MessageDialog(
+            this, QStringLiteral("Extracción Cancelada"),
+            written.isEmpty()
+                ? QStringLiteral("Se canceló la extracción; no se guardó ningún archivo.")
+                : QStringLiteral("Se canceló la extracción. Se guardaron %1 archivo(s) completos "
+                                 "antes de cancelar:\n%2")
+                      .arg(written.size())
+                      .arg(written.join(u'\n')),
+            QStringLiteral("warning"));
+    } else if (single && tampered) {
         // The same words for a failed tag and a differing checksum: either way
         // the stored file can no longer be trusted.
         new MessageDialog(this, QStringLiteral("Integridad Comprometida"),
@@ -615,6 +759,9 @@ void VaultView::_report_export(bool single, const QString& name, const QStringLi
 }
 
 void VaultView::_on_delete_files(const std::vector<std::string>& file_ids) {
+    if (_refuse_while_busy()) {
+        return;
+    }
     std::vector<FileEntry> entries;
     for (const std::string& id : file_ids) {
         for (const FileEntry& entry : model_->files()) {
@@ -646,26 +793,50 @@ void VaultView::_on_delete_files(const std::vector<std::string>& file_ids) {
     if (!self || !confirmed) {
         return;
     }
-    QStringList failures;
-    for (const FileEntry& entry : entries) {
-        try {
-            vault_manager_->delete_file(entry.id);
-        } catch (const std::exception& error) {
-            failures.append(QStringLiteral("%1: %2").arg(
-                QString::fromStdString(entry.original_name), error_text(error)));
-        }
-    }
-    refresh_files();
-    if (!failures.isEmpty()) {
-        new MessageDialog(this, QStringLiteral("Error al Eliminar"),
-                          QStringLiteral("No se pudieron eliminar %1 archivo(s):\n%2")
-                              .arg(failures.size())
-                              .arg(failures.join(u'\n')),
-                          QStringLiteral("error"));
-    }
+    _delete_entries(entries);
+}
+
+void VaultView::_delete_entries(const std::vector<FileEntry>& entries) {
+    auto outcome = std::make_shared<DeleteOutcome>();
+    VaultManager* manager = vault_manager_;
+    _run_job(
+        entries.size() == 1
+            ? QStringLiteral("Triturando y eliminando")
+            : QStringLiteral("Triturando y eliminando %1 archivos").arg(entries.size()),
+        true,
+        [manager, entries, outcome](JobControl& control) {
+            delete_files_job(*manager, entries, control, *outcome);
+        },
+        [this, outcome, single = entries.size() == 1](std::exception_ptr failure) {
+            QStringList failures = failure_lines(outcome->failures);
+            if (failure && !is_cancellation(failure)) {
+                failures.append(failure_text(failure));
+            }
+            if (is_cancellation(failure)) {
+                new MessageDialog(this, QStringLiteral("Eliminación Cancelada"),
+                                  QStringLiteral("Se canceló la eliminación; %1 archivo(s) ya "
+                                                 "habían sido eliminados.")
+                                      .arg(outcome->deleted.size()),
+                                  QStringLiteral("warning"));
+            } else if (single && !failures.isEmpty()) {
+                new MessageDialog(this, QStringLiteral("Error al Eliminar"),
+                                  QStringLiteral("No se pudo eliminar el archivo:\n%1")
+                                      .arg(failures.front().section(QStringLiteral(": "), 1)),
+                                  QStringLiteral("error"));
+            } else if (!failures.isEmpty()) {
+                new MessageDialog(this, QStringLiteral("Error al Eliminar"),
+                                  QStringLiteral("No se pudieron eliminar %1 archivo(s):\n%2")
+                                      .arg(failures.size())
+                                      .arg(failures.join(u'\n')),
+                                  QStringLiteral("error"));
+            }
+        });
 }
 
 void VaultView::_on_delete_file(const std::string& file_id, const std::string& filename) {
+    if (_refuse_while_busy()) {
+        return;
+    }
     QPointer<VaultView> self(this);
     const bool confirmed = ConfirmDialog::ask(
         this, QStringLiteral("Eliminar Archivo Cifrado"),
@@ -677,16 +848,61 @@ void VaultView::_on_delete_file(const std::string& file_id, const std::string& f
     if (!self || !confirmed) {
         return;
     }
-    try {
-        vault_manager_->delete_file(file_id);
-    } catch (const std::exception& error) {
-        new MessageDialog(
-            this, QStringLiteral("Error al Eliminar"),
-            QStringLiteral("No se pudo eliminar el archivo:\n%1").arg(error_text(error)),
-            QStringLiteral("error"));
-        return;
+    FileEntry entry;
+    entry.id = file_id;
+    entry.original_name = filename;
+    for (const FileEntry& listed : model_->files()) {
+        if (listed.id == file_id) {
+            entry = listed;
+        }
     }
-    refresh_files();
+    _delete_entries({entry});
+}
+
+void VaultView::_on_check_health() {
+    auto report = std::make_shared<HealthReport>();
+    VaultManager* manager = vault_manager_;
+    _run_job(
+        QStringLiteral("Verificando el baúl"), false,
+        [manager, report](JobControl& control) { check_health_job(*manager, control, *report); },
+        [this, report](std::exception_ptr failure) {
+            if (is_cancellation(failure)) {
+                return;
+            }
+            if (failure) {
+                new MessageDialog(
+                    this, QStringLiteral("Error al Verificar"),
+                    QStringLiteral("No se pudo verificar el baúl:\n%1").arg(failure_text(failure)),
+                    QStringLiteral("error"));
+                return;
+            }
+            QPointer<VaultView> self(this);
+            new HealthReportDialog(this, *report, [self] {
+                if (self) {
+                    self->_recover_orphans();
+                }
+            });
+        });
+}
+
+void VaultView::_recover_orphans() {
+    auto report = std::make_shared<RecoveryReport>();
+    VaultManager* manager = vault_manager_;
+    _run_job(
+        QStringLiteral("Recuperando archivos huérfanos"), true,
+        [manager, report](JobControl&) { *report = manager->recover_orphans(); },
+        [this, report](std::exception_ptr failure) {
+            if (failure) {
+                new MessageDialog(this, QStringLiteral("Error al Recuperar"),
+                                  QStringLiteral("No se pudieron recuperar los archivos:\n%1")
+                                      .arg(failure_text(failure)),
+                                  QStringLiteral("error"));
+                return;
+            }
+            new MessageDialog(
+                this, QStringLiteral("Recuperación"), recovery_summary(*report),
+                report->refused.empty() ? QStringLiteral("success") : QStringLiteral("warning"));
+        });
 }
 
 void VaultView::dragEnterEvent(QDragEnterEvent* event) {

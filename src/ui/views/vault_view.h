@@ -3,11 +3,13 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "storage/models.h"
+#include "ui/jobs/job_runner.h"
 #include "ui/views/file_list_sort.h"
 
 class QLabel;
@@ -34,15 +36,30 @@ class ElidedLabel;
 // the controller and must outlive the view; so must `session_sort`, the order
 // chosen by a column title that the controller keeps for the whole run (a
 // view given none keeps its own).
+//
+// Import, export, delete and the health check run as jobs of `jobs` (the
+// controller's runner, or one of the view's own): questions are asked first
+// on the window's thread, the work runs on a worker, and the summary is shown
+// when it ends. While a job runs the view does not touch the manager.
 class VaultView : public QWidget {
     Q_OBJECT
   public:
     VaultView(QWidget* master, VaultManager* vault_manager, std::function<void()> on_lock_vault,
-              std::function<void()> on_stats_updated = {}, SessionFileSort* session_sort = nullptr);
+              std::function<void()> on_stats_updated = {}, SessionFileSort* session_sort = nullptr,
+              JobRunner* jobs = nullptr);
     ~VaultView() override;
 
-    // Reloads the file list (keeping the search text) and the statistics.
+    // Reloads the file list (keeping the search text) and the statistics;
+    // while a job runs, the job's end does it.
     void refresh_files();
+
+    // Whether a job of this vault is running.
+    bool job_running() const;
+    JobRunner* jobs() const { return jobs_; }
+
+    // "Verificar baúl": authenticates every file and looks for orphans as a
+    // job, then lists what is damaged, missing or orphaned.
+    void _on_check_health();
 
     // "🖼", "📄", "📊", "📦", "🎵", "🎬", "💻" or "📁" by the name's extension.
     static QString _get_icon_for_filename(const QString& filename);
@@ -98,11 +115,25 @@ class VaultView : public QWidget {
     void _show_empty_state_if_needed();
     void _install_shortcuts();
     void _report_export(bool single, const QString& name, const QStringList& written,
-                        const QStringList& failures, bool tampered);
+                        const QStringList& failures, bool tampered, bool cancelled);
+    // Starts `work` on the manager as a job; `finished` runs afterwards on
+    // the window's thread, only while the view still exists, after a reload
+    // of the list when the job `changes_files`. Refuses, with a message,
+    // while another job of the vault runs.
+    bool _run_job(const QString& operation, bool changes_files,
+                  std::function<void(JobControl&)> work,
+                  std::function<void(std::exception_ptr failure)> finished);
+    // True, after telling the user, while a job of this vault runs.
+    bool _refuse_while_busy();
+    void _delete_entries(const std::vector<FileEntry>& entries);
+    void _recover_orphans();
     // The list when it has rows, else the search: where typing is useful.
     void _focus_first_control();
 
     VaultManager* vault_manager_;
+    JobRunner* jobs_ = nullptr;
+    // Another program changed the folder while a job held the manager.
+    bool missed_disk_change_ = false;
     std::function<void()> on_lock_vault_;
     std::function<void()> on_stats_updated_;
     SessionFileSort own_sort_;

@@ -20,6 +20,7 @@
 #include "storage/vault_manager.h"
 #include "ui/appearance.h"
 #include "ui/components/open_vault_dialog.h"
+#include "ui/jobs/inactivity_monitor.h"
 #include "ui/support/app_test_helpers.h"
 #include "ui/theme.h"
 #include "ui/views/locked_view.h"
@@ -101,7 +102,7 @@ class AppTest : public QObject {
     FerrolumeApp& start() {
         app_ = std::make_unique<FerrolumeApp>(config_dir());
         app_->set_clock([this] { return clock_; });
-        app_->last_activity_time = clock_;
+        app_->inactivity()->mark_activity();
         app_->show();
         if (!QTest::qWaitForWindowExposed(app_.get()))
             qWarning("window not exposed");
@@ -136,7 +137,9 @@ class AppTest : public QObject {
         QCOMPARE(locked->vault_name, q(vault.name));
         type_into(locked->pwd_entry, q(vault.password));
         click(locked->btn_unlock);
-        QVERIFY(shown<VaultView>() != nullptr);
+        // The key is derived on a worker; the browser comes when it is done.
+        QVERIFY(locked->is_busy());
+        QTRY_VERIFY(shown<VaultView>() != nullptr);
     }
 
     void select(const Vault& vault) {
@@ -342,12 +345,12 @@ class AppTest : public QObject {
         QTest::mouseMove(entry);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
         QApplication::sendEvent(entry, &release);
-        QCOMPARE(app.last_activity_time, clock_ - 10);
+        QCOMPARE(app.inactivity()->last_activity(), clock_ - 10);
         QTest::keyClick(entry, Qt::Key_A);
-        QCOMPARE(app.last_activity_time, clock_);
+        QCOMPARE(app.inactivity()->last_activity(), clock_);
         clock_ += 10;
         QTest::mousePress(app.sidebar, Qt::LeftButton);
-        QCOMPARE(app.last_activity_time, clock_);
+        QCOMPARE(app.inactivity()->last_activity(), clock_);
     }
 
     void inactivity_locks_every_vault_and_clears_typed_passwords() {
@@ -368,7 +371,7 @@ class AppTest : public QObject {
         app._check_inactivity_timer();
         QVERIFY(!manager(alfa_)->is_unlocked());
         QVERIFY(manager(alfa_)->dek_for_testing() == nullptr);
-        QCOMPARE(app.last_activity_time, clock_);
+        QCOMPARE(app.inactivity()->last_activity(), clock_);
         QVERIFY(typed.isNull() || typed->text().isEmpty());
         QVERIFY(shown<LockedView>()->pwd_entry->text().isEmpty());
         QTRY_VERIFY(typed.isNull());
@@ -376,7 +379,7 @@ class AppTest : public QObject {
         // With nothing unlocked the idle time just keeps growing.
         clock_ += 1000;
         app._check_inactivity_timer();
-        QCOMPARE(app.last_activity_time, clock_ - 1000);
+        QCOMPARE(app.inactivity()->last_activity(), clock_ - 1000);
     }
 
     void auto_lock_switched_off_never_locks() {

@@ -148,9 +148,9 @@ class KeyboardAndAccessibilityTest : public QObject {
                    view->show();
                    return host;
                })
-            << QStringList({"file_list", "btn_lock", "search_entry", "btn_add_files",
-                            "btn_extract_all", "btn_refresh", "col_name", "col_original_size",
-                            "col_date", "file_list"});
+            << QStringList({"file_list", "btn_check_health", "btn_lock", "search_entry",
+                            "btn_add_files", "btn_extract_all", "btn_refresh", "col_name",
+                            "col_original_size", "col_date", "file_list"});
     }
 
   private slots:

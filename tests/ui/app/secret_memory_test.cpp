@@ -104,8 +104,9 @@ class SecretMemoryTest : public QObject {
             QVERIFY(!copies_of(utf16_of(password).view(), password).empty());
             QTest::mouseClick(locked->btn_unlock, Qt::LeftButton);
 
+            // The key is derived on a worker; the browser comes when it is done.
+            QTRY_VERIFY(qobject_cast<VaultView*>(app.workspace_content()) != nullptr);
             auto* unlocked = qobject_cast<VaultView*>(app.workspace_content());
-            QVERIFY(unlocked != nullptr);
             const VaultManager& manager = *app.vault_managers.at(vault_id);
             QVERIFY(manager.is_unlocked());
             dek = SecureBuffer::copy_of(*manager.dek_for_testing());

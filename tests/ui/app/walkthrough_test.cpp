@@ -126,8 +126,8 @@ class WalkthroughTest : public QObject {
         QCOMPARE(locked->vault_name, QStringLiteral("Documentos Personales"));
         type_into(locked->pwd_entry, QStringLiteral("mi clave larga 77"));
         QTest::keyClick(locked->pwd_entry, Qt::Key_Return);
+        QTRY_VERIFY(qobject_cast<VaultView*>(app->workspace_content()) != nullptr);
         browser = qobject_cast<VaultView*>(app->workspace_content());
-        QVERIFY(browser != nullptr);
         QCOMPARE(browser->current_files().size(), size_t(1));
         QCOMPARE(QString::fromStdString(browser->current_files().front().original_name),
                  QStringLiteral("informe.pdf"));

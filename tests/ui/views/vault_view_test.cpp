@@ -108,6 +108,9 @@ class VaultViewTest : public QObject {
         return view;
     }
 
+    // File operations run on a worker; their summary comes when it ends.
+    static void settle(VaultView* view) { QTRY_VERIFY_WITH_TIMEOUT(!view->job_running(), 10000); }
+
     static QString empty_line(VaultView* view) {
         auto* stack = view->findChild<QStackedWidget*>(QStringLiteral("files_scroll"));
         if (stack->currentWidget() == view->file_list()) {
@@ -283,6 +286,7 @@ class VaultViewTest : public QObject {
         });
         QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("btn_add_files")),
                           Qt::LeftButton);
+        settle(view);
 
         QCOMPARE(choosers->file_titles,
                  QStringList({"Seleccionar Archivos para Cifrar e Importar"}));
@@ -314,6 +318,7 @@ class VaultViewTest : public QObject {
 
         answer_next<ChoiceDialog>([](ChoiceDialog* dialog) { dialog->_on_proceed(); });
         view->_on_add_files();
+        settle(view);
 
         QCOMPARE(names_of(view->filtered_files()), QStringList({"bueno.txt"}));
         const auto messages = take_messages();
@@ -339,6 +344,7 @@ class VaultViewTest : public QObject {
         VaultView* view = make_view(open_copy(empty_template_));
 
         view->_on_add_files();  // the chooser answers "cancelled"
+        settle(view);
         QVERIFY(open_dialogs_of<ChoiceDialog>().empty());
 
         choosers->file_answers.push_back({qpath(folder / "a.txt")});
@@ -347,6 +353,7 @@ class VaultViewTest : public QObject {
             dialog->_on_cancel();
         });
         view->_on_add_files();
+        settle(view);
 
         QVERIFY(view->current_files().empty());
         QVERIFY(manager_->list_files().empty());
@@ -362,6 +369,7 @@ class VaultViewTest : public QObject {
         const FileEntry entry = view->current_files().at(2);
 
         view->_on_export_file(entry.id);
+        settle(view);
 
         QCOMPARE(choosers->folder_titles, QStringList({"Exportar 'notas.txt' a carpeta"}));
         QCOMPARE(read_text(out / "notas.txt"), std::string("contenido de notas.txt"));
@@ -386,6 +394,7 @@ class VaultViewTest : public QObject {
         choosers->folder_answers.push_back(qpath(out));
 
         view->_on_export_file(entry.id);
+        settle(view);
 
         QVERIFY(fs::is_empty(out));
         const auto messages = take_messages();
@@ -418,6 +427,7 @@ class VaultViewTest : public QObject {
         });
 
         view->_on_delete_file(entry.id, entry.original_name);
+        settle(view);
 
         QCOMPARE(question, QStringLiteral("¿Estás seguro de que deseas eliminar 'informe.pdf' del "
                                           "baúl?\n\nEl archivo cifrado será triturado mediante "
@@ -437,6 +447,7 @@ class VaultViewTest : public QObject {
         answer_next<ConfirmDialog>([](ConfirmDialog* dialog) { dialog->_on_confirm(); });
 
         view->_on_delete_file(entry.id, entry.original_name);
+        settle(view);
 
         QCOMPARE(names_of(view->filtered_files()), QStringList({"informe.pdf", "notas.txt"}));
         QVERIFY(!fs::exists(manager.data_dir() / (entry.id + ".dat")));
@@ -463,6 +474,7 @@ class VaultViewTest : public QObject {
         QTest::keyClick(list, Qt::Key_Down);
         QTest::keyClick(list, Qt::Key_Return);
         QTRY_VERIFY(fs::exists(out / "PDFs varios.zip"));
+        settle(view);
         QCOMPARE(read_text(out / "PDFs varios.zip"), std::string("contenido de PDFs varios.zip"));
         QTRY_VERIFY(!open_dialogs_of<MessageDialog>().empty());
         QCOMPARE(take_messages().front().title, QStringLiteral("Extracción Exitosa"));
@@ -494,6 +506,7 @@ class VaultViewTest : public QObject {
         QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(list, Qt::Key_E, Qt::ControlModifier);
         QTRY_VERIFY(fs::exists(out / "notas.txt"));
+        settle(view);
         for (const char* name : {"informe.pdf", "PDFs varios.zip", "notas.txt"})
             QCOMPARE(read_text(out / name), std::string("contenido de ") + name);
         QCOMPARE(choosers->folder_titles, QStringList({"Exportar 3 archivos a carpeta"}));
@@ -560,6 +573,7 @@ class VaultViewTest : public QObject {
         });
 
         view->_on_export_file(view->current_files().at(2).id);
+        settle(view);
 
         QVERIFY(asked.contains(QStringLiteral("'notas.txt'")));
         QCOMPARE(read_text(out / "notas.txt"), kept_content);
@@ -584,6 +598,7 @@ class VaultViewTest : public QObject {
         });
 
         view->_on_export_files(view->visible_file_ids());
+        settle(view);
 
         QCOMPARE(questions, 1);
         QCOMPARE(read_text(out / "informe.pdf"), std::string("mío"));

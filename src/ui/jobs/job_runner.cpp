@@ -1,0 +1,114 @@
+#include "ui/jobs/job_runner.h"
+
+#include <QApplication>
+#include <QThread>
+#include <QTimer>
+#include <utility>
+#include <vector>
+
+#include "ui/components/progress_dialog.h"
+
+namespace ferrolume {
+
+JobRunner::JobRunner(QObject* parent) : QObject(parent) {}
+
+JobRunner::~JobRunner() {
+    stop_all_and_wait();
+}
+
+bool JobRunner::start(const void* vault, const QString& operation, Work work, Done done,
+                      QWidget* dialog_parent) {
+    if (is_busy(vault))
+        return false;
+    Job job;
+    job.control = std::make_shared<JobControl>();
+    job.done = std::move(done);
+    job.operation = operation;
+    job.dialog_parent = dialog_parent;
+    job.serial = next_serial_++;
+    const std::shared_ptr<JobControl> control = job.control;
+    job.thread = QThread::create([control, work = std::move(work)] {
+        try {
+            work(*control);
+        } catch (...) {
+            control->set_failure(std::current_exception());
+        }
+    });
+    const quint64 serial = job.serial;
+    // Delivered on the window's thread: the runner lives there.
+    connect(job.thread, &QThread::finished, this,
+            [this, vault, serial] { complete(vault, serial, true); });
+    QThread* thread = job.thread;
+    jobs_.emplace(vault, std::move(job));
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    if (dialog_parent != nullptr) {
+        QTimer::singleShot(DIALOG_DELAY_MS, this,
+                           [this, vault, serial] { show_dialog(vault, serial); });
+    }
+    thread->start();
+    return true;
+}
+
+bool JobRunner::is_busy(const void* vault) const {
+    return jobs_.count(vault) != 0;
+}
+
+bool JobRunner::any_busy() const {
+    return !jobs_.empty();
+}
+
+void JobRunner::stop_and_wait(const void* vault) {
+    const auto found = jobs_.find(vault);
+    if (found == jobs_.end())
+        return;
+    found->second.control->request_cancel();
+    complete(vault, found->second.serial, false);
+}
+
+void JobRunner::stop_all_and_wait() {
+    // Every worker is asked first, so they all wind down at once.
+    std::vector<const void*> vaults;
+    for (auto& [vault, job] : jobs_) {
+        job.control->request_cancel();
+        vaults.push_back(vault);
+    }
+    for (const void* vault : vaults)
+        stop_and_wait(vault);
+}
+
+JobProgressDialog* JobRunner::progress_dialog(const void* vault) const {
+    const auto found = jobs_.find(vault);
+    return found == jobs_.end() ? nullptr : found->second.dialog.data();
+}
+
+std::shared_ptr<JobControl> JobRunner::control(const void* vault) const {
+    const auto found = jobs_.find(vault);
+    return found == jobs_.end() ? nullptr : found->second.control;
+}
+
+void JobRunner::show_dialog(const void* vault, quint64 serial) {
+    const auto found = jobs_.find(vault);
+    if (found == jobs_.end() || found->second.serial != serial || !found->second.dialog_parent)
+        return;
+    Job& job = found->second;
+    job.dialog = new JobProgressDialog(job.dialog_parent, job.operation, job.control);
+}
+
+void JobRunner::complete(const void* vault, quint64 serial, bool notify) {
+    const auto found = jobs_.find(vault);
+    // A job stopped by stop_and_wait has already been completed.
+    if (found == jobs_.end() || found->second.serial != serial)
+        return;
+    Job job = std::move(found->second);
+    jobs_.erase(found);
+    job.thread->wait();
+    delete job.thread;
+    if (job.dialog)
+        job.dialog->finish();
+    QApplication::restoreOverrideCursor();
+    if (notify && job.done)
+        job.done(job.control->failure());
+    emit job_finished();
+}
+
+}  // namespace ferrolume

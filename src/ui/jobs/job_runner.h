@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "ui/jobs/job_control.h"
+
+class QThread;
+class QWidget;
+
+namespace ferrolume {
+
+class JobProgressDialog;
+
+// Runs long vault work on worker threads, one job per vault at a time, so
+// that the window keeps painting and answering. The window's thread only
+// starts jobs and receives their outcome; a job's work must not touch any
+// widget, and while it runs nothing else may use that vault's manager.
+//
+// A job is known by its vault (any stable pointer, usually its manager).
+// Jobs longer than DIALOG_DELAY_MS get a progress dialog with "Cancelar";
+// shorter ones only show a busy cursor.
+class JobRunner : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr int DIALOG_DELAY_MS = 500;
+
+    // Runs on the worker; may raise (OperationCancelledError when stopped).
+    using Work = std::function<void(JobControl& control)>;
+    // Runs on the window's thread after the worker has ended: null when the
+    // work succeeded, else what it raised.
+    using Done = std::function<void(std::exception_ptr failure)>;
+
+    explicit JobRunner(QObject* parent = nullptr);
+    ~JobRunner() override;  // stops every job and waits for it
+
+    // False, with nothing started, while `vault` already has a job. Without
+    // `dialog_parent` the job shows no progress dialog (the caller shows
+    // its own busy state).
+    bool start(const void* vault, const QString& operation, Work work, Done done,
+               QWidget* dialog_parent = nullptr);
+
+    bool is_busy(const void* vault) const;
+    bool any_busy() const;
+
+    // Asks the vault's job to stop, waits until its worker has let go of
+    // the vault (at most one chunk later) and forgets it: its Done is not
+    // called, since whoever stops it is about to lock or drop the vault.
+    void stop_and_wait(const void* vault);
+    void stop_all_and_wait();
+
+    // The shown progress dialog of the vault's job, or null.
+    JobProgressDialog* progress_dialog(const void* vault) const;
+    // The shared state of the vault's running job, or null.
+    std::shared_ptr<JobControl> control(const void* vault) const;
+
+  signals:
+    void job_finished();
+
+  private:
+    struct Job {
+        std::shared_ptr<JobControl> control;
+        QThread* thread = nullptr;
+        Done done;
+        QString operation;
+        QPointer<QWidget> dialog_parent;
+        QPointer<JobProgressDialog> dialog;
+        quint64 serial = 0;
+    };
+
+    void show_dialog(const void* vault, quint64 serial);
+    void complete(const void* vault, quint64 serial, bool notify);
+
+    std::map<const void*, Job> jobs_;
+    quint64 next_serial_ = 1;
+};
+
+}  // namespace ferrolume

@@ -1,0 +1,443 @@
+// Long vault work on a real worker thread: progress, the progress dialog and
+// its "Cancelar", a stop at several points of import, export and delete, a
+// batch with a file that cannot be read, and the health check with recovery.
+
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "crypto/exceptions.h"
+#include "storage/atomic_write.h"
+#include "storage/cheap_vault.h"
+#include "storage/payload_stream.h"
+#include "storage/vault_manager.h"
+#include "ui/components/dialogs.h"
+#include "ui/components/health_dialog.h"
+#include "ui/components/progress_dialog.h"
+#include "ui/jobs/job_runner.h"
+#include "ui/jobs/vault_operations.h"
+#include "ui/support/app_test_helpers.h"
+#include "ui/support/fake_choosers.h"
+#include "ui/support/vault_screen_helpers.h"
+#include "ui/views/vault_view.h"
+
+namespace fs = std::filesystem;
+using namespace ferrolume;
+using namespace ferrolume::testing;
+
+namespace {
+
+constexpr const char* PASSWORD = "clave-de-prueba-1";
+// Two chunks per file, so that a stop can come inside a file.
+constexpr int FILE_SIZE = static_cast<int>(PAYLOAD_CHUNK_SIZE + PAYLOAD_CHUNK_SIZE / 2);
+
+QString qpath(const fs::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+QByteArray content_for(int seed) {
+    QByteArray content(FILE_SIZE, '\0');
+    for (int i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>((i * 7 + seed) % 253);
+    return content;
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    if (!fs::exists(folder))
+        return names;
+    for (const auto& item : fs::directory_iterator(folder))
+        names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Asks the running job to stop when its worker reaches the `occurrence`-th
+// `step` of a write: a deterministic point inside the work.
+class StopAtStep {
+  public:
+    StopAtStep(std::string step, int occurrence) : step_(std::move(step)), occurrence_(occurrence) {
+        set_write_fault_hook_for_testing([this](const char* step) {
+            if (step_ != step || ++seen_ != occurrence_)
+                return;
+            while (!armed_.load())
+                std::this_thread::yield();
+            control_->request_cancel();
+        });
+    }
+    ~StopAtStep() { set_write_fault_hook_for_testing({}); }
+    StopAtStep(const StopAtStep&) = delete;
+    StopAtStep& operator=(const StopAtStep&) = delete;
+
+    // The job to stop; the worker waits at the step until it is known.
+    void arm(std::shared_ptr<JobControl> control) {
+        control_ = std::move(control);
+        armed_.store(true);
+    }
+
+  private:
+    std::string step_;
+    int occurrence_;
+    std::atomic<int> seen_{0};
+    std::shared_ptr<JobControl> control_;
+    std::atomic<bool> armed_{false};
+};
+
+}  // namespace
+
+class VaultJobsTest : public QObject {
+    Q_OBJECT
+
+  private:
+    QTemporaryDir root_;
+    fs::path template_;
+    int copies_ = 0;
+    std::unique_ptr<QWidget> host_;
+    std::unique_ptr<VaultManager> manager_;
+
+    fs::path fresh_folder(const std::string& name) {
+        const fs::path folder =
+            fs::path(root_.path().toStdString()) / (name + "_" + std::to_string(++copies_));
+        fs::create_directories(folder);
+        return folder;
+    }
+
+    VaultManager& open_vault() {
+        const fs::path copy = fresh_folder("vault");
+        fs::remove(copy);
+        fs::copy(template_, copy, fs::copy_options::recursive);
+        manager_ = std::make_unique<VaultManager>(copy);
+        manager_->unlock(SecretText::copy_of(PASSWORD));
+        return *manager_;
+    }
+
+    // Three two-chunk files "a.bin", "b.bin", "c.bin" in a new folder.
+    std::vector<fs::path> three_sources() {
+        const fs::path folder = fresh_folder("sources");
+        std::vector<fs::path> paths;
+        int seed = 0;
+        for (const char* name : {"a.bin", "b.bin", "c.bin"}) {
+            write_file(folder / name, content_for(++seed));
+            paths.push_back(folder / name);
+        }
+        return paths;
+    }
+
+    VaultView* make_view(VaultManager& manager) {
+        auto* view = new VaultView(host_.get(), &manager, [] {});
+        view->resize(host_->size());
+        view->show();
+        return view;
+    }
+
+    static void wait_for_job(VaultView* view) {
+        QTRY_VERIFY_WITH_TIMEOUT(!view->job_running(), 20000);
+    }
+
+    static void import_through(VaultView* view, const std::vector<fs::path>& paths) {
+        QStringList list;
+        for (const fs::path& path : paths)
+            list.append(qpath(path));
+        answer_next<ChoiceDialog>([](ChoiceDialog* dialog) { dialog->_on_proceed(); });
+        view->_import_paths(list);
+    }
+
+  private slots:
+    void initTestCase() {
+        QVERIFY(root_.isValid());
+        template_ = fs::path(root_.path().toStdString()) / "template";
+        testing_support::create_cheap_vault(template_, "Trabajos", PASSWORD);
+        host_ = std::make_unique<QWidget>();
+        host_->resize(1000, 640);
+        host_->show();
+    }
+
+    void cleanup() {
+        close_all_dialogs();
+        set_write_fault_hook_for_testing({});
+        qDeleteAll(host_->findChildren<VaultView*>(QString(), Qt::FindDirectChildrenOnly));
+        manager_.reset();
+    }
+
+    void progress_reaches_the_whole_batch_on_success() {
+        VaultManager& vault = open_vault();
+        const std::vector<fs::path> sources = three_sources();
+        JobRunner runner;
+        JobSnapshot last;
+        bool finished = false;
+        std::exception_ptr failure;
+        auto outcome = std::make_shared<ImportOutcome>();
+        QVERIFY(runner.start(
+            &vault, QStringLiteral("Importando"),
+            [&](JobControl& control) {
+                import_files_job(vault, sources, false, control, *outcome);
+                last = control.snapshot();
+            },
+            [&](std::exception_ptr error) {
+                failure = error;
+                finished = true;
+            }));
+        QVERIFY(runner.is_busy(&vault));
+        QTRY_VERIFY(finished);
+        QVERIFY(!failure);
+        QCOMPARE(outcome->imported.size(), 3U);
+        QCOMPARE(last.file_count, 3);
+        QCOMPARE(last.file_index, 2);
+        QCOMPARE(last.bytes_total, 3U * FILE_SIZE);
+        QCOMPARE(last.bytes_done, last.bytes_total);
+        QVERIFY(!runner.is_busy(&vault));
+        QCOMPARE(vault.list_files().size(), 3U);
+    }
+
+    void a_long_job_shows_its_progress_and_stops_on_cancel() {
+        JobRunner runner;
+        QWidget parent;
+        parent.show();
+        std::atomic<int> stage{0};
+        bool finished = false;
+        std::exception_ptr failure;
+        const int key = 0;
+        QVERIFY(runner.start(
+            &key, QStringLiteral("Cifrando e importando"),
+            [&](JobControl& control) {
+                control.set_totals(2, 200);
+                control.begin_file(0, "informe.pdf");
+                const ProgressCallback progress = control.file_progress();
+                progress(100, 100);
+                stage = 1;
+                while (stage.load() < 2)
+                    std::this_thread::yield();
+                control.finish_file(100);
+                control.begin_file(1, "segundo.pdf");
+                for (;;) {  // a chunk loop that only a stop ends
+                    control.file_progress()(50, 100);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            },
+            [&](std::exception_ptr error) {
+                failure = error;
+                finished = true;
+            },
+            &parent));
+        // Short jobs show only a busy cursor; the dialog comes after the delay.
+        QVERIFY(runner.progress_dialog(&key) == nullptr);
+        QTRY_VERIFY(runner.progress_dialog(&key) != nullptr);
+        JobProgressDialog* dialog = runner.progress_dialog(&key);
+        QVERIFY(dialog->isVisible());
+        QTRY_COMPARE(dialog->bar()->value(), 50);
+        QCOMPARE(dialog->file_count_label()->text(), QStringLiteral("Archivo 1 de 2"));
+        stage = 2;
+        QTRY_COMPARE(dialog->file_count_label()->text(), QStringLiteral("Archivo 2 de 2"));
+        QTRY_COMPARE(dialog->bar()->value(), 75);
+        QVERIFY(dialog->bytes_label()->text().startsWith(QStringLiteral("150 B de 200 B")));
+
+        QPointer<JobProgressDialog> watched = dialog;
+        click(dialog->findChild<QPushButton*>(QStringLiteral("btn_cancel")));
+        QTRY_VERIFY(finished);
+        QVERIFY(is_cancellation(failure));
+        QTRY_VERIFY(watched.isNull() || !watched->isVisible());
+        QVERIFY(!runner.is_busy(&key));
+    }
+
+    void remaining_time_reads_as_people_say_it_data() {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("seconds") << qint64{42} << QStringLiteral("42 s");
+        QTest::newRow("under_one") << qint64{0} << QStringLiteral("1 s");
+        QTest::newRow("minutes") << qint64{65} << QStringLiteral("1 min 05 s");
+        QTest::newRow("hours") << qint64{3 * 3600 + 7 * 60} << QStringLiteral("3 h 07 min");
+    }
+    void remaining_time_reads_as_people_say_it() {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(remaining_time_text(seconds), text);
+    }
+
+    void a_second_job_on_the_same_vault_is_refused() {
+        VaultManager& vault = open_vault();
+        VaultView* view = make_view(vault);
+        std::atomic<bool> release{false};
+        QVERIFY(view->jobs()->start(&vault, QStringLiteral("Ocupado"),
+                                    [&](JobControl&) {
+                                        while (!release.load())
+                                            std::this_thread::yield();
+                                    },
+                                    {}));
+        const std::vector<fs::path> sources = three_sources();
+        view->_import_paths({qpath(sources[0])});
+        QVERIFY(visible_dialog(QStringLiteral("Operación en Curso")) != nullptr);
+        QVERIFY(open_dialogs_of<ChoiceDialog>().empty());
+        release = true;
+        wait_for_job(view);
+        QVERIFY(vault.list_files().empty());
+    }
+
+    void stopping_leaves_only_whole_files_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<int>("occurrence");
+        QTest::addColumn<int>("done");
+        // Import writes per file: nonce, two chunks, tag, then the manifest.
+        QTest::newRow("import_first_chunk") << "import"
+                                            << "write" << 2 << 0;
+        QTest::newRow("import_second_file_last_chunk") << "import"
+                                                       << "write" << 8 << 1;
+        QTest::newRow("import_after_second_entry_saved") << "import"
+                                                         << "write" << 10 << 2;
+        // Export writes per file: two chunks of plaintext.
+        QTest::newRow("export_first_chunk") << "export"
+                                            << "write" << 1 << 0;
+        QTest::newRow("export_second_file_first_chunk") << "export"
+                                                        << "write" << 3 << 1;
+        QTest::newRow("export_second_file_last_chunk") << "export"
+                                                       << "write" << 4 << 1;
+        // Delete shreds a payload once its entry is gone from disk.
+        QTest::newRow("delete_first_shred") << "delete"
+                                            << "shred" << 1 << 1;
+        QTest::newRow("delete_second_shred") << "delete"
+                                             << "shred" << 2 << 2;
+    }
+    void stopping_leaves_only_whole_files() {
+        QFETCH(QString, operation);
+        QFETCH(QString, step);
+        QFETCH(int, occurrence);
+        QFETCH(int, done);
+        VaultManager& vault = open_vault();
+        const std::vector<fs::path> sources = three_sources();
+        if (operation != QLatin1String("import")) {
+            for (const fs::path& source : sources)
+                vault.import_file(source);
+        }
+        VaultView* view = make_view(vault);
+        ScopedFakeChoosers choosers;
+        const fs::path out = fresh_folder("out");
+        const std::vector<std::string> ids = view->visible_file_ids();
+
+        StopAtStep stop(step.toStdString(), occurrence);
+        if (operation == QLatin1String("import")) {
+            import_through(view, sources);
+        } else if (operation == QLatin1String("export")) {
+            choosers->folder_answers.push_back(qpath(out));
+            view->_on_export_files(ids);
+        } else {
+            answer_next<ConfirmDialog>([](ConfirmDialog* dialog) { dialog->_on_confirm(); });
+            view->_on_delete_files(ids);
+        }
+        QVERIFY(view->job_running());
+        stop.arm(view->jobs()->control(&vault));
+        wait_for_job(view);
+
+        const std::vector<FileEntry> listed = vault.list_files();
+        if (operation == QLatin1String("import")) {
+            QCOMPARE(static_cast<int>(listed.size()), done);
+            QVERIFY(visible_dialog(QStringLiteral("Importación Cancelada")) != nullptr);
+            for (const fs::path& source : sources)
+                QVERIFY(fs::exists(source));  // kept: nothing was asked to be shredded
+        } else if (operation == QLatin1String("export")) {
+            QCOMPARE(listed.size(), 3U);
+            // Files go out in the order asked for.
+            std::vector<std::string> expected;
+            for (int i = 0; i < done; ++i)
+                expected.push_back(
+                    vault.get_file_entry(ids[static_cast<std::size_t>(i)])->original_name);
+            std::sort(expected.begin(), expected.end());
+            // Nothing half written, under any name.
+            QCOMPARE(names_in(out), expected);
+            for (const std::string& name : expected)
+                QCOMPARE(read_file(out / name), read_file(sources[0].parent_path() / name));
+            QVERIFY(visible_dialog(QStringLiteral("Extracción Cancelada")) != nullptr);
+        } else {
+            QCOMPARE(static_cast<int>(listed.size()), 3 - done);
+            QVERIFY(visible_dialog(QStringLiteral("Eliminación Cancelada")) != nullptr);
+        }
+        // Every entry has its whole payload, and no payload lacks an entry.
+        QCOMPARE(names_in(vault.data_dir()).size(), listed.size());
+        for (const FileEntry& entry : listed)
+            vault.verify_file(entry.id);
+        QVERIFY(vault.find_orphans().empty());
+        for (const std::string& name : names_in(vault.vault_path()))
+            QVERIFY2(!QString::fromStdString(name).endsWith(QStringLiteral(".tmp")), name.c_str());
+        QCOMPARE(view->current_files().size(), listed.size());
+    }
+
+    void a_batch_with_one_unreadable_file_imports_the_rest() {
+        VaultManager& vault = open_vault();
+        VaultView* view = make_view(vault);
+        std::vector<fs::path> sources = three_sources();
+        fs::remove(sources[1]);
+        import_through(view, sources);
+        wait_for_job(view);
+        QCOMPARE(vault.list_files().size(), 2U);
+        const std::vector<ShownMessage> messages = take_messages();
+        QCOMPARE(messages.size(), 1U);
+        QCOMPARE(messages[0].title, QStringLiteral("Aviso de Importación"));
+        QVERIFY(messages[0].message.startsWith(
+            QStringLiteral("Se importaron 2 archivos, pero ocurrieron errores:\nb.bin: ")));
+        QCOMPARE(view->current_files().size(), 2U);
+    }
+
+    void health_check_lists_damage_and_recovers_orphans() {
+        VaultManager& vault = open_vault();
+        const std::vector<fs::path> sources = three_sources();
+        const FileEntry damaged = vault.import_file(sources[0]);
+        const FileEntry missing = vault.import_file(sources[1]);
+        // An orphan: a payload whose entry never reached the saved manifest.
+        const QByteArray manifest_before = read_file(vault.manifest_file());
+        const FileEntry orphan = vault.import_file(sources[2]);
+        write_file(vault.manifest_file(), manifest_before);
+        {
+            QFile payload(qpath(vault.data_dir() / (damaged.id + ".dat")));
+            QVERIFY(payload.open(QIODevice::ReadWrite));
+            payload.seek(100);
+            payload.write("XXXX");
+        }
+        fs::remove(vault.data_dir() / (missing.id + ".dat"));
+        QVERIFY(vault.reload_if_changed());
+        VaultView* view = make_view(vault);
+
+        view->_on_check_health();
+        wait_for_job(view);
+        const std::vector<HealthReportDialog*> reports = open_dialogs_of<HealthReportDialog>();
+        QCOMPARE(reports.size(), 1U);
+        QListWidget* findings = reports[0]->findings();
+        QCOMPARE(findings->count(), 3);
+        QVERIFY(findings->item(0)->text().startsWith(QStringLiteral("DAÑADO  a.bin")));
+        QVERIFY(findings->item(1)->text().startsWith(QStringLiteral("AUSENTE  b.bin")));
+        QVERIFY(findings->item(2)->text().startsWith(QStringLiteral("HUÉRFANO  ") +
+                                                     QString::fromStdString(orphan.id)));
+        QVERIFY(reports[0]->recover_button() != nullptr);
+
+        click(reports[0]->recover_button());
+        wait_for_job(view);
+        const std::vector<ShownMessage> messages = take_messages();
+        QCOMPARE(messages.size(), 1U);
+        QCOMPARE(messages[0].title, QStringLiteral("Recuperación"));
+        const std::string recovered_name = "recuperado-" + orphan.id.substr(0, 8);
+        QVERIFY(messages[0].message.contains(QString::fromStdString(recovered_name)));
+        bool listed = false;
+        for (const FileEntry& entry : view->current_files())
+            listed = listed || entry.original_name == recovered_name;
+        QVERIFY(listed);
+    }
+
+    void a_healthy_vault_offers_no_recovery() {
+        VaultManager& vault = open_vault();
+        vault.import_file(three_sources()[0]);
+        VaultView* view = make_view(vault);
+        view->_on_check_health();
+        wait_for_job(view);
+        const std::vector<HealthReportDialog*> reports = open_dialogs_of<HealthReportDialog>();
+        QCOMPARE(reports.size(), 1U);
+        QCOMPARE(reports[0]->findings()->count(), 0);
+        QVERIFY(reports[0]->recover_button() == nullptr);
+    }
+};
+
+QTEST_MAIN(VaultJobsTest)
+#include "vault_jobs_test.moc"

@@ -178,7 +178,16 @@ class JobsInAppTest : public QObject {
             QVERIFY(shown<LockedView>() != nullptr);
     }
 
+    // With a five-minute lock, the user away this long while a job runs.
+    void a_running_job_holds_the_inactivity_lock_off_until_it_ends_data() {
+        QTest::addColumn<int>("away_minutes");
+        QTest::addColumn<bool>("locks_when_it_ends");
+        QTest::newRow("still away") << 20 << true;
+        QTest::newRow("back in time") << 4 << false;
+    }
     void a_running_job_holds_the_inactivity_lock_off_until_it_ends() {
+        QFETCH(int, away_minutes);
+        QFETCH(bool, locks_when_it_ends);
         start_unlocked();
         if (QTest::currentTestFailed())
             return;
@@ -186,33 +195,22 @@ class JobsInAppTest : public QObject {
         HeldWorker held;
         start_import(held);
 
-        clock_ += 20 * 60;  // twenty minutes without a key press
+        clock_ += away_minutes * 60;  // without a key press
         app_->_check_inactivity_timer();
         QVERIFY(manager()->is_unlocked());
         QVERIFY(app_->jobs()->is_busy(manager()));
 
         held.release();
-        // Still away when it ends: the lock follows at once, the file whole.
-        QTRY_VERIFY(!manager()->is_unlocked());
-        QVERIFY(shown<LockedView>() != nullptr);
+        QTRY_VERIFY(!app_->jobs()->any_busy());
+        // The check that follows the end of the job, whatever it decides.
+        QTRY_VERIFY(manager()->is_unlocked() != locks_when_it_ends);
+        QVERIFY((shown<LockedView>() != nullptr) == locks_when_it_ends);
+        if (!locks_when_it_ends)
+            QCOMPARE(take_messages().front().title, QStringLiteral("Importación Exitosa"));
+        // Either way the import finished whole.
         VaultManager reopened(vault_path_);
         reopened.unlock(SecretText::copy_of(PASSWORD));
         QCOMPARE(reopened.list_files().size(), 1U);
-    }
-
-    void a_job_that_ends_while_the_user_is_present_does_not_lock() {
-        start_unlocked();
-        if (QTest::currentTestFailed())
-            return;
-        app_->config.auto_lock_minutes = 5;
-        HeldWorker held;
-        start_import(held);
-        clock_ += 4 * 60;
-        held.release();
-        QTRY_VERIFY(!app_->jobs()->any_busy());
-        QCoreApplication::processEvents();
-        QVERIFY(manager()->is_unlocked());
-        QCOMPARE(take_messages().front().title, QStringLiteral("Importación Exitosa"));
     }
 
     void closing_with_a_question_open_locks_saves_and_quits() {

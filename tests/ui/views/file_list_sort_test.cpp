@@ -22,6 +22,7 @@
 #include "storage/vault_manager.h"
 #include "ui/app.h"
 #include "ui/support/app_test_helpers.h"
+#include "ui/support/file_list_reading.h"
 #include "ui/support/screenshots.h"
 #include "ui/views/column_bar.h"
 #include "ui/views/file_list_model.h"
@@ -62,21 +63,6 @@ std::vector<FileEntry> sample_files() {
     };
 }
 
-QStringList shown_names(const QAbstractItemModel* model) {
-    QStringList names;
-    for (int row = 0; row < model->rowCount(); ++row)
-        names << model->index(row, 0).data(FileListModel::NameRole).toString();
-    return names;
-}
-
-QStringList selected_names(QListView* list) {
-    QStringList names;
-    for (const QModelIndex& index : list->selectionModel()->selectedIndexes())
-        names << index.data(FileListModel::NameRole).toString();
-    names.sort();
-    return names;
-}
-
 }  // namespace
 
 class FileListSortTest : public QObject {
@@ -107,6 +93,24 @@ class FileListSortTest : public QObject {
         return id;
     }
 
+    std::unique_ptr<VaultManager> shown_;
+    std::unique_ptr<QWidget> host_;
+
+    // A new vault of `names`, unlocked in a view of its own.
+    VaultView* show_vault(const QStringList& names) {
+        const fs::path folder = fresh();
+        make_vault(folder / "vault", names);
+        shown_ = std::make_unique<VaultManager>(folder / "vault");
+        shown_->unlock(SecretText::copy_of(PASSWORD));
+        host_ = std::make_unique<QWidget>();
+        host_->resize(1000, 640);
+        host_->show();
+        auto* view = new VaultView(host_.get(), shown_.get(), [] {});
+        view->resize(host_->size());
+        view->show();
+        return view;
+    }
+
   private slots:
     void initTestCase() {
         prepare_interface_for_tests();
@@ -115,7 +119,11 @@ class FileListSortTest : public QObject {
         QApplication::setQuitOnLastWindowClosed(false);
     }
 
-    void cleanup() { close_all_dialogs(); }
+    void cleanup() {
+        close_all_dialogs();
+        host_.reset();
+        shown_.reset();
+    }
 
     void each_column_in_both_directions_data() {
         QTest::addColumn<FileSortColumn>("column");
@@ -172,16 +180,7 @@ class FileListSortTest : public QObject {
     // Each click on a title orders by its column, the next one reverses;
     // the title shows and announces which way, the others show nothing.
     void clicking_titles_orders_reverses_and_announces() {
-        const fs::path folder = fresh();
-        make_vault(folder / "vault", {"b.txt", "C.txt", "a.txt"});
-        VaultManager manager(folder / "vault");
-        manager.unlock(SecretText::copy_of(PASSWORD));
-        QWidget host;
-        host.resize(1000, 640);
-        host.show();
-        auto* view = new VaultView(&host, &manager, [] {});
-        view->resize(host.size());
-        view->show();
+        VaultView* view = show_vault({"b.txt", "C.txt", "a.txt"});
         auto* bar = view->findChild<ColumnBar*>();
         QPushButton* name = bar->name_title();
         QPushButton* size = bar->original_size_title();
@@ -218,19 +217,10 @@ class FileListSortTest : public QObject {
     // Re-ordering moves the rows, not the user's place: the selected files
     // and the current one stay selected and current, and in sight.
     void the_selection_and_current_row_follow_their_files() {
-        const fs::path folder = fresh();
         QStringList names;
         for (int i = 0; i < 40; ++i)
             names << QStringLiteral("archivo %1.txt").arg(i);
-        make_vault(folder / "vault", names);
-        VaultManager manager(folder / "vault");
-        manager.unlock(SecretText::copy_of(PASSWORD));
-        QWidget host;
-        host.resize(1000, 640);
-        host.show();
-        auto* view = new VaultView(&host, &manager, [] {});
-        view->resize(host.size());
-        view->show();
+        VaultView* view = show_vault(names);
         QListView* list = view->file_list();
         auto* model = view->file_model();
         QCOMPARE(model->rowCount(), 40);

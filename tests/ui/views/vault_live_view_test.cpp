@@ -18,6 +18,7 @@
 #include "storage/cheap_vault.h"
 #include "storage/vault_manager.h"
 #include "ui/support/app_test_helpers.h"
+#include "ui/support/file_list_reading.h"
 #include "ui/support/screenshots.h"
 #include "ui/support/vault_screen_helpers.h"
 #include "ui/views/file_list_model.h"
@@ -31,21 +32,6 @@ namespace {
 
 constexpr const char* PASSWORD = "clave-123456";
 constexpr int FILE_COUNT = 60;
-
-QStringList shown_names(const VaultView* view) {
-    QStringList names;
-    for (const FileEntry& entry : view->filtered_files())
-        names << QString::fromStdString(entry.original_name);
-    return names;
-}
-
-QStringList selected_names(QListView* list) {
-    QStringList names;
-    for (const QModelIndex& index : list->selectionModel()->selectedIndexes())
-        names << index.data(FileListModel::NameRole).toString();
-    names.sort();
-    return names;
-}
 
 }  // namespace
 
@@ -135,11 +121,11 @@ class VaultLiveViewTest : public QObject {
         QVERIFY(other_program_->delete_file(gone));
         other_program_->import_file(source(folder, "otro.txt"));
 
-        QTRY_VERIFY(shown_names(view).contains(QStringLiteral("archivo nuevo.txt")));
-        QTRY_VERIFY(!shown_names(view).contains(QStringLiteral("archivo 00.txt")));
-        QCOMPARE(shown_names(view).size(), FILE_COUNT);
+        QTRY_VERIFY(shown_names(view->file_model()).contains(QStringLiteral("archivo nuevo.txt")));
+        QTRY_VERIFY(!shown_names(view->file_model()).contains(QStringLiteral("archivo 00.txt")));
+        QCOMPARE(shown_names(view->file_model()).size(), FILE_COUNT);
         QCOMPARE(search->text(), QStringLiteral("archivo"));
-        QVERIFY(!shown_names(view).contains(QStringLiteral("otro.txt")));
+        QVERIFY(!shown_names(view->file_model()).contains(QStringLiteral("otro.txt")));
         QCOMPARE(view->current_files().size(), std::size_t{FILE_COUNT + 1});
         QCOMPARE(selected_names(list), selected);
         QCOMPARE(list->currentIndex().data(FileListModel::NameRole).toString(),
@@ -152,7 +138,7 @@ class VaultLiveViewTest : public QObject {
         // The watch holds after the manifest was replaced: a later change
         // is seen too, and this view's own manager can work on what it shows.
         QVERIFY(other_program_->delete_file(added.id));
-        QTRY_VERIFY(!shown_names(view).contains(QStringLiteral("archivo nuevo.txt")));
+        QTRY_VERIFY(!shown_names(view->file_model()).contains(QStringLiteral("archivo nuevo.txt")));
         QCOMPARE(shown_->delete_file(added.id), false);
         QVERIFY(take_messages().empty());
     }

@@ -141,7 +141,7 @@ void VaultView::_install_shortcuts() {
     });
     bind(QKeySequence(Qt::CTRL | Qt::Key_I), [this] { _on_add_files(); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { _on_export_files(selected_file_ids()); });
-    bind(QKeySequence(Qt::Key_F5), [this] { refresh_files(); });
+    bind(QKeySequence(Qt::Key_F5), [this] { _refresh_from_disk(); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_L), [this] {
         // Locking destroys this view: not from inside the shortcut's own event.
         QTimer::singleShot(0, this, [this] {
@@ -322,7 +322,7 @@ void VaultView::_build_toolbar() {
     refresh->setFixedSize(40, 36);
     refresh->setCursor(Qt::PointingHandCursor);
     refresh->setStyleSheet(Theme::outline_button_style(Theme::BORDER_DARK, Theme::CARD_HOVER_DARK));
-    connect(refresh, &QPushButton::clicked, this, [this] { refresh_files(); });
+    connect(refresh, &QPushButton::clicked, this, [this] { _refresh_from_disk(); });
     row->addWidget(refresh);
 
     static_cast<QVBoxLayout*>(layout())->addLayout(row);
@@ -468,37 +468,53 @@ void VaultView::refresh_files() {
     }
 }
 
+// Asked for by the user: also where the folder's changes are not reported
+// (a network share), and without waiting for the watch to settle.
+void VaultView::_refresh_from_disk() {
+    if (_take_in_disk_changes() != DiskChange::VaultReplaced) {
+        _reload_keeping_place();
+    }
+}
+
 void VaultView::_on_vault_changed_on_disk() {
+    if (_take_in_disk_changes() == DiskChange::FilesChanged) {
+        _reload_keeping_place();
+    }
+}
+
+VaultView::DiskChange VaultView::_take_in_disk_changes() {
     // The worker owns the manager until its job ends; the end looks again.
     if (job_running()) {
         missed_disk_change_ = true;
-        return;
+        return DiskChange::None;
     }
     missed_disk_change_ = false;
     if (!vault_manager_->is_unlocked()) {
-        return;
+        return DiskChange::None;
     }
     try {
-        if (!vault_manager_->reload_if_changed()) {
-            return;
-        }
+        return vault_manager_->reload_if_changed() ? DiskChange::FilesChanged : DiskChange::None;
     } catch (const std::exception& error) {
-        if (!vault_manager_->is_unlocked()) {
-            // Another vault now lives in the folder: the manager has locked,
-            // and the view goes with it. The message belongs to the window,
-            // which outlives the view.
-            new MessageDialog(window(), QStringLiteral("Baúl Bloqueado"), error_text(error),
-                              QStringLiteral("warning"));
-            QTimer::singleShot(0, this, [this] {
-                if (on_lock_vault_) {
-                    on_lock_vault_();
-                }
-            });
+        if (vault_manager_->is_unlocked()) {
+            // The folder was caught unreadable (being moved or removed): the
+            // list shown stays, and the next change is read again.
+            return DiskChange::None;
         }
-        // Otherwise the folder was caught unreadable (being moved or
-        // removed); the list shown stays, and the next change is read again.
-        return;
+        // Another vault now lives in the folder: the manager has locked, and
+        // the view goes with it. The message belongs to the window, which
+        // outlives the view.
+        new MessageDialog(window(), QStringLiteral("Baúl Bloqueado"), error_text(error),
+                          QStringLiteral("warning"));
+        QTimer::singleShot(0, this, [this] {
+            if (on_lock_vault_) {
+                on_lock_vault_();
+            }
+        });
+        return DiskChange::VaultReplaced;
     }
+}
+
+void VaultView::_reload_keeping_place() {
     const ListPlace place = remember_place(file_list_);
     refresh_files();
     restore_place(file_list_, place);

@@ -96,6 +96,8 @@ class VaultView : public QWidget {
     // the search, the selection and the scroll position; lock with a message
     // when the folder now holds another vault.
     void _on_vault_changed_on_disk();
+    // The refresh button and F5: the folder read again, then the list.
+    void _refresh_from_disk();
 
     // The list and its model, for benchmarks and tests.
     QListView* file_list() const { return file_list_; }
@@ -108,6 +110,13 @@ class VaultView : public QWidget {
     void dropEvent(QDropEvent* event) override;
 
   private:
+    enum class DiskChange { None, FilesChanged, VaultReplaced };
+    // Reads another program's saves into the manager; on another vault in
+    // the folder, says so and asks to be locked.
+    DiskChange _take_in_disk_changes();
+    // Reloads the list, keeping the selection, current row and scroll.
+    void _reload_keeping_place();
+
     void _build_header_card();
     void _build_toolbar();
     void _build_column_bar();

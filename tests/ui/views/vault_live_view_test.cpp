@@ -143,6 +143,20 @@ class VaultLiveViewTest : public QObject {
         QVERIFY(take_messages().empty());
     }
 
+    // Refreshing reads the folder at once, not only the list held in
+    // memory: the way to see changes where the system reports none.
+    void refresh_reads_the_folder_at_once() {
+        const fs::path folder = fresh();
+        VaultView* view = show_vault(folder);
+        QListView* list = view->file_list();
+        list->setCurrentIndex(list->model()->index(4, 0));
+        other_program_->import_file(source(folder, "recién llegado.txt"));
+        QTest::keyClick(list, Qt::Key_F5);
+        QVERIFY(shown_names(view->file_model()).contains(QStringLiteral("recién llegado.txt")));
+        QCOMPARE(selected_names(list), QStringList({"archivo 04.txt"}));
+        QVERIFY(take_messages().empty());
+    }
+
     // A folder that now holds another vault (moved or copied in over it):
     // the view asks to be locked and says why; the key is gone.
     void another_vault_in_the_folder_locks_with_a_message() {

@@ -471,6 +471,7 @@ void FerrolumeApp::_retire_manager(std::unique_ptr<VaultManager> manager) {
         return;
     jobs_->stop_and_wait(manager.get());
     manager->lock();
+    emit manager_retired(manager.get());
     (new RetiredManager(std::move(manager)))->deleteLater();
 }
 

@@ -105,6 +105,11 @@ class FerrolumeApp : public QWidget {
     QWidget* workspace_content() const;
     QTimer* inactivity_timer() const;
 
+  signals:
+    // A replaced or dropped manager, locked, just before it is handed to
+    // deferred deletion (for tests that prove its key is gone).
+    void manager_retired(const VaultManager* manager);
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -474,6 +474,14 @@ class AppTest : public QObject {
         FerrolumeApp& app = start();
         STEP(unlock_shown(alfa_));
         VaultManager* before = manager(alfa_);
+        // The replaced manager goes to deferred deletion: it is looked at
+        // when it is handed over, not afterwards.
+        const VaultManager* retired = nullptr;
+        bool wiped = false;
+        connect(&app, &FerrolumeApp::manager_retired, this, [&](const VaultManager* old) {
+            retired = old;
+            wiped = !old->is_unlocked() && old->dek_for_testing() == nullptr;
+        });
 
         click(app.sidebar->findChild<QPushButton*>(QStringLiteral("btn_open_vault")));
         OpenVaultDialog* dialog = nullptr;
@@ -488,8 +496,8 @@ class AppTest : public QObject {
         click(dialog->findChild<QPushButton*>(QStringLiteral("btn_open")));
 
         QTRY_VERIFY(manager(alfa_) != before);
-        QVERIFY(!before->is_unlocked());
-        QVERIFY(before->dek_for_testing() == nullptr);
+        QCOMPARE(retired, before);
+        QVERIFY(wiped);
         QVERIFY(!manager(alfa_)->is_unlocked());
         QVERIFY(shown<LockedView>() != nullptr);
         QCOMPARE(app.config.registered_vaults.size(), size_t(1));

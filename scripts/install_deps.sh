@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   fonts-noto-color-emoji fonts-noto-core fonts-dejavu-core
-  xvfb xauth
+  xvfb xauth dbus libqt6dbus6
   at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0
   librsvg2-bin dpkg-dev file
   desktop-file-utils appstream lintian man-db

@@ -76,16 +76,26 @@ bool is_present(const Json& object, const char* key, Json::const_iterator& membe
 
 // Each reader takes one member when present, keeps the default when absent,
 // and reports false for a value of the wrong JSON type, which ends the load.
-bool read_is_onboarded(const Json& data, AppConfig& config) {
+bool read_flag(const Json& data, const char* key, bool absent, bool& flag) {
     Json::const_iterator member;
-    if (!is_present(data, "is_onboarded", member)) {
-        config.is_onboarded = false;
+    if (!is_present(data, key, member)) {
+        flag = absent;
         return true;
     }
     if (!member->is_boolean())
         return false;
-    config.is_onboarded = member->get<bool>();
+    flag = member->get<bool>();
     return true;
+}
+
+bool read_is_onboarded(const Json& data, AppConfig& config) {
+    return read_flag(data, "is_onboarded", false, config.is_onboarded);
+}
+
+// Files written before these members existed lock on both, as new ones do.
+bool read_lock_triggers(const Json& data, AppConfig& config) {
+    return read_flag(data, "lock_on_screen_lock", true, config.lock_on_screen_lock) &&
+           read_flag(data, "lock_on_sleep", true, config.lock_on_sleep);
 }
 
 bool read_theme(const Json& data, AppConfig& config) {
@@ -169,7 +179,7 @@ bool apply_document(const Json& data, AppConfig& config) {
         return false;
     return read_is_onboarded(data, config) && read_theme(data, config) &&
            read_auto_lock_minutes(data, config) && read_app_auth(data, config) &&
-           read_registry(data, config.registered_vaults);
+           read_registry(data, config.registered_vaults) && read_lock_triggers(data, config);
 }
 
 bool is_blank_json(const Json& value) {
@@ -230,6 +240,8 @@ Json AppConfig::_to_json() const {
     out["auto_lock_minutes"] = auto_lock_minutes;
     out["app_auth"] = app_auth;
     out["registered_vaults"] = std::move(registry);
+    out["lock_on_screen_lock"] = lock_on_screen_lock;
+    out["lock_on_sleep"] = lock_on_sleep;
     return out;
 }
 

@@ -39,6 +39,10 @@ class AppConfig {
     bool is_onboarded = false;
     std::optional<std::string> theme = std::string("dark");
     int auto_lock_minutes = 10;
+    // Whether the vaults lock when the screen locks, and when the machine
+    // goes to sleep.
+    bool lock_on_screen_lock = true;
+    bool lock_on_sleep = true;
     OrderedMap<VaultRegistryItem> registered_vaults;
     Json app_auth = nullptr;
 

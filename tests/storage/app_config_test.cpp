@@ -267,11 +267,53 @@ INSTANTIATE_TEST_SUITE_P(
             false}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(ConfigDirTest, SavesFiveMembersIndentedAsciiOnlyInOrder) {
+struct LockTriggerCase {
+    const char* label;
+    std::string file_text;
+    bool on_screen_lock;
+    bool on_sleep;
+    bool kept_aside;
+};
+
+class LockTriggerLoadTest : public ConfigDirTest,
+                            public ::testing::WithParamInterface<LockTriggerCase> {};
+
+TEST_P(LockTriggerLoadTest, AbsentMeansOnAndOtherTypesAreDamage) {
+    const LockTriggerCase& c = GetParam();
+    write_config(c.file_text);
+    AppConfig config(dir_);
+    EXPECT_EQ(config.lock_on_screen_lock, c.on_screen_lock);
+    EXPECT_EQ(config.lock_on_sleep, c.on_sleep);
+    EXPECT_EQ(config.registered_vaults.size(), 1u);
+    config.save();
+    EXPECT_EQ(fs::exists(dir_ / "config.json.bak"), c.kept_aside);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LockTriggerLoadTest,
+    ::testing::Values(
+        LockTriggerCase{"file_of_five_members",
+                        config_with(PREFERENCES + ", " + registry_of({ITEM_A})), true, true, false},
+        LockTriggerCase{"both_off",
+                        config_with(PREFERENCES + ", " + registry_of({ITEM_A}) +
+                                    R"(, "lock_on_screen_lock": false, "lock_on_sleep": false)"),
+                        false, false, false},
+        LockTriggerCase{
+            "sleep_only_off",
+            config_with(PREFERENCES + ", " + registry_of({ITEM_A}) + R"(, "lock_on_sleep": false)"),
+            true, false, false},
+        LockTriggerCase{"text_instead_of_flag",
+                        config_with(PREFERENCES + ", " + registry_of({ITEM_A}) +
+                                    R"(, "lock_on_screen_lock": "no", "lock_on_sleep": false)"),
+                        true, true, true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ConfigDirTest, SavesSevenMembersIndentedAsciiOnlyInOrder) {
     AppConfig config(dir_);
     config.is_onboarded = true;
     config.theme = "light";
     config.auto_lock_minutes = 15;
+    config.lock_on_sleep = false;
     VaultRegistryItem item;
     item.id = "0f8fad5b-d9cb-469f-a165-70867728950e";
     item.name =
@@ -296,11 +338,15 @@ TEST_F(ConfigDirTest, SavesFiveMembersIndentedAsciiOnlyInOrder) {
               "      \"created_at\": \"2024-03-05T14:07:09.123456+00:00\",\n"
               "      \"last_opened\": null\n"
               "    }\n"
-              "  ]\n"
+              "  ],\n"
+              "  \"lock_on_screen_lock\": true,\n"
+              "  \"lock_on_sleep\": false\n"
               "}");
     const AppConfig reloaded(dir_);
     ASSERT_NE(reloaded.registered_vaults.find(item.id), nullptr);
     EXPECT_EQ(reloaded.registered_vaults.find(item.id)->name, item.name);
+    EXPECT_TRUE(reloaded.lock_on_screen_lock);
+    EXPECT_FALSE(reloaded.lock_on_sleep);
 }
 
 TEST_F(ConfigDirTest, NullThemeSurvivesSaveAndReload) {

@@ -315,6 +315,37 @@ void SidebarView::_build_bottom_box(const std::string& current_theme, int curren
     connect(theme_switch_, &ToggleSwitch::clicked, this, [this] { _handle_theme_toggle(); });
     appearance->addWidget(theme_switch_);
     column->addLayout(appearance);
+    column->addSpacing(6);
+
+    screen_lock_switch_ =
+        _add_lock_trigger_switch(column, QStringLiteral("screen_lock_switch"),
+                                 QStringLiteral("Bloquear al bloquear la pantalla"));
+    column->addSpacing(4);
+    sleep_switch_ = _add_lock_trigger_switch(column, QStringLiteral("sleep_switch"),
+                                             QStringLiteral("Bloquear al suspender"));
+}
+
+ToggleSwitch* SidebarView::_add_lock_trigger_switch(QBoxLayout* column, const QString& object_name,
+                                                    const QString& text) {
+    auto* toggle = new ToggleSwitch(text);
+    toggle->setObjectName(object_name);
+    toggle->setAccessibleName(text);
+    toggle->setFont(Theme::default_font(10));
+    toggle->setChecked(true);
+    connect(toggle, &ToggleSwitch::clicked, this, [this] {
+        if (on_lock_triggers_changed_) {
+            on_lock_triggers_changed_(screen_lock_switch_->isChecked(), sleep_switch_->isChecked());
+        }
+    });
+    column->addWidget(toggle);
+    return toggle;
+}
+
+void SidebarView::show_lock_triggers(bool on_screen_lock, bool on_sleep,
+                                     std::function<void(bool, bool)> on_changed) {
+    screen_lock_switch_->setChecked(on_screen_lock);
+    sleep_switch_->setChecked(on_sleep);
+    on_lock_triggers_changed_ = std::move(on_changed);
 }
 
 int SidebarView::minutes_for_label(const QString& label) {

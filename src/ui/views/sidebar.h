@@ -11,6 +11,7 @@
 
 #include "storage/models.h"
 
+class QBoxLayout;
 class QComboBox;
 class QScrollArea;
 class QVBoxLayout;
@@ -49,6 +50,11 @@ class SidebarView : public QFrame {
                             const std::optional<std::string>& active_vault_id,
                             const std::function<bool(const std::string& vault_id)>& is_unlocked);
 
+    // Shows the stored lock triggers on their switches (reporting nothing)
+    // and reports each later toggle as both triggers' new state.
+    void show_lock_triggers(bool on_screen_lock, bool on_sleep,
+                            std::function<void(bool on_screen_lock, bool on_sleep)> on_changed);
+
     // `choice` is an option label; reports its minutes (10 when unknown).
     void _handle_auto_lock_select(const QString& choice);
     // Reports "dark" when the switch is on, "light" when off.
@@ -63,6 +69,8 @@ class SidebarView : public QFrame {
     void _build_actions();
     void _build_vault_list_area();
     void _build_bottom_box(const std::string& current_theme, int current_auto_lock);
+    ToggleSwitch* _add_lock_trigger_switch(QBoxLayout* column, const QString& object_name,
+                                           const QString& text);
     QWidget* _build_vault_card(const VaultRegistryItem& item, bool active, bool unlocked);
     void _clear_vault_list();
 
@@ -73,11 +81,14 @@ class SidebarView : public QFrame {
     std::function<void(const std::string&)> on_remove_vault_clicked_;
     std::function<void(int)> on_auto_lock_changed_;
     std::function<void(const std::string&)> on_theme_changed_;
+    std::function<void(bool, bool)> on_lock_triggers_changed_;
 
     QScrollArea* vaults_scroll_ = nullptr;
     QVBoxLayout* vaults_layout_ = nullptr;
     QComboBox* auto_lock_opt_ = nullptr;
     ToggleSwitch* theme_switch_ = nullptr;
+    ToggleSwitch* screen_lock_switch_ = nullptr;
+    ToggleSwitch* sleep_switch_ = nullptr;
 };
 
 }  // namespace ferrolume

@@ -96,6 +96,16 @@ VaultManifest decrypt_manifest(ByteView payload, ByteView dek, const std::string
 
 namespace {
 
+// Blanks around a display name are typing accidents, never part of the name.
+std::string trimmed_name(std::string_view name) {
+    constexpr std::string_view BLANKS = " \t\r\n\f\v";
+    const std::size_t first = name.find_first_not_of(BLANKS);
+    if (first == std::string_view::npos)
+        return {};
+    const std::size_t last = name.find_last_not_of(BLANKS);
+    return std::string(name.substr(first, last - first + 1));
+}
+
 // A header the reader would refuse must never replace one it accepts: the
 // size is checked before anything is written.
 void write_header(const std::filesystem::path& meta_file, const Json& header) {
@@ -236,6 +246,23 @@ void VaultManager::change_password(const SecretText& old_password, const SecretT
     Json updated = change_vault_password(*header_, old_password, new_password);
     write_header(meta_file_, updated);
     header_ = std::move(updated);
+}
+
+void VaultManager::rename_vault(std::string_view new_name) {
+    const std::string name = trimmed_name(new_name);
+    if (name.empty())
+        throw InvalidArgumentError("El nombre del baúl no puede estar vacío.");
+    _require_unlocked();
+    const VaultWriteLock hold(vault_path_, lock_wait_);
+    refresh_from_disk();
+    const std::optional<std::string> before = manifest_->vault_name;
+    manifest_->vault_name = name;
+    try {
+        write_manifest();
+    } catch (...) {
+        manifest_->vault_name = before;
+        throw;
+    }
 }
 
 std::vector<FileEntry> VaultManager::list_files() const {

@@ -86,6 +86,10 @@ class VaultManager {
     void unlock(const SecretText& master_password);
     void lock() noexcept;
     void change_password(const SecretText& old_password, const SecretText& new_password);
+    // Stores `new_name` (trimmed of blanks, not empty) as the vault's display
+    // name in the manifest, under the write lock; the held name stays as it
+    // was when the save fails.
+    void rename_vault(std::string_view new_name);
 
     std::vector<FileEntry> list_files() const;
     std::optional<FileEntry> get_file_entry(std::string_view file_id) const;

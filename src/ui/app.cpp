@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDBusConnection>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,8 +19,10 @@
 #include "ui/components/dialogs.h"
 #include "ui/components/open_vault_dialog.h"
 #include "ui/jobs/inactivity_monitor.h"
+#include "ui/session_lock_watcher.h"
 #include "ui/theme.h"
 #include "ui/views/locked_view.h"
+#include "ui/views/missing_folder_view.h"
 #include "ui/views/onboarding.h"
 #include "ui/views/path_text.h"
 #include "ui/views/pin_screen.h"
@@ -92,14 +95,11 @@ FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir)
     inactivity_ = new InactivityMonitor(
         this, [this] { return config.auto_lock_minutes; }, [this] { return jobs_->any_busy(); },
         [this] { return _any_vault_unlocked(); });
-    connect(inactivity_, &InactivityMonitor::timed_out, this, [this] {
-        // A question still waiting must not act on a vault whose key is wiped.
-        _close_waiting_dialogs();
-        lock_all_vaults();
-    });
+    connect(inactivity_, &InactivityMonitor::timed_out, this, [this] { _lock_everything_now(); });
     // A job holds off the inactivity lock; the user may have left meanwhile.
     connect(jobs_, &JobRunner::job_finished, inactivity_, &InactivityMonitor::check,
             Qt::QueuedConnection);
+    _watch_session_events();
 
     auto* window_layout = new QVBoxLayout(this);
     window_layout->setContentsMargins(0, 0, 0, 0);
@@ -185,6 +185,10 @@ void FerrolumeApp::_show_main_layout() {
         [this](int minutes) { _on_auto_lock_changed(minutes); },
         [this](const std::string& theme) { _on_theme_changed(theme); },
         config.theme.value_or(std::string()), config.auto_lock_minutes);
+    sidebar->show_lock_triggers(config.lock_on_screen_lock, config.lock_on_sleep,
+                                [this](bool on_screen_lock, bool on_sleep) {
+                                    _on_lock_triggers_changed(on_screen_lock, on_sleep);
+                                });
     container_layout_->addWidget(sidebar);
 
     workspace = new QWidget(main_container);
@@ -249,11 +253,10 @@ QWidget* FerrolumeApp::_vault_content(const VaultRegistryItem& item) {
         // Tested only while no manager is held, so a folder put back is
         // noticed at the next render; nothing polls the disk.
         if (!folder_holds_vault(item.path)) {
-            return _centred_message(
-                QStringLiteral("lbl_workspace_missing"),
-                QStringLiteral("⚠ La carpeta del baúl '%1' no fue encontrada en disco:\n%2")
-                    .arg(q(item.name), q(item.path)),
-                12, Theme::DANGER);
+            return new MissingFolderView(
+                workspace, q(item.name), q(item.path),
+                [this, id](const QString& folder) { _relocate_vault(id, folder); },
+                [this, id] { _on_remove_vault_clicked(id); });
         }
         found = vault_managers
                     .insert_or_assign(id, std::make_unique<VaultManager>(to_fs_path(q(item.path))))
@@ -261,9 +264,11 @@ QWidget* FerrolumeApp::_vault_content(const VaultRegistryItem& item) {
     }
     VaultManager* manager = found->second.get();
     if (manager->is_unlocked()) {
-        return new VaultView(
+        auto* view = new VaultView(
             workspace, manager, [this, id] { _lock_vault(id); }, [this] { _refresh_sidebar(); },
             &file_sort_, jobs_);
+        view->set_on_renamed([this, id](const std::string& name) { _on_vault_renamed(id, name); });
+        return view;
     }
     auto* view =
         new LockedView(workspace, q(item.name), q(item.path),
@@ -349,11 +354,7 @@ void FerrolumeApp::_after_unlock(const std::string& vault_id) {
         item->last_opened = utc_now_iso();
         // The vault is open whatever happens to the configuration file: a
         // failed save is the configuration's error, never the unlock's.
-        try {
-            config.save();
-        } catch (const std::exception& error) {
-            _report_config_failure(error);
-        }
+        _save_config();
     }
     _refresh_sidebar();
     _render_workspace();
@@ -426,6 +427,41 @@ void FerrolumeApp::_adopt_vault(const std::string& vault_id, std::unique_ptr<Vau
     _render_workspace();
 }
 
+void FerrolumeApp::_relocate_vault(const std::string& vault_id, const QString& folder) {
+    VaultRegistryItem* item = config.registered_vaults.find(vault_id);
+    if (item == nullptr)
+        return;
+    std::optional<FoundVault> found = find_vault_in_folder(this, folder.trimmed());
+    if (!found)
+        return;
+    // Only the same vault may take the entry's place: another one would
+    // inherit this entry's name and history, and be mistaken for it.
+    if (found->vault_id != vault_id) {
+        new MessageDialog(this, QStringLiteral("Baúl Distinto"),
+                          QStringLiteral("La carpeta elegida contiene otro baúl, no '%1':\n%2\n"
+                                         "Para usarlo, vincúlalo con «📂 Abrir Existente...».")
+                              .arg(q(item->name), folder.trimmed()),
+                          QStringLiteral("error"));
+        return;
+    }
+    std::error_code ec;
+    const std::filesystem::path chosen = std::filesystem::absolute(to_fs_path(folder.trimmed()));
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(chosen, ec);
+    item->path = (ec ? chosen : resolved).string();
+    _store_manager(vault_id, std::move(found->manager));
+    _save_config();
+    _refresh_sidebar();
+    _render_workspace();
+}
+
+void FerrolumeApp::_on_vault_renamed(const std::string& vault_id, const std::string& name) {
+    if (VaultRegistryItem* item = config.registered_vaults.find(vault_id)) {
+        item->name = name;
+        _save_config();
+    }
+    _refresh_sidebar();
+}
+
 void FerrolumeApp::_on_remove_vault_clicked(const std::string& vault_id) {
     const VaultRegistryItem* item = config.registered_vaults.find(vault_id);
     if (item == nullptr)
@@ -479,20 +515,18 @@ void FerrolumeApp::_retire_manager(std::unique_ptr<VaultManager> manager) {
 
 void FerrolumeApp::_on_auto_lock_changed(int minutes) {
     config.auto_lock_minutes = minutes;
-    try {
-        config.save();
-    } catch (const std::exception& error) {
-        _report_config_failure(error);
-    }
+    _save_config();
+}
+
+void FerrolumeApp::_on_lock_triggers_changed(bool on_screen_lock, bool on_sleep) {
+    config.lock_on_screen_lock = on_screen_lock;
+    config.lock_on_sleep = on_sleep;
+    _save_config();
 }
 
 void FerrolumeApp::_on_theme_changed(const std::string& theme) {
     config.theme = theme;
-    try {
-        config.save();
-    } catch (const std::exception& error) {
-        _report_config_failure(error);
-    }
+    _save_config();
     apply_appearance_mode(q(theme));
     _set_window_background(theme == "dark" ? Theme::BG_DARK : Theme::BG_LIGHT);
 }
@@ -505,6 +539,14 @@ void FerrolumeApp::_set_window_background(const char* colour) {
 
 QColor FerrolumeApp::window_background() const {
     return palette().color(QPalette::Window);
+}
+
+void FerrolumeApp::_save_config() {
+    try {
+        config.save();
+    } catch (const std::exception& error) {
+        _report_config_failure(error);
+    }
 }
 
 void FerrolumeApp::_report_config_failure(const std::exception& error) {
@@ -523,6 +565,35 @@ void FerrolumeApp::_check_inactivity_timer() {
 
 QTimer* FerrolumeApp::inactivity_timer() const {
     return inactivity_->timer();
+}
+
+void FerrolumeApp::_lock_everything_now() {
+    // A question still waiting must not act on a vault whose key is wiped.
+    _close_waiting_dialogs();
+    lock_all_vaults();
+}
+
+void FerrolumeApp::_watch_session_events() {
+    // Without a bus (a bare session, a container) the watcher hears nothing
+    // and the rest of the program works as before.
+    session_lock_watcher_ =
+        new SessionLockWatcher(QDBusConnection::sessionBus(), QDBusConnection::systemBus(), this);
+    connect(session_lock_watcher_, &SessionLockWatcher::screen_locked, this,
+            [this] { _on_screen_locked(); });
+    connect(session_lock_watcher_, &SessionLockWatcher::going_to_sleep, this,
+            [this] { _on_going_to_sleep(); });
+}
+
+void FerrolumeApp::_on_screen_locked() {
+    // Also with every vault locked: a password half typed in the locked view
+    // or a dialog must not wait on an unattended screen.
+    if (config.lock_on_screen_lock && !closing_done_)
+        _lock_everything_now();
+}
+
+void FerrolumeApp::_on_going_to_sleep() {
+    if (config.lock_on_sleep && !closing_done_)
+        _lock_everything_now();
 }
 
 void FerrolumeApp::_close_waiting_dialogs() {

@@ -26,6 +26,7 @@ class QVBoxLayout;
 namespace ferrolume {
 
 class InactivityMonitor;
+class SessionLockWatcher;
 
 // The main window and the controller of the whole interface. It owns the
 // configuration, one VaultManager per vault shown during the run and the id of
@@ -85,8 +86,19 @@ class FerrolumeApp : public QWidget {
     void _on_create_vault_clicked();
     void _on_open_vault_clicked();
     void _on_remove_vault_clicked(const std::string& vault_id);
+    // Points the registry entry of a vault whose folder went missing at
+    // `folder`, when that folder holds the same vault; refuses any other.
+    void _relocate_vault(const std::string& vault_id, const QString& folder);
+    // The header stored a new display name in the vault: the list follows.
+    void _on_vault_renamed(const std::string& vault_id, const std::string& name);
     void _on_auto_lock_changed(int minutes);
     void _on_theme_changed(const std::string& theme);
+    void _on_lock_triggers_changed(bool on_screen_lock, bool on_sleep);
+    // The desktop reports the screen locked or the machine going to sleep:
+    // when the matching preference is on, every vault locks and whatever was
+    // typed in a waiting dialog or entry is dropped.
+    void _on_screen_locked();
+    void _on_going_to_sleep();
     void _on_closing();
     void _check_inactivity_timer();
 
@@ -104,6 +116,7 @@ class FerrolumeApp : public QWidget {
     // What the workspace shows now (null without a main layout).
     QWidget* workspace_content() const;
     QTimer* inactivity_timer() const;
+    SessionLockWatcher* session_lock_watcher() const { return session_lock_watcher_; }
 
   signals:
     // A replaced or dropped manager, locked, just before it is handed to
@@ -131,7 +144,12 @@ class FerrolumeApp : public QWidget {
     void _adopt_vault(const std::string& vault_id, std::unique_ptr<VaultManager> manager,
                       const std::string& name, const std::filesystem::path& path);
     void _close_waiting_dialogs();
+    // Closes waiting questions, then locks every vault and renders again.
+    void _lock_everything_now();
+    void _watch_session_events();
     void _report_config_failure(const std::exception& error);
+    // Saves the configuration; a failure is reported, the change stays in force.
+    void _save_config();
     // The active vault's missing-folder message, locked view or file browser.
     QWidget* _vault_content(const VaultRegistryItem& item);
     QWidget* _centred_message(const QString& object_name, const QString& text, int size,
@@ -142,6 +160,7 @@ class FerrolumeApp : public QWidget {
     QPointer<QWidget> workspace_content_;
     JobRunner* jobs_ = nullptr;
     InactivityMonitor* inactivity_ = nullptr;
+    SessionLockWatcher* session_lock_watcher_ = nullptr;
     bool closing_done_ = false;
     // The file order chosen by a column title, for every vault until the
     // program closes.

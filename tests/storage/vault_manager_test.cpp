@@ -412,5 +412,53 @@ TEST_F(VaultManagerTest, NullVaultNameFallsBackToTheFolderName) {
     EXPECT_EQ(manager->vault_name(), "vault");
 }
 
+TEST_F(VaultManagerTest, RenameStoresTheTrimmedNameAndKeepsAnotherProgramsFile) {
+    auto manager = unlocked_copy();
+    VaultManager other(manager->vault_path());
+    other.unlock(SecretText::copy_of(PASSWORD));
+    write_file(dir_ / "nota.txt", "de otro programa");
+    other.import_file(dir_ / "nota.txt");
+
+    manager->rename_vault("  Fotos <b>familia</b> \n");
+    EXPECT_EQ(manager->vault_name(), "Fotos <b>familia</b>");
+    EXPECT_EQ(manager->list_files().size(), 1u);
+
+    VaultManager reopened(manager->vault_path());
+    reopened.unlock(SecretText::copy_of(PASSWORD));
+    EXPECT_EQ(reopened.vault_name(), "Fotos <b>familia</b>");
+    ASSERT_EQ(reopened.list_files().size(), 1u);
+    EXPECT_EQ(reopened.list_files()[0].original_name, "nota.txt");
+}
+
+TEST_F(VaultManagerTest, RenameRefusesBlankNamesAndLockedVaults) {
+    auto manager = unlocked_copy();
+    const std::string before = read_file(manager->manifest_file());
+    EXPECT_THROW(manager->rename_vault(""), InvalidArgumentError);
+    EXPECT_THROW(manager->rename_vault(" \t "), InvalidArgumentError);
+    manager->lock();
+    EXPECT_THROW(manager->rename_vault("Otro"), FerrolumeCryptoError);
+    EXPECT_EQ(read_file(manager->manifest_file()), before);
+}
+
+class RenameSaveFault : public VaultManagerTest,
+                        public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(RenameSaveFault, KeepsTheOldNameOnDiskAndInMemory) {
+    auto manager = unlocked_copy();
+    const std::string before = read_file(manager->manifest_file());
+    {
+        ScopedWriteFault fault(GetParam());
+        EXPECT_THROW(manager->rename_vault("Nuevo"), std::system_error);
+    }
+    EXPECT_EQ(read_file(manager->manifest_file()), before);
+    EXPECT_EQ(manager->vault_name(), "Baúl A");
+    manager->_save_manifest();
+    manager->unlock(SecretText::copy_of(PASSWORD));
+    EXPECT_EQ(manager->vault_name(), "Baúl A");
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, RenameSaveFault,
+                         ::testing::ValuesIn(testing_support::write_steps()));
+
 }  // namespace
 }  // namespace ferrolume

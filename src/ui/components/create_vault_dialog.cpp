@@ -62,31 +62,19 @@ CreateVaultDialog::CreateVaultDialog(QWidget* parent, VaultCreatedCallback on_va
     scroll->setWidget(content);
     card->addWidget(scroll);
 
-    column->addWidget(make_dialog_label(QStringLiteral("Crear un Nuevo Baúl Cifrado"),
-                                        Theme::font(18, true), Theme::TEXT_LIGHT_PRIMARY));
-    column->addSpacing(4);
-    auto* subtitle = make_dialog_label(
+    add_dialog_heading(
+        column, QStringLiteral("Crear un Nuevo Baúl Cifrado"),
         QStringLiteral(
-            "Configura un espacio seguro aislado con su propia contraseña y clave maestra."),
-        Theme::font(11), Theme::TEXT_LIGHT_MUTED);
-    subtitle->setWordWrap(true);
-    column->addWidget(subtitle);
-    column->addSpacing(16);
+            "Configura un espacio seguro aislado con su propia contraseña y clave maestra."));
 
-    auto add_field_label = [&](const QString& text) {
-        column->addWidget(
-            make_dialog_label(text, Theme::font(12, true), Theme::TEXT_LIGHT_PRIMARY));
-        column->addSpacing(4);
-    };
-
-    add_field_label(QStringLiteral("Nombre del Baúl:"));
+    add_field_label(column, QStringLiteral("Nombre del Baúl:"));
     name_entry_ = make_entry(QStringLiteral("name_entry"),
                              QStringLiteral("Ej: Personal, Finanzas, Laboral..."), false,
                              QStringLiteral("Nombre del Baúl"));
     column->addWidget(name_entry_);
     column->addSpacing(12);
 
-    add_field_label(QStringLiteral("Ubicación en disco (Carpeta destino):"));
+    add_field_label(column, QStringLiteral("Ubicación en disco (Carpeta destino):"));
     auto* path_row = new QHBoxLayout();
     path_row->setSpacing(8);
     path_entry_ = make_entry(QStringLiteral("path_entry"), default_base_folder(), false,
@@ -100,21 +88,12 @@ CreateVaultDialog::CreateVaultDialog(QWidget* parent, VaultCreatedCallback on_va
     column->addLayout(path_row);
     column->addSpacing(12);
 
-    add_field_label(QStringLiteral("Contraseña Maestra del Baúl:"));
-    auto* pwd_row = new QHBoxLayout();
-    pwd_row->setSpacing(8);
+    add_field_label(column, QStringLiteral("Contraseña Maestra del Baúl:"));
     pwd_entry_ = make_entry(QStringLiteral("pwd_entry"), QStringLiteral("Contraseña maestra..."),
                             true, QStringLiteral("Contraseña Maestra del Baúl"));
     connect(pwd_entry_, &QLineEdit::textChanged, this, [this] { _on_password_change(); });
-    pwd_row->addWidget(pwd_entry_, 1);
-    btn_show_pwd_ = new TickBox(QStringLiteral("Ver"));
-    btn_show_pwd_->setObjectName(QStringLiteral("btn_show_pwd"));
-    btn_show_pwd_->setAccessibleName(QStringLiteral("Mostrar contraseñas"));
-    btn_show_pwd_->setFixedWidth(50);
-    btn_show_pwd_->setFont(Theme::default_font(12));
-    btn_show_pwd_->setStyleSheet(Theme::checkbox_style());
+    QHBoxLayout* pwd_row = make_password_row(pwd_entry_, &btn_show_pwd_);
     connect(btn_show_pwd_, &QCheckBox::toggled, this, [this] { _toggle_show_pwd(); });
-    pwd_row->addWidget(btn_show_pwd_);
     column->addLayout(pwd_row);
     column->addSpacing(8);
 
@@ -122,7 +101,7 @@ CreateVaultDialog::CreateVaultDialog(QWidget* parent, VaultCreatedCallback on_va
     column->addWidget(meter_);
     column->addSpacing(12);
 
-    add_field_label(QStringLiteral("Confirmar Contraseña:"));
+    add_field_label(column, QStringLiteral("Confirmar Contraseña:"));
     confirm_pwd_entry_ =
         make_entry(QStringLiteral("confirm_pwd_entry"), QStringLiteral("Repite la contraseña..."),
                    true, QStringLiteral("Confirmar Contraseña"));
@@ -182,10 +161,7 @@ void CreateVaultDialog::_on_password_change() {
 }
 
 void CreateVaultDialog::_toggle_show_pwd() {
-    const QLineEdit::EchoMode mode =
-        btn_show_pwd_->isChecked() ? QLineEdit::Normal : QLineEdit::Password;
-    pwd_entry_->setEchoMode(mode);
-    confirm_pwd_entry_->setEchoMode(mode);
+    show_passwords(btn_show_pwd_->isChecked(), {pwd_entry_, confirm_pwd_entry_});
 }
 
 void CreateVaultDialog::_on_create() {
@@ -206,24 +182,8 @@ void CreateVaultDialog::_on_create() {
                           QStringLiteral("warning"));
         return;
     }
-    if (password.empty()) {
-        new MessageDialog(this, QStringLiteral("Campo Obligatorio"),
-                          QStringLiteral("Por favor, introduce una contraseña maestra."),
-                          QStringLiteral("warning"));
-        return;
-    }
-    if (!(password == secret_text_of(*confirm_pwd_entry_))) {
-        new MessageDialog(this, QStringLiteral("Contraseñas No Coinciden"),
-                          QStringLiteral("Las contraseñas introducidas no son iguales."),
-                          QStringLiteral("error"));
-        return;
-    }
     meter_->update_password(pwd_entry_->text());
-    if (!meets_master_password_minimum(password)) {
-        new MessageDialog(this, QStringLiteral("Contraseña Débil"),
-                          QStringLiteral("Por motivos de seguridad criptográfica, la contraseña "
-                                         "debe contener al menos 6 caracteres (recomendado 12+)."),
-                          QStringLiteral("warning"));
+    if (!accept_new_password(this, password, secret_text_of(*confirm_pwd_entry_))) {
         return;
     }
 

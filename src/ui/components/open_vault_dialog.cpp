@@ -88,49 +88,54 @@ void OpenVaultDialog::_on_browse() {
     }
 }
 
-void OpenVaultDialog::_on_open() {
-    const QString folder = path_entry_->text().trimmed();
+std::optional<FoundVault> find_vault_in_folder(QWidget* parent, const QString& folder) {
     if (folder.isEmpty()) {
-        new MessageDialog(this, QStringLiteral("Campo Vacío"),
+        new MessageDialog(parent, QStringLiteral("Campo Vacío"),
                           QStringLiteral("Por favor, selecciona la carpeta del baúl."),
                           QStringLiteral("warning"));
-        return;
+        return std::nullopt;
     }
     const std::filesystem::path vault_folder = to_fs_path(folder);
     if (!name_taken(vault_folder / META_FILENAME)) {
-        new MessageDialog(this, QStringLiteral("Baúl Inválido"),
+        new MessageDialog(parent, QStringLiteral("Baúl Inválido"),
                           QStringLiteral("No se encontró 'vault.meta' en la carpeta:\n%1\n"
                                          "Asegúrate de seleccionar la raíz de un baúl creado por "
                                          "Ferrolume.")
                               .arg(folder),
                           QStringLiteral("error"));
-        return;
+        return std::nullopt;
     }
-
-    std::unique_ptr<VaultManager> manager;
-    std::optional<std::string> vault_id;
+    FoundVault found;
     try {
-        manager = std::make_unique<VaultManager>(vault_folder);
-        const Json& header = manager->load_header();
+        found.manager = std::make_unique<VaultManager>(vault_folder);
+        const Json& header = found.manager->load_header();
         if (!header.is_object()) {
             throw InvalidVaultHeaderError("La cabecera vault.meta no es un objeto JSON.");
         }
-        vault_id = header_vault_id(header);
+        found.vault_id = header_vault_id(header);
     } catch (const std::exception& error) {
-        new MessageDialog(this, QStringLiteral("Error al Cargar Baúl"),
+        new MessageDialog(parent, QStringLiteral("Error al Cargar Baúl"),
                           QStringLiteral("No se pudo cargar la cabecera del baúl:\n%1")
                               .arg(QString::fromUtf8(error.what())),
                           QStringLiteral("error"));
-        return;
+        return std::nullopt;
     }
+    return found;
+}
 
-    auto handed_over = std::make_shared<std::unique_ptr<VaultManager>>(std::move(manager));
-    destroy_then(this, [callback = on_vault_opened_, handed_over,
-                        name = folder_name(folder).toStdString(), vault_folder, vault_id] {
-        if (callback) {
-            callback(std::move(*handed_over), name, vault_folder, vault_id);
-        }
-    });
+void OpenVaultDialog::_on_open() {
+    const QString folder = path_entry_->text().trimmed();
+    std::optional<FoundVault> found = find_vault_in_folder(this, folder);
+    if (!found)
+        return;
+    auto handed_over = std::make_shared<std::unique_ptr<VaultManager>>(std::move(found->manager));
+    destroy_then(
+        this, [callback = on_vault_opened_, handed_over, name = folder_name(folder).toStdString(),
+               vault_folder = to_fs_path(folder), vault_id = found->vault_id] {
+            if (callback) {
+                callback(std::move(*handed_over), name, vault_folder, vault_id);
+            }
+        });
 }
 
 void OpenVaultDialog::keyPressEvent(QKeyEvent* event) {

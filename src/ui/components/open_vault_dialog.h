@@ -23,6 +23,17 @@ using VaultOpenedCallback = std::function<void(
     std::unique_ptr<VaultManager> manager, const std::string& name,
     const std::filesystem::path& path, const std::optional<std::string>& vault_id)>;
 
+// An existing vault folder whose header was read, nothing unlocked.
+struct FoundVault {
+    std::unique_ptr<VaultManager> manager;
+    std::optional<std::string> vault_id;  // the header's "vault_id", when it has one
+};
+
+// The link checks on a folder as typed (trimmed): a folder given, "vault.meta"
+// in it, a header that reads as a JSON object. Each refusal is told in its
+// message over `parent`, and gives nothing.
+std::optional<FoundVault> find_vault_in_folder(QWidget* parent, const QString& folder);
+
 // Links an existing vault folder: checks for "vault.meta" and reads the header
 // without unlocking anything. Shows itself and returns at once; it deletes
 // itself when closed. The callback runs once, on success only, from the event

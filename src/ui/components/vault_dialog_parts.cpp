@@ -4,9 +4,13 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <system_error>
 
+#include "crypto/password_rule.h"
+#include "ui/components/dialogs.h"
+#include "ui/components/tick_box.h"
 #include "ui/theme.h"
 
 namespace ferrolume {
@@ -62,6 +66,64 @@ bool handle_return_and_escape(QDialog* dialog, QKeyEvent* event) {
         default:
             return false;
     }
+}
+
+void add_dialog_heading(QBoxLayout* column, const QString& title, const QString& subtitle) {
+    column->addWidget(make_dialog_label(title, Theme::font(18, true), Theme::TEXT_LIGHT_PRIMARY));
+    column->addSpacing(4);
+    QLabel* below = make_dialog_label(subtitle, Theme::font(11), Theme::TEXT_LIGHT_MUTED);
+    below->setWordWrap(true);
+    column->addWidget(below);
+    column->addSpacing(16);
+}
+
+void add_field_label(QBoxLayout* column, const QString& text) {
+    column->addWidget(make_dialog_label(text, Theme::font(12, true), Theme::TEXT_LIGHT_PRIMARY));
+    column->addSpacing(4);
+}
+
+QHBoxLayout* make_password_row(QLineEdit* entry, QCheckBox** show_box) {
+    auto* row = new QHBoxLayout();
+    row->setSpacing(8);
+    row->addWidget(entry, 1);
+    auto* box = new TickBox(QStringLiteral("Ver"));
+    box->setObjectName(QStringLiteral("btn_show_pwd"));
+    box->setAccessibleName(QStringLiteral("Mostrar contraseñas"));
+    box->setFixedWidth(50);
+    box->setFont(Theme::default_font(12));
+    box->setStyleSheet(Theme::checkbox_style());
+    row->addWidget(box);
+    *show_box = box;
+    return row;
+}
+
+void show_passwords(bool shown, std::initializer_list<QLineEdit*> entries) {
+    for (QLineEdit* entry : entries)
+        entry->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+}
+
+bool accept_new_password(QWidget* dialog, const SecretText& password,
+                         const SecretText& confirmation) {
+    if (password.empty()) {
+        new MessageDialog(dialog, QStringLiteral("Campo Obligatorio"),
+                          QStringLiteral("Por favor, introduce una contraseña maestra."),
+                          QStringLiteral("warning"));
+        return false;
+    }
+    if (!(password == confirmation)) {
+        new MessageDialog(dialog, QStringLiteral("Contraseñas No Coinciden"),
+                          QStringLiteral("Las contraseñas introducidas no son iguales."),
+                          QStringLiteral("error"));
+        return false;
+    }
+    if (!meets_master_password_minimum(password)) {
+        new MessageDialog(dialog, QStringLiteral("Contraseña Débil"),
+                          QStringLiteral("Por motivos de seguridad criptográfica, la contraseña "
+                                         "debe contener al menos 6 caracteres (recomendado 12+)."),
+                          QStringLiteral("warning"));
+        return false;
+    }
+    return true;
 }
 
 bool name_taken(const std::filesystem::path& path) {

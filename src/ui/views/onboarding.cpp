@@ -17,6 +17,7 @@
 #include "ui/components/choosers.h"
 #include "ui/components/create_vault_dialog.h"
 #include "ui/components/dialogs.h"
+#include "ui/components/open_vault_dialog.h"
 #include "ui/components/secret_entry.h"
 #include "ui/components/strength_meter.h"
 #include "ui/theme.h"
@@ -417,9 +418,19 @@ void OnboardingView::_render_step_3() {
     layout->addWidget(v_confirm_entry_);
     layout->addSpacing(16);
 
+    // A returning user (a new machine, a reinstall) opens the vault they
+    // already have instead of creating a throwaway one.
+    auto* actions = new QHBoxLayout();
+    actions->setSpacing(8);
+    auto* open_existing = make_outline_button(page, QStringLiteral("btn_open_existing"),
+                                              QStringLiteral("📂 Abrir baúl existente"), 12);
+    open_existing->setFixedHeight(40);
+    connect(open_existing, &QPushButton::clicked, this, [this] { _on_open_existing_vault(); });
+    actions->addWidget(open_existing, 1);
     btn_finish_ = make_primary_button(page, QStringLiteral("btn_finish"), FINISH_TEXT, 40);
     connect(btn_finish_, &QPushButton::clicked, this, [this] { _finish_onboarding(); });
-    layout->addWidget(btn_finish_);
+    actions->addWidget(btn_finish_, 1);
+    layout->addLayout(actions);
 
     content_layout_->addWidget(page);
     vault_name_entry_->setFocus();
@@ -506,6 +517,40 @@ void OnboardingView::_finish_onboarding() {
     // Draw the busy state before the key derivation blocks the interface.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     _create_first_vault(name.toStdString(), vault_folder, password);
+}
+
+void OnboardingView::_on_open_existing_vault() {
+    new OpenVaultDialog(this, [this](std::unique_ptr<VaultManager> manager, const std::string& name,
+                                     const std::filesystem::path& path,
+                                     const std::optional<std::string>& vault_id) {
+        _adopt_existing_vault(std::move(manager), name, path, vault_id.value_or(std::string()));
+    });
+}
+
+void OnboardingView::_adopt_existing_vault(std::unique_ptr<VaultManager> manager,
+                                           const std::string& name,
+                                           const std::filesystem::path& path,
+                                           const std::string& vault_id) {
+    // A header without an id cannot be told apart from other vaults later.
+    if (vault_id.empty()) {
+        new MessageDialog(this, QStringLiteral("Error al Cargar Baúl"),
+                          QStringLiteral("La cabecera del baúl no tiene identificador."),
+                          QStringLiteral("error"));
+        return;
+    }
+    try {
+        config_.is_onboarded = true;
+        config_.register_vault(vault_id, name, path);
+        config_.save();
+    } catch (const std::exception& error) {
+        new MessageDialog(
+            this, QStringLiteral("Error de Configuración"),
+            QStringLiteral("No se pudo guardar la configuración:\n%1").arg(error_text(error)),
+            QStringLiteral("error"));
+        return;
+    }
+    // The callback replaces this wizard; nothing of it is touched afterwards.
+    on_onboarding_completed_(std::move(manager), name, path);
 }
 
 void OnboardingView::_create_first_vault(const std::string& name,

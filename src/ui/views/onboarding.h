@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "crypto/secret_text.h"
@@ -22,7 +23,8 @@ class AppConfig;
 class PasswordStrengthMeter;
 class VaultManager;
 
-// Called once, on success only, with the new unlocked vault, its trimmed name
+// Called once, on success only, with the new unlocked vault (or the linked
+// existing one, still locked), its trimmed name
 // and its folder (base folder joined with the safe folder name, not made
 // absolute). The vault is registered and the configuration, onboarded, saved.
 using OnboardingCompletedCallback =
@@ -49,8 +51,13 @@ class OnboardingView : public QWidget {
     void _on_browse_vault_path();
     void _on_v_pwd_change();
     void _finish_onboarding();
+    // "📂 Abrir baúl existente": the link dialog, then the linked vault,
+    // locked, registered and handed over as a created one would be.
+    void _on_open_existing_vault();
 
   private:
+    void _adopt_existing_vault(std::unique_ptr<VaultManager> manager, const std::string& name,
+                               const std::filesystem::path& path, const std::string& vault_id);
     void _build_frame();
     void _clear_content();
     void _wipe_secret_entries();

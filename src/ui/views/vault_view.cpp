@@ -23,11 +23,13 @@
 #include "crypto/exceptions.h"
 #include "storage/safe_names.h"
 #include "storage/vault_manager.h"
+#include "ui/components/change_password_dialog.h"
 #include "ui/components/choosers.h"
 #include "ui/components/dialogs.h"
 #include "ui/components/elided_label.h"
 #include "ui/components/export_conflict_dialog.h"
 #include "ui/components/health_dialog.h"
+#include "ui/components/rename_vault_dialog.h"
 #include "ui/components/vault_dialog_parts.h"
 #include "ui/jobs/vault_operations.h"
 #include "ui/theme.h"
@@ -222,6 +224,11 @@ void VaultView::_build_header_card() {
     lbl_title_->setObjectName(QStringLiteral("lbl_title"));
     // The name gives way before the badge does: the badge keeps its whole text.
     title_row->addWidget(lbl_title_, 0);
+    auto* rename = _header_button(card, QStringLiteral("✏"), QStringLiteral("btn_rename_vault"),
+                                  QStringLiteral("Renombrar el baúl"));
+    rename->setFixedSize(30, 30);
+    connect(rename, &QPushButton::clicked, this, [this] { _on_rename_vault(); });
+    title_row->addWidget(rename, 0, Qt::AlignVCenter);
 
     auto* badge = new QLabel(QStringLiteral("🔓 DESBLOQUEADO"));
     badge->setObjectName(QStringLiteral("unlocked_badge"));
@@ -270,9 +277,47 @@ void VaultView::_build_header_card() {
             }
         });
     });
-    row->addWidget(lock, 0, Qt::AlignVCenter);
+    // The password action sits under the lock, so the vault's name keeps
+    // its room at the smallest window.
+    auto* actions = new QVBoxLayout();
+    actions->setSpacing(6);
+    actions->addWidget(lock, 0, Qt::AlignRight);
+    auto* change_password = _header_button(card, QStringLiteral("🔑 Cambiar contraseña"),
+                                           QStringLiteral("btn_change_password"),
+                                           QStringLiteral("Cambiar la contraseña maestra"));
+    change_password->setFont(Theme::font(11));
+    change_password->setFixedHeight(28);
+    connect(change_password, &QPushButton::clicked, this, [this] { _on_change_password(); });
+    actions->addWidget(change_password, 0, Qt::AlignRight);
+    row->addLayout(actions);
 
     static_cast<QVBoxLayout*>(layout())->addWidget(card);
+}
+
+QPushButton* VaultView::_header_button(QWidget* card, const QString& text,
+                                       const QString& object_name, const QString& accessible_name) {
+    auto* button = make_outline_button(text, object_name);
+    button->setParent(card);
+    button->setToolTip(accessible_name);
+    button->setAccessibleName(accessible_name);
+    return button;
+}
+
+void VaultView::_on_rename_vault() {
+    new RenameVaultDialog(this, vault_manager_, [this](const std::string& name) {
+        lbl_title_->set_full_text(QString::fromStdString(name));
+        if (on_renamed_)
+            on_renamed_(name);
+    });
+}
+
+void VaultView::_on_change_password() {
+    new ChangePasswordDialog(this, vault_manager_, [this] {
+        new MessageDialog(this, QStringLiteral("Contraseña Cambiada"),
+                          QStringLiteral("La contraseña maestra se cambió. A partir de ahora el "
+                                         "baúl se abre con la nueva."),
+                          QStringLiteral("success"));
+    });
 }
 
 void VaultView::_build_toolbar() {

@@ -15,6 +15,7 @@
 class QLabel;
 class QLineEdit;
 class QListView;
+class QPushButton;
 class QStackedWidget;
 
 namespace ferrolume {
@@ -48,6 +49,14 @@ class VaultView : public QWidget {
               std::function<void()> on_stats_updated = {}, SessionFileSort* session_sort = nullptr,
               JobRunner* jobs = nullptr);
     ~VaultView() override;
+
+    // Reported with the new display name after the header's rename stored it.
+    void set_on_renamed(std::function<void(const std::string& name)> on_renamed) {
+        on_renamed_ = std::move(on_renamed);
+    }
+    // The header's two vault actions: a new display name, a new password.
+    void _on_rename_vault();
+    void _on_change_password();
 
     // Reloads the file list (keeping the search text) and the statistics;
     // while a job runs, the job's end does it.
@@ -118,6 +127,8 @@ class VaultView : public QWidget {
     void _reload_keeping_place();
 
     void _build_header_card();
+    QPushButton* _header_button(QWidget* card, const QString& text, const QString& object_name,
+                                const QString& accessible_name);
     void _build_toolbar();
     void _build_column_bar();
     void _build_file_list();
@@ -147,6 +158,7 @@ class VaultView : public QWidget {
     std::function<void()> on_stats_updated_;
     SessionFileSort own_sort_;
     SessionFileSort* session_sort_;
+    std::function<void(const std::string&)> on_renamed_;
 
     FileListModel* model_ = nullptr;
     FileRowDelegate* delegate_ = nullptr;

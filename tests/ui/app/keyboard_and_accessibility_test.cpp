@@ -123,7 +123,7 @@ class KeyboardAndAccessibilityTest : public QObject {
                    return wizard_at_step(host, root, 3, nullptr);
                })
             << QStringList({"vault_name_entry", "vault_path_entry", "btn_browse", "v_pwd_entry",
-                            "v_confirm_entry", "btn_finish"});
+                            "v_confirm_entry", "btn_open_existing", "btn_finish"});
         QTest::newRow("locked view") << ScreenMaker([](QWidget* host, const fs::path&) {
             auto* view =
                 new LockedView(host, QStringLiteral("Documentos"),
@@ -148,9 +148,10 @@ class KeyboardAndAccessibilityTest : public QObject {
                    view->show();
                    return host;
                })
-            << QStringList({"file_list", "btn_check_health", "btn_lock", "search_entry",
-                            "btn_add_files", "btn_extract_all", "btn_refresh", "col_name",
-                            "col_original_size", "col_date", "file_list"});
+            << QStringList({"file_list", "btn_rename_vault", "btn_check_health", "btn_lock",
+                            "btn_change_password", "search_entry", "btn_add_files",
+                            "btn_extract_all", "btn_refresh", "col_name", "col_original_size",
+                            "col_date", "file_list"});
     }
 
   private slots:

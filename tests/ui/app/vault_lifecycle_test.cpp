@@ -1,0 +1,253 @@
+// A vault's life in the window beyond unlocking: a returning user linking the
+// vault they have from the wizard, a registry entry pointed at the folder's
+// new place (and never at another vault), renaming from the header, and the
+// password dialog closed by the inactivity lock.
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "storage/app_config.h"
+#include "storage/cheap_vault.h"
+#include "storage/storage_test_support.h"
+#include "storage/vault_manager.h"
+#include "ui/app.h"
+#include "ui/components/change_password_dialog.h"
+#include "ui/components/elided_label.h"
+#include "ui/components/open_vault_dialog.h"
+#include "ui/components/rename_vault_dialog.h"
+#include "ui/jobs/inactivity_monitor.h"
+#include "ui/support/app_test_helpers.h"
+#include "ui/support/vault_screen_helpers.h"
+#include "ui/views/locked_view.h"
+#include "ui/views/missing_folder_view.h"
+#include "ui/views/onboarding.h"
+#include "ui/views/vault_view.h"
+
+using namespace ferrolume;
+using namespace ferrolume::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* PASSWORD = "ciclo-de-vida-1";
+
+QString q(const fs::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+}  // namespace
+
+class VaultLifecycleTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<QTemporaryDir> case_dir_;
+    std::unique_ptr<FerrolumeApp> app_;
+    double clock_ = 1'000'000.0;
+
+    fs::path dir() const { return fs::path(case_dir_->path().toStdString()); }
+    fs::path config_dir() const { return dir() / "config"; }
+
+    std::string make_vault(const fs::path& folder, const std::string& name) {
+        return testing_support::create_cheap_vault(folder, name, PASSWORD);
+    }
+
+    void register_vaults(const std::vector<std::pair<std::string, fs::path>>& vaults,
+                         const std::string& name = "Alfa") {
+        AppConfig config(config_dir());
+        config.is_onboarded = true;
+        for (const auto& [id, path] : vaults)
+            config.register_vault(id, name, path);
+        config.save();
+    }
+
+    FerrolumeApp& start() {
+        app_ = std::make_unique<FerrolumeApp>(config_dir());
+        app_->set_clock([this] { return clock_; });
+        app_->inactivity()->mark_activity();
+        app_->show();
+        return *app_;
+    }
+
+    template <typename View>
+    View* shown() const {
+        return qobject_cast<View*>(app_->workspace_content());
+    }
+
+    VaultView* unlocked_view(const std::string& id) {
+        app_->_unlock_vault(id, SecretText::copy_of(PASSWORD));
+        return shown<VaultView>();
+    }
+
+  private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    void init() {
+        case_dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(case_dir_->isValid());
+    }
+
+    void cleanup() {
+        take_messages();
+        close_all_dialogs();
+        app_.reset();
+    }
+
+    void wizard_opens_the_vault_a_returning_user_has() {
+        const fs::path folder = dir() / "mi_baul";
+        const std::string id = make_vault(folder, "Mío");
+        FerrolumeApp& app = start();
+        auto* wizard = app.findChild<OnboardingView*>();
+        QVERIFY(wizard != nullptr);
+        wizard->_show_step(3);
+
+        // A folder without a vault is refused with the link dialog's message.
+        answer_next<OpenVaultDialog>([&](OpenVaultDialog* dialog) {
+            dialog->findChild<QLineEdit*>(QStringLiteral("path_entry"))->setText(q(dir()));
+            click(dialog->findChild<QPushButton*>(QStringLiteral("btn_open")));
+        });
+        click(button_with_text(wizard, QStringLiteral("📂 Abrir baúl existente")));
+        QTRY_VERIFY(!open_dialogs_of<MessageDialog>().empty());
+        auto messages = take_messages();
+        QCOMPARE(messages[0].title, QStringLiteral("Baúl Inválido"));
+        QVERIFY(!open_dialogs_of<OpenVaultDialog>().empty());
+        QVERIFY(AppConfig(config_dir()).registered_vaults.empty());
+
+        auto* dialog = open_dialogs_of<OpenVaultDialog>().front();
+        dialog->findChild<QLineEdit*>(QStringLiteral("path_entry"))->setText(q(folder));
+        click(dialog->findChild<QPushButton*>(QStringLiteral("btn_open")));
+        QTRY_VERIFY(shown<LockedView>() != nullptr);
+        QCOMPARE(app.active_vault_id.value_or(""), id);
+        QVERIFY(!app.vault_managers.at(id)->is_unlocked());
+        const AppConfig stored(config_dir());
+        QVERIFY(stored.is_onboarded);
+        QVERIFY(stored.registered_vaults.find(id) != nullptr);
+        click(shown<LockedView>()->btn_unlock);  // empty: refused, nothing else happens
+        app._unlock_vault(id, SecretText::copy_of(PASSWORD));
+        QVERIFY(shown<VaultView>() != nullptr);
+    }
+
+    void moved_folder_is_found_again_only_when_it_holds_the_same_vault_data() {
+        QTest::addColumn<QString>("chosen");  // "moved", "other", "empty"
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("the same vault in its new place") << "moved" << QString();
+        QTest::newRow("a different vault") << "other" << QStringLiteral("Baúl Distinto");
+        QTest::newRow("a folder without a vault") << "empty" << QStringLiteral("Baúl Inválido");
+    }
+
+    void moved_folder_is_found_again_only_when_it_holds_the_same_vault() {
+        QFETCH(QString, chosen);
+        QFETCH(QString, refusal);
+        const fs::path old_place = dir() / "antes";
+        const std::string id = make_vault(old_place, "Alfa");
+        make_vault(dir() / "otro", "Otro");
+        fs::create_directories(dir() / "vacia");
+        register_vaults({{id, old_place}});
+        fs::rename(old_place, dir() / "despues");
+        const std::string registered_path =
+            AppConfig(config_dir()).registered_vaults.find(id)->path;
+
+        ScopedChoosers choosers;
+        const std::map<QString, fs::path> folders{
+            {"moved", dir() / "despues"}, {"other", dir() / "otro"}, {"empty", dir() / "vacia"}};
+        choosers.script().folders.push_back(q(folders.at(chosen)));
+        start();
+        auto* missing = shown<MissingFolderView>();
+        QVERIFY(missing != nullptr);
+        click(button_with_text(missing, QStringLiteral("Buscar carpeta…")));
+
+        const AppConfig stored(config_dir());
+        if (refusal.isEmpty()) {
+            QVERIFY(take_messages().empty());
+            QVERIFY(shown<LockedView>() != nullptr);
+            QCOMPARE(stored.registered_vaults.find(id)->path,
+                     fs::weakly_canonical(dir() / "despues").string());
+            app_->_unlock_vault(id, SecretText::copy_of(PASSWORD));
+            QCOMPARE(app_->vault_managers.at(id)->vault_path(), fs::path(dir() / "despues"));
+        } else {
+            const auto messages = take_messages();
+            QCOMPARE(messages.size(), std::size_t{1});
+            QCOMPARE(messages[0].title, refusal);
+            QCOMPARE(stored.registered_vaults.find(id)->path, registered_path);
+            QVERIFY(shown<MissingFolderView>() != nullptr);
+            QVERIFY(app_->vault_managers.find(id) == app_->vault_managers.end() ||
+                    !app_->vault_managers.at(id));
+        }
+    }
+
+    void missing_folder_entry_can_be_removed_from_the_list() {
+        const fs::path gone = dir() / "desaparecida";
+        const std::string id = make_vault(gone, "Alfa");
+        register_vaults({{id, gone}});
+        fs::remove_all(gone);
+        start();
+        answer_next<ConfirmDialog>([](ConfirmDialog* dialog) { dialog->_on_confirm(); });
+        click(button_with_text(shown<MissingFolderView>(), QStringLiteral("Quitar de la lista")));
+        QTRY_VERIFY(AppConfig(config_dir()).registered_vaults.empty());
+        QVERIFY(!app_->active_vault_id.has_value());
+    }
+
+    void renaming_from_the_header_updates_vault_list_and_title() {
+        const fs::path folder = dir() / "alfa";
+        const std::string id = make_vault(folder, "Alfa");
+        register_vaults({{id, folder}});
+        start();
+        VaultView* view = unlocked_view(id);
+        QVERIFY(view != nullptr);
+        answer_next<RenameVaultDialog>([](RenameVaultDialog* dialog) {
+            dialog->findChild<QLineEdit*>(QStringLiteral("name_entry"))
+                ->setText(QStringLiteral("<i>Trabajo</i>"));
+            dialog->_on_save();
+        });
+        click(view->findChild<QPushButton*>(QStringLiteral("btn_rename_vault")));
+        QTRY_COMPARE(AppConfig(config_dir()).registered_vaults.find(id)->name,
+                     std::string("<i>Trabajo</i>"));
+        QCoreApplication::processEvents();
+        QStringList listed;
+        for (auto* name : app_->sidebar->findChildren<ElidedLabel*>(QStringLiteral("vault_name"))) {
+            if (!name->isHidden())
+                listed << name->full_text();
+        }
+        QCOMPARE(listed, QStringList{QStringLiteral("<i>Trabajo</i>")});
+        QCOMPARE(view->findChild<ElidedLabel*>(QStringLiteral("lbl_title"))->full_text(),
+                 QStringLiteral("<i>Trabajo</i>"));
+        QCOMPARE(app_->vault_managers.at(id)->vault_name(), std::string("<i>Trabajo</i>"));
+        QVERIFY(shown<VaultView>() == view);
+    }
+
+    void inactivity_lock_closes_the_password_dialog_and_wipes_it() {
+        const fs::path folder = dir() / "alfa";
+        const std::string id = make_vault(folder, "Alfa");
+        register_vaults({{id, folder}});
+        FerrolumeApp& app = start();
+        app.config.auto_lock_minutes = 1;
+        VaultView* view = unlocked_view(id);
+        QVERIFY(view != nullptr);
+        click(view->findChild<QPushButton*>(QStringLiteral("btn_change_password")));
+        QCOMPARE(open_dialogs_of<ChangePasswordDialog>().size(), std::size_t{1});
+        QPointer<ChangePasswordDialog> dialog = open_dialogs_of<ChangePasswordDialog>().front();
+        QStringList held;
+        for (QLineEdit* entry : dialog->findChildren<QLineEdit*>()) {
+            type_into(entry, QStringLiteral("a medio escribir"));
+            held << entry->text();
+        }
+        const std::string header_before = testing_support::read_file(folder / META_FILENAME);
+
+        clock_ += 61;
+        app._check_inactivity_timer();
+        QTRY_VERIFY(dialog.isNull());
+        for (const QString& text : held)
+            QVERIFY(overwritten(text));
+        QVERIFY(!app.vault_managers.at(id)->is_unlocked());
+        QCOMPARE(testing_support::read_file(folder / META_FILENAME), header_before);
+    }
+};
+
+QTEST_MAIN(VaultLifecycleTest)
+#include "vault_lifecycle_test.moc"

@@ -1,0 +1,274 @@
+// The two dialogs of an unlocked vault's header: changing the master password
+// (the vault stays open, the files untouched, the old password refused) and
+// renaming the vault (stored in the vault, shown as plain text).
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <memory>
+
+#include "crypto/exceptions.h"
+#include "storage/cheap_vault.h"
+#include "storage/storage_test_support.h"
+#include "storage/vault_manager.h"
+#include "ui/components/change_password_dialog.h"
+#include "ui/components/rename_vault_dialog.h"
+#include "ui/support/app_test_helpers.h"
+#include "ui/support/password_rule_rows.h"
+#include "ui/support/screenshots.h"
+#include "ui/support/vault_screen_helpers.h"
+
+namespace fs = std::filesystem;
+using namespace ferrolume;
+using namespace ferrolume::testing;
+
+namespace {
+
+constexpr const char* OLD_PASSWORD = "antigua-clave-1";
+constexpr const char* NEW_PASSWORD = "nueva-clave-larga-2";
+
+QString text_of(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+bool opens_with(const fs::path& folder, const char* password) {
+    VaultManager manager(folder);
+    try {
+        manager.unlock(SecretText::copy_of(password));
+    } catch (const InvalidPasswordError&) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+class VaultHeaderDialogsTest : public QObject {
+    Q_OBJECT
+
+  private:
+    testing_support::TempDir root_;
+    std::unique_ptr<QWidget> host_;
+    std::unique_ptr<VaultManager> vault_;
+    int vaults_ = 0;
+    int changed_calls_ = 0;
+    QPointer<ChangePasswordDialog> change_;
+
+    // A fresh unlocked cheap vault holding one file.
+    void open_fresh_vault() {
+        const fs::path folder = root_ / ("vault_" + std::to_string(++vaults_));
+        testing_support::create_cheap_vault(folder, "Personal", OLD_PASSWORD);
+        vault_ = std::make_unique<VaultManager>(folder);
+        vault_->unlock(SecretText::copy_of(OLD_PASSWORD));
+        testing_support::write_file(root_ / "nota.txt", "contenido");
+        vault_->import_file(root_ / "nota.txt");
+    }
+
+    ChangePasswordDialog* open_change(const QString& current, const QString& password,
+                                      const QString& confirmation) {
+        changed_calls_ = 0;
+        change_ = new ChangePasswordDialog(host_.get(), vault_.get(), [this] { ++changed_calls_; });
+        // Set whole: the shared password cases hold characters no key types.
+        change_->findChild<QLineEdit*>(QStringLiteral("current_pwd_entry"))->setText(current);
+        change_->findChild<QLineEdit*>(QStringLiteral("new_pwd_entry"))->setText(password);
+        change_->findChild<QLineEdit*>(QStringLiteral("confirm_pwd_entry"))->setText(confirmation);
+        return change_;
+    }
+
+    static void press(QWidget* dialog, const char* button) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
+    }
+
+  private slots:
+    void initTestCase() {
+        prepare_interface_for_tests();
+        host_ = std::make_unique<QWidget>();
+        host_->resize(900, 640);
+        host_->show();
+    }
+
+    void cleanup() {
+        take_messages();
+        close_all_modal_dialogs();
+        QApplication::processEvents();
+    }
+
+    void changing_the_password_keeps_the_vault_open_and_its_files() {
+        open_fresh_vault();
+        const std::string manifest_before = testing_support::read_file(vault_->manifest_file());
+        ChangePasswordDialog* dialog =
+            open_change(text_of(OLD_PASSWORD), text_of(NEW_PASSWORD), text_of(NEW_PASSWORD));
+        QLineEdit* typed = dialog->findChild<QLineEdit*>(QStringLiteral("new_pwd_entry"));
+        const QString held = typed->text();  // shares the entry's storage
+
+        press(dialog, "btn_change_password");
+        QTRY_COMPARE(changed_calls_, 1);
+        QVERIFY(change_.isNull());
+        QVERIFY(overwritten(held));
+        QVERIFY(take_messages().empty());
+        QVERIFY(vault_->is_unlocked());
+        QCOMPARE(vault_->list_files().size(), std::size_t{1});
+        QCOMPARE(testing_support::read_file(vault_->manifest_file()), manifest_before);
+        QVERIFY(!opens_with(vault_->vault_path(), OLD_PASSWORD));
+        VaultManager reopened(vault_->vault_path());
+        reopened.unlock(SecretText::copy_of(NEW_PASSWORD));
+        const fs::path exported =
+            reopened.export_file(reopened.list_files().front().id, root_ / "fuera");
+        QCOMPARE(testing_support::read_file(exported), std::string("contenido"));
+    }
+
+    void refusals_keep_the_dialog_and_the_old_password_data() {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("confirmation");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("current_emptied");
+        QTest::newRow("no current password")
+            << "" << text_of(NEW_PASSWORD) << text_of(NEW_PASSWORD) << "Campo Obligatorio" << false;
+        QTest::newRow("empty new password") << text_of(OLD_PASSWORD) << ""
+                                            << ""
+                                            << "Campo Obligatorio" << false;
+        QTest::newRow("confirmation differs")
+            << text_of(OLD_PASSWORD) << text_of(NEW_PASSWORD) << "otra-cosa-distinta"
+            << "Contraseñas No Coinciden" << false;
+        QTest::newRow("too short") << text_of(OLD_PASSWORD) << "corta"
+                                   << "corta"
+                                   << "Contraseña Débil" << false;
+        QTest::newRow("wrong current password")
+            << "no-es-la-actual" << text_of(NEW_PASSWORD) << text_of(NEW_PASSWORD)
+            << "Contraseña Incorrecta" << true;
+    }
+
+    void refusals_keep_the_dialog_and_the_old_password() {
+        QFETCH(QString, current);
+        QFETCH(QString, password);
+        QFETCH(QString, confirmation);
+        QFETCH(QString, title);
+        QFETCH(bool, current_emptied);
+        open_fresh_vault();
+        const std::string header_before = testing_support::read_file(vault_->meta_file());
+        ChangePasswordDialog* dialog = open_change(current, password, confirmation);
+
+        press(dialog, "btn_change_password");
+        const auto messages = take_messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QCOMPARE(messages[0].title, title);
+        QVERIFY(!change_.isNull() && dialog->isVisible());
+        QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("current_pwd_entry"))->text(),
+                 current_emptied ? QString() : current);
+        QCOMPARE(testing_support::read_file(vault_->meta_file()), header_before);
+        QVERIFY(vault_->is_unlocked());
+        QApplication::processEvents();
+        QCOMPARE(changed_calls_, 0);
+    }
+
+    void new_password_follows_the_shared_rule_data() { add_password_rule_rows(); }
+
+    void new_password_follows_the_shared_rule() {
+        QFETCH(QString, password);
+        QFETCH(bool, accepted);
+        open_fresh_vault();
+        ChangePasswordDialog* dialog =
+            open_change(QStringLiteral("no-es-la-actual"), password, password);
+        press(dialog, "btn_change_password");
+        const auto messages = take_messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        // Accepted passwords go on to the next check: the current password.
+        QCOMPARE(messages[0].title, accepted ? QStringLiteral("Contraseña Incorrecta")
+                                             : QStringLiteral("Contraseña Débil"));
+    }
+
+    void failed_save_reports_and_the_old_password_still_opens_data() {
+        QTest::addColumn<QString>("step");
+        for (const std::string& step : testing_support::write_steps())
+            QTest::newRow(step.c_str()) << QString::fromStdString(step);
+    }
+
+    void failed_save_reports_and_the_old_password_still_opens() {
+        QFETCH(QString, step);
+        open_fresh_vault();
+        const std::string header_before = testing_support::read_file(vault_->meta_file());
+        ChangePasswordDialog* dialog =
+            open_change(text_of(OLD_PASSWORD), text_of(NEW_PASSWORD), text_of(NEW_PASSWORD));
+        {
+            testing_support::ScopedWriteFault fault(step.toStdString());
+            press(dialog, "btn_change_password");
+        }
+        const auto messages = take_messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QCOMPARE(messages[0].title, QStringLiteral("Error al Cambiar Contraseña"));
+        QVERIFY(messages[0].message.contains(QStringLiteral("sigue abriéndose con la anterior")));
+        QVERIFY(!change_.isNull());
+        QVERIFY(vault_->is_unlocked());
+        QCOMPARE(testing_support::read_file(vault_->meta_file()), header_before);
+        QVERIFY(opens_with(vault_->vault_path(), OLD_PASSWORD));
+        QCOMPARE(testing_support::names_in(vault_->vault_path()),
+                 (std::vector<std::string>{"data", "manifest.enc", "vault.meta"}));
+    }
+
+    void closing_the_dialog_wipes_every_typed_password() {
+        open_fresh_vault();
+        ChangePasswordDialog* dialog =
+            open_change(text_of(OLD_PASSWORD), text_of(NEW_PASSWORD), text_of(NEW_PASSWORD));
+        QStringList held;
+        for (QLineEdit* entry : dialog->findChildren<QLineEdit*>())
+            held << entry->text();
+        close_all_modal_dialogs();
+        QTRY_VERIFY(change_.isNull());
+        for (const QString& text : held)
+            QVERIFY(overwritten(text));
+        QCOMPARE(changed_calls_, 0);
+    }
+
+    void renaming_stores_the_trimmed_name_as_plain_text() {
+        open_fresh_vault();
+        std::vector<std::string> reported;
+        QPointer<RenameVaultDialog> dialog = new RenameVaultDialog(
+            host_.get(), vault_.get(),
+            [&reported](const std::string& name) { reported.push_back(name); });
+        auto* entry = dialog->findChild<QLineEdit*>(QStringLiteral("name_entry"));
+        QCOMPARE(entry->text(), QStringLiteral("Personal"));
+        entry->setText(QStringLiteral("  <b>Fotos</b> & más  "));
+        press(dialog, "btn_save_name");
+        QTRY_COMPARE(reported.size(), std::size_t{1});
+        QVERIFY(dialog.isNull());
+        QCOMPARE(reported[0], std::string("<b>Fotos</b> & más"));
+        VaultManager reopened(vault_->vault_path());
+        reopened.unlock(SecretText::copy_of(OLD_PASSWORD));
+        QCOMPARE(reopened.vault_name(), std::string("<b>Fotos</b> & más"));
+    }
+
+    void renaming_refuses_a_blank_name_and_reports_a_failed_save() {
+        open_fresh_vault();
+        const std::string manifest_before = testing_support::read_file(vault_->manifest_file());
+        int reported = 0;
+        QPointer<RenameVaultDialog> dialog = new RenameVaultDialog(
+            host_.get(), vault_.get(), [&reported](const std::string&) { ++reported; });
+        auto* entry = dialog->findChild<QLineEdit*>(QStringLiteral("name_entry"));
+        entry->setText(QStringLiteral("   "));
+        press(dialog, "btn_save_name");
+        auto messages = take_messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QCOMPARE(messages[0].title, QStringLiteral("Campo Obligatorio"));
+
+        entry->setText(QStringLiteral("Nuevo"));
+        {
+            testing_support::ScopedWriteFault fault("rename");
+            press(dialog, "btn_save_name");
+        }
+        messages = take_messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QCOMPARE(messages[0].title, QStringLiteral("Error al Renombrar"));
+        QVERIFY(!dialog.isNull());
+        QCOMPARE(vault_->vault_name(), std::string("Personal"));
+        QCOMPARE(testing_support::read_file(vault_->manifest_file()), manifest_before);
+        QApplication::processEvents();
+        QCOMPARE(reported, 0);
+    }
+};
+
+QTEST_MAIN(VaultHeaderDialogsTest)
+#include "vault_header_dialogs_test.moc"

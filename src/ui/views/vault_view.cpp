@@ -258,8 +258,6 @@ void VaultView::_build_header_card() {
     check->setCursor(Qt::PointingHandCursor);
     check->setStyleSheet(Theme::outline_button_style(Theme::BORDER_DARK, Theme::CARD_HOVER_DARK));
     connect(check, &QPushButton::clicked, this, [this] { _on_check_health(); });
-    row->addWidget(check, 0, Qt::AlignVCenter);
-    row->addSpacing(8);
 
     auto* lock = new QPushButton(QStringLiteral("🔒 Bloquear Baúl"), card);
     lock->setObjectName(QStringLiteral("btn_lock"));
@@ -289,6 +287,10 @@ void VaultView::_build_header_card() {
     change_password->setFixedHeight(28);
     connect(change_password, &QPushButton::clicked, this, [this] { _on_change_password(); });
     actions->addWidget(change_password, 0, Qt::AlignRight);
+    // Beside the vault's actions too, not in the title's row.
+    check->setFont(Theme::font(11));
+    check->setFixedHeight(28);
+    actions->addWidget(check, 0, Qt::AlignRight);
     row->addLayout(actions);
 
     static_cast<QVBoxLayout*>(layout())->addWidget(card);

@@ -1,6 +1,7 @@
 #include "storage/models.h"
 
 #include <limits>
+#include <string_view>
 
 #include "utils/errors.h"
 #include "utils/timestamp.h"
@@ -74,6 +75,46 @@ Json nullable_json(const std::optional<std::string>& value) {
     return value ? Json(*value) : Json(nullptr);
 }
 
+void append_member_name(std::string& out, std::string_view name, bool first = false) {
+    if (!first)
+        out += ", ";
+    append_json_string(out, name);
+    out += ": ";
+}
+
+void append_text_member(std::string& out, std::string_view name, std::string_view value,
+                        bool first = false) {
+    append_member_name(out, name, first);
+    append_json_string(out, value);
+}
+
+void append_nullable_member(std::string& out, std::string_view name,
+                            const std::optional<std::string>& value) {
+    append_member_name(out, name);
+    if (value)
+        append_json_string(out, *value);
+    else
+        out += "null";
+}
+
+void append_integer_member(std::string& out, std::string_view name, std::int64_t value) {
+    append_member_name(out, name);
+    out += std::to_string(value);
+}
+
+// Members in the order of FileEntry::to_dict.
+void append_entry(std::string& out, const FileEntry& entry) {
+    out.push_back('{');
+    append_text_member(out, "id", entry.id, true);
+    append_text_member(out, "original_name", entry.original_name);
+    append_integer_member(out, "original_size", entry.original_size);
+    append_integer_member(out, "encrypted_size", entry.encrypted_size);
+    append_text_member(out, "sha256", entry.sha256);
+    append_text_member(out, "added_at", entry.added_at);
+    append_nullable_member(out, "mime_type", entry.mime_type);
+    out.push_back('}');
+}
+
 }  // namespace
 
 Json FileEntry::to_dict() const {
@@ -111,6 +152,28 @@ Json VaultManifest::to_dict() const {
     for (const auto& [file_id, entry] : files)
         files_json[file_id] = entry.to_dict();
     out["files"] = std::move(files_json);
+    return out;
+}
+
+std::string VaultManifest::to_json_line() const {
+    // About what one entry takes, so the text is rarely copied as it grows.
+    constexpr std::size_t ENTRY_TEXT_SIZE = 300;
+    std::string out;
+    out.reserve(256 + files.size() * ENTRY_TEXT_SIZE);
+    out.push_back('{');
+    append_text_member(out, "vault_id", vault_id, true);
+    append_nullable_member(out, "vault_name", vault_name);
+    append_nullable_member(out, "created_at", created_at);
+    append_nullable_member(out, "updated_at", updated_at);
+    append_member_name(out, "files");
+    out.push_back('{');
+    bool first = true;
+    for (const auto& [file_id, entry] : files) {
+        append_member_name(out, file_id, first);
+        first = false;
+        append_entry(out, entry);
+    }
+    out += "}}";
     return out;
 }
 

@@ -39,6 +39,10 @@ struct VaultManifest {
     OrderedMap<FileEntry> files;
 
     Json to_dict() const;
+    // The same text as dump_json_line(to_dict()), written straight from the
+    // records in time linear in the number of entries (building the JSON
+    // object searches every key at each insertion).
+    std::string to_json_line() const;
     static VaultManifest from_dict(const Json& data);
 };
 

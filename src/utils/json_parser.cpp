@@ -1,4 +1,6 @@
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "utils/errors.h"
 #include "utils/json_text.h"
@@ -22,6 +24,49 @@ bool stands_for_raw_byte(unsigned unit) {
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
+
+// Fills a JSON object member by member in time linear in their number: the
+// library's own insertion searches every existing key, which made reading
+// an object of n members take n^2 steps. Small objects, the common case, are
+// searched directly; larger ones get an index of their keys.
+class ObjectMembers {
+  public:
+    explicit ObjectMembers(Json& object) : members_(object.get_ref<Json::object_t&>()) {}
+
+    void put(std::string key, Json value) {
+        if (Json* existing = find(key)) {
+            *existing = std::move(value);
+            return;
+        }
+        members_.emplace_back(std::move(key), std::move(value));
+        if (members_.size() == INDEX_FROM_SIZE) {
+            for (std::size_t i = 0; i < members_.size(); ++i)
+                index_.emplace(members_.begin()[static_cast<std::ptrdiff_t>(i)].first, i);
+        } else if (members_.size() > INDEX_FROM_SIZE) {
+            index_.emplace(members_.back().first, members_.size() - 1);
+        }
+    }
+
+  private:
+    static constexpr std::size_t INDEX_FROM_SIZE = 16;
+
+    Json* find(const std::string& key) {
+        if (members_.size() < INDEX_FROM_SIZE) {
+            for (auto& member : members_) {
+                if (member.first == key)
+                    return &member.second;
+            }
+            return nullptr;
+        }
+        const auto it = index_.find(key);
+        return it == index_.end()
+                   ? nullptr
+                   : &members_.begin()[static_cast<std::ptrdiff_t>(it->second)].second;
+    }
+
+    Json::object_t& members_;
+    std::unordered_map<std::string, std::size_t> index_;
+};
 
 // A strict RFC 8259 reader written for the files of this program: the JSON
 // library refuses the lone surrogates that other programs write for raw
@@ -98,6 +143,7 @@ class JsonReader {
         enter(depth);
         expect('{');
         Json object = Json::object();
+        ObjectMembers members(object);
         skip_white_space();
         if (peek() == '}') {
             ++pos_;
@@ -113,7 +159,7 @@ class JsonReader {
             skip_white_space();
             // A repeated key keeps its first place and takes the last value,
             // as the JSON library's own reader does.
-            object[std::move(key)] = read_value(depth);
+            members.put(std::move(key), read_value(depth));
             skip_white_space();
             if (peek() == '}') {
                 ++pos_;

@@ -14,7 +14,7 @@ void append_u_escape(std::string& out, unsigned unit) {
     out += buf;
 }
 
-void append_string(std::string& out, const std::string& s) {
+void append_string(std::string& out, std::string_view s) {
     out.push_back('"');
     std::size_t i = 0;
     while (i < s.size()) {
@@ -123,6 +123,10 @@ void append_value(std::string& out, const Json& v, const Layout& layout, int dep
 }
 
 }  // namespace
+
+void append_json_string(std::string& out, std::string_view text) {
+    append_string(out, text);
+}
 
 std::string dump_json_indented(const Json& value) {
     std::string out;

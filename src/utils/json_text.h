@@ -29,6 +29,10 @@ std::string dump_json_indented(const Json& value);
 // One line, ", " between members and ": " between key and value.
 std::string dump_json_line(const Json& value);
 
+// Appends `text` as a JSON string in the form both writers above use, for
+// code that writes a large document straight from its records.
+void append_json_string(std::string& out, std::string_view text);
+
 // Parses one JSON document (RFC 8259) from UTF-8 text. A UTF-8 byte-order
 // mark at the very start is skipped, as the JSON library always did for the
 // vault's files. \udc80-\udcff without a high surrogate before it reads as

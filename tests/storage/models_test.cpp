@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <string>
 
 #include "utils/errors.h"
@@ -144,6 +147,63 @@ TEST(VaultManifestTest, RoundTripKeepsEntriesInOrder) {
     EXPECT_EQ(order, (std::vector<std::string>{"zeta", "alfa", "medio"}));
     EXPECT_EQ(manifest.to_dict(), data);
     EXPECT_EQ(VaultManifest::from_dict(manifest.to_dict()).to_dict(), data);
+}
+
+// The manifest text is written straight from the records; it must stay
+// byte-identical to what writing the JSON object gives, which other
+// programs read.
+TEST(VaultManifestTest, WrittenTextIsTheExactLineForm) {
+    VaultManifest manifest;
+    manifest.vault_id = "v-1";
+    manifest.vault_name = "Ba\xc3\xbal \"fiscal\"";
+    manifest.created_at = "2025-01-01T00:00:00+00:00";
+    manifest.updated_at = std::nullopt;
+    EXPECT_EQ(manifest.to_json_line(),
+              R"({"vault_id": "v-1", "vault_name": "Ba\u00fal \"fiscal\"", )"
+              R"("created_at": "2025-01-01T00:00:00+00:00", "updated_at": null, "files": {}})");
+    FileEntry entry = FileEntry::from_dict(entry_json("k"));
+    entry.original_name = "caf\xe9\n\xf0\x9f\x94\x92.pdf";
+    entry.original_size = std::numeric_limits<std::int64_t>::max();
+    entry.mime_type = std::nullopt;
+    manifest.files.insert_or_assign("k", entry);
+    EXPECT_EQ(manifest.to_json_line(),
+              R"({"vault_id": "v-1", "vault_name": "Ba\u00fal \"fiscal\"", )"
+              R"("created_at": "2025-01-01T00:00:00+00:00", "updated_at": null, "files": {"k": )"
+              R"({"id": "k", "original_name": "caf\udce9\n\ud83d\udd12.pdf", )"
+              R"("original_size": 9223372036854775807, "encrypted_size": 38, "sha256": "ab", )"
+              R"("added_at": "2025-01-02T03:04:05+00:00", "mime_type": null}}})");
+    EXPECT_EQ(manifest.to_json_line(), dump_json_line(manifest.to_dict()));
+}
+
+TEST(VaultManifestTest, LargeRandomManifestIsWrittenAsTheJsonObjectIsAndReadsBack) {
+    std::mt19937_64 random(11);
+    const auto random_text = [&](std::size_t size) {
+        std::string text(size, '\0');
+        for (char& c : text)
+            c = static_cast<char>(random() & 0xff);
+        return text;
+    };
+    VaultManifest manifest;
+    manifest.vault_id = random_text(12);
+    manifest.vault_name = std::nullopt;
+    manifest.created_at = random_text(3);
+    manifest.updated_at = "u";
+    for (int i = 0; i < 3000; ++i) {
+        FileEntry entry;
+        entry.id = random_text(1 + random() % 40);
+        entry.original_name = random_text(random() % 60);
+        entry.original_size = static_cast<std::int64_t>(random() >> (random() % 64));
+        entry.encrypted_size = -static_cast<std::int64_t>(random() % 1000);
+        entry.sha256 = random_text(64);
+        entry.added_at = random_text(25);
+        if (random() % 2 != 0)
+            entry.mime_type = random_text(random() % 30);
+        manifest.files.insert_or_assign(entry.id, entry);
+    }
+    const std::string text = manifest.to_json_line();
+    EXPECT_EQ(text, dump_json_line(manifest.to_dict()));
+    const VaultManifest read = VaultManifest::from_dict(parse_json(text));
+    EXPECT_EQ(read.to_json_line(), text);
 }
 
 TEST(VaultManifestTest, AbsentMembersTakeTheirDefaults) {

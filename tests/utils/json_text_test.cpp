@@ -79,6 +79,23 @@ TEST(JsonTextRoundTrip, ParsedTextEqualsTheValueWritten) {
     EXPECT_EQ(parse_json(dump_json_indented(original)), original);
 }
 
+// Objects with thousands of members (a manifest's files) read in order,
+// with a repeated key keeping its first place and its last value, exactly
+// as the JSON library's own reader gives them.
+TEST(JsonTextRoundTrip, LargeObjectsReadAsTheLibraryReadsThem) {
+    std::string text = "{";
+    for (int i = 0; i < 5000; ++i) {
+        const int key = (i * 7919) % 4000;  // 1000 keys come twice
+        text += (i == 0 ? "\"" : ", \"") + std::to_string(key) + "\": [" + std::to_string(i) + "]";
+    }
+    text += "}";
+    const Json read = parse_json(text);
+    const Json expected = Json::parse(text);
+    ASSERT_EQ(read.size(), 4000u);
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(dump_json_line(read), dump_json_line(expected));
+}
+
 struct ReadCase {
     const char* name;
     std::string text;

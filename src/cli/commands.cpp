@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <unordered_set>
+#include <vector>
 
 #include "cli/display_text.h"
 #include "cli/exit_status.h"
@@ -166,34 +168,46 @@ int run_ls(const CommandLine& line) {
     return STATUS_SUCCESS;
 }
 
-bool still_exists(const fs::path& path) {
-    std::error_code ignored;
-    return fs::exists(path, ignored);
+// The terminal's progress line for a batch import: the name of the file
+// being sealed, and its percentage once it is large.
+ImportProgressCallback import_progress_for(TerminalProgress& progress) {
+    const ProgressCallback bytes = progress_for(progress);
+    if (!bytes)
+        return {};
+    return [&progress, bytes](const ImportProgress& step) {
+        if (step.done == 0)
+            progress.set_label("Cifrando " + step.file_name);
+        else
+            bytes(step.done, step.total);
+    };
 }
 
+// All sources in one batch: one manifest save however many files there are.
 int run_add(const CommandLine& line) {
     const auto manager = open_unlocked(line.operands[0]);
     const bool shred = line.has_option("--shred");
+    const std::vector<fs::path> sources(line.operands.begin() + 1, line.operands.end());
+    TerminalProgress progress("Cifrando");
+    const std::vector<FileImportResult> results =
+        manager->import_files(sources, shred, import_progress_for(progress));
+    progress.clear();
     int status = STATUS_SUCCESS;
     const auto note_failure = [&status](int failure) {
         if (status == STATUS_SUCCESS)
             status = failure;
     };
-    for (std::size_t i = 1; i < line.operands.size(); ++i) {
-        const std::string& source = line.operands[i];
-        TerminalProgress progress("Cifrando " + fs::path(source).filename().string());
-        try {
-            const FileEntry entry = manager->import_file(source, shred, progress_for(progress));
-            progress.clear();
-            std::cout << printable(entry.id) << '\t' << printable(entry.original_name) << '\n';
-            if (shred && still_exists(source)) {
-                std::cerr << "Error en " << printable(source)
-                          << ": el archivo se guardó, pero no se pudo destruir el original.\n";
-                note_failure(STATUS_FAILURE);
-            }
-        } catch (...) {
-            progress.clear();
-            note_failure(report_error(std::current_exception(), source));
+    for (const FileImportResult& result : results) {
+        const std::string source = result.source.string();
+        if (result.outcome != ImportOutcome::stored) {
+            note_failure(report_error(result.error, source));
+            continue;
+        }
+        std::cout << printable(result.entry->id) << '\t' << printable(result.entry->original_name)
+                  << '\n';
+        if (result.original_kept) {
+            std::cerr << "Error en " << printable(source)
+                      << ": el archivo se guardó, pero no se pudo destruir el original.\n";
+            note_failure(STATUS_FAILURE);
         }
     }
     return status;
@@ -216,25 +230,22 @@ int run_extract(const CommandLine& line) {
     return STATUS_SUCCESS;
 }
 
+// All ids in one batch: one manifest save however many files there are.
 int run_rm(const CommandLine& line) {
     const auto manager = open_unlocked(line.operands[0]);
+    const std::vector<std::string> file_ids(line.operands.begin() + 1, line.operands.end());
+    const std::vector<std::string> removed = manager->delete_files(file_ids);
+    std::unordered_set<std::string> unreported(removed.begin(), removed.end());
     int status = STATUS_SUCCESS;
-    for (std::size_t i = 1; i < line.operands.size(); ++i) {
-        const std::string& file_id = line.operands[i];
-        try {
-            if (manager->delete_file(file_id)) {
-                std::cout << "Eliminado " << printable(file_id) << '\n';
-                continue;
-            }
-            std::cerr << "Error: No se encontró el archivo con ID " << printable(file_id)
-                      << " en el baúl.\n";
-            if (status == STATUS_SUCCESS)
-                status = STATUS_FAILURE;
-        } catch (...) {
-            const int failure = report_error(std::current_exception(), file_id);
-            if (status == STATUS_SUCCESS)
-                status = failure;
+    for (const std::string& file_id : file_ids) {
+        // An id given twice is removed once; the second mention finds nothing.
+        if (unreported.erase(file_id) != 0) {
+            std::cout << "Eliminado " << printable(file_id) << '\n';
+            continue;
         }
+        std::cerr << "Error: No se encontró el archivo con ID " << printable(file_id)
+                  << " en el baúl.\n";
+        status = STATUS_FAILURE;
     }
     return status;
 }

@@ -259,7 +259,7 @@ void AppConfig::save() {
     restrict_permissions(config_file, CONFIG_FILE_PERMISSIONS);
 }
 
-void AppConfig::set_app_pin(const SecretText& pin) {
+void AppConfig::set_app_pin(const SecretText& pin, std::optional<KdfParams> kdf_params) {
     if (pin.empty()) {
         app_auth = nullptr;
         save();
@@ -268,7 +268,7 @@ void AppConfig::set_app_pin(const SecretText& pin) {
     // A PIN is short: only Argon2id's memory cost makes guessing it dear, so
     // no PIN is set without it.
     require_argon2();
-    KdfParams kdf = create_default_kdf_params();
+    KdfParams kdf = kdf_params ? std::move(*kdf_params) : create_default_kdf_params();
     std::string hash = pin_hash_hex(pin.view(), read_kdf_parameters(kdf));
     Json record = Json::object();
     record["kdf"] = std::move(kdf);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "crypto/kdf.h"
 #include "crypto/secret_text.h"
 #include "storage/models.h"
 #include "storage/ordered_map.h"
@@ -26,7 +27,9 @@ class AppConfig {
     void load();  // silent on every kind of damage
     void save();  // file system errors pass unchanged
 
-    void set_app_pin(const SecretText& pin);
+    // `kdf_params` replaces the default key-derivation record of the PIN;
+    // users always get the default.
+    void set_app_pin(const SecretText& pin, std::optional<KdfParams> kdf_params = std::nullopt);
     bool verify_app_pin(const SecretText& pin) const;
 
     VaultRegistryItem register_vault(const std::string& vault_id, const std::string& name,

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,24 @@ class OrderedMap {
                 --idx;
         }
         return true;
+    }
+
+    // Removes every listed key in one pass over the map (erasing them one
+    // by one would pass over it once per key). Returns how many went.
+    std::size_t erase_all(const std::vector<std::string>& keys) {
+        std::unordered_set<std::string> doomed;
+        for (const std::string& key : keys) {
+            if (contains(key))
+                doomed.insert(key);
+        }
+        if (doomed.empty())
+            return 0;
+        std::erase_if(items_,
+                      [&](const value_type& item) { return doomed.count(item.first) != 0; });
+        index_.clear();
+        for (std::size_t i = 0; i < items_.size(); ++i)
+            index_.emplace(items_[i].first, i);
+        return doomed.size();
     }
 
     void clear() {

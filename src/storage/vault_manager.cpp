@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 #include "crypto/cipher.h"
@@ -54,7 +55,7 @@ bool path_exists(const std::filesystem::path& path) {
 }
 
 Bytes encrypt_manifest(const VaultManifest& manifest, ByteView dek, const std::string& vault_id) {
-    const std::string plaintext = dump_json_line(manifest.to_dict());
+    const std::string plaintext = manifest.to_json_line();
     const std::string associated_data = "MANIFEST:" + vault_id;
     return encrypt_aes_gcm(dek, as_bytes(plaintext), as_bytes(associated_data));
 }
@@ -145,7 +146,7 @@ VaultManager::~VaultManager() {
 
 std::unique_ptr<VaultManager> VaultManager::create_new_vault(
     const std::filesystem::path& vault_path, std::string_view vault_name,
-    const SecretText& master_password) {
+    const SecretText& master_password, std::optional<KdfParams> kdf_params) {
     const std::filesystem::path resolved = resolve_path(vault_path);
     refuse_existing_vault(resolved);
     CreationUndo undo(resolved / DATA_DIRNAME);
@@ -158,7 +159,8 @@ std::unique_ptr<VaultManager> VaultManager::create_new_vault(
         create_private_directory(resolved / DATA_DIRNAME);
 
         const std::string vault_id = uuid4();
-        VaultHeaderWithDek created = create_vault_header(master_password, vault_id);
+        VaultHeaderWithDek created =
+            create_vault_header(master_password, vault_id, std::move(kdf_params));
         undo.wrote(resolved / META_FILENAME);
         write_header(resolved / META_FILENAME, created.header);
 
@@ -293,9 +295,8 @@ VaultStats VaultManager::get_stats() const {
     return stats;
 }
 
-FileEntry VaultManager::import_file(const std::filesystem::path& source_path, bool shred_original,
+FileEntry VaultManager::seal_source(const std::filesystem::path& source_path,
                                     const ProgressCallback& progress) {
-    _require_unlocked();
     const std::filesystem::path source = resolve_path(source_path);
     std::error_code error;
     if (!std::filesystem::is_regular_file(source, error)) {
@@ -322,20 +323,85 @@ FileEntry VaultManager::import_file(const std::filesystem::path& source_path, bo
     entry.sha256 = sealed.sha256_hex;
     entry.added_at = utc_now_iso();
     entry.mime_type = mime_type_for_name(entry.original_name);
+    return entry;
+}
+
+FileEntry VaultManager::import_file(const std::filesystem::path& source_path, bool shred_original,
+                                    const ProgressCallback& progress) {
+    ImportProgressCallback per_file;
+    if (progress) {
+        // The batch's call at the start of a file (nothing done yet) has no
+        // counterpart for a single file.
+        per_file = [&progress](const ImportProgress& step) {
+            if (step.done != 0)
+                progress(step.done, step.total);
+        };
+    }
+    FileImportResult result = import_files({source_path}, shred_original, per_file).front();
+    if (result.outcome != ImportOutcome::stored)
+        std::rethrow_exception(result.error);
+    return std::move(*result.entry);
+}
+
+std::vector<FileImportResult> VaultManager::import_files(
+    const std::vector<std::filesystem::path>& sources, bool shred_originals,
+    const ImportProgressCallback& progress) {
+    _require_unlocked();
+    std::vector<FileImportResult> results(sources.size());
+    ManifestChange change;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        FileImportResult& result = results[i];
+        result.source = sources[i];
+        bool cancelled = false;
+        const auto report = [&](std::uint64_t done, std::uint64_t total) {
+            if (!progress)
+                return;
+            try {
+                progress({i, sources.size(), sources[i].filename().string(), done, total});
+            } catch (...) {
+                cancelled = true;
+                throw;
+            }
+        };
+        try {
+            std::error_code unknown_size;
+            const std::uintmax_t size = std::filesystem::file_size(sources[i], unknown_size);
+            report(0, unknown_size ? 0 : size);
+            result.entry = seal_source(sources[i], report);
+            result.outcome = ImportOutcome::stored;
+            change.added.push_back(*result.entry);
+        } catch (...) {
+            result.error = std::current_exception();
+            if (cancelled)
+                break;
+            result.outcome = ImportOutcome::failed;
+        }
+    }
+    if (change.added.empty())
+        return results;
+    const std::vector<FileEntry> added = change.added;
     try {
-        commit_change({entry, {}});
+        commit_change(std::move(change));
     } catch (...) {
         // A payload that never got its entry would only be an orphan; one
         // whose entry waits in memory for the next save stays.
-        if (!manifest_ || !manifest_->files.contains(file_id))
-            remove_payload(payload_path_for(data_dir_, file_id));
+        for (const FileEntry& entry : added) {
+            if (!manifest_ || !manifest_->files.contains(entry.id))
+                remove_payload(payload_path_for(data_dir_, entry.id));
+        }
         throw;
     }
-
-    // Only now are the encrypted copy and the manifest listing it on disk.
-    if (shred_original)
-        (void)secure_shred_file(source);
-    return entry;
+    // Only now are the encrypted copies and the manifest listing them on disk.
+    if (shred_originals) {
+        for (FileImportResult& result : results) {
+            if (result.outcome != ImportOutcome::stored)
+                continue;
+            const std::filesystem::path source = resolve_path(result.source);
+            (void)secure_shred_file(source);
+            result.original_kept = path_exists(source);
+        }
+    }
+    return results;
 }
 
 std::filesystem::path VaultManager::export_file(std::string_view file_id,
@@ -385,18 +451,25 @@ void VaultManager::verify_file(std::string_view file_id, const ProgressCallback&
 }
 
 bool VaultManager::delete_file(std::string_view file_id) {
+    return !delete_files({std::string(file_id)}).empty();
+}
+
+std::vector<std::string> VaultManager::delete_files(const std::vector<std::string>& file_ids) {
     _require_unlocked();
-    if (!commit_change({std::nullopt, std::string(file_id)}))
-        return false;
-    // The entry is gone from disk first: a failure or a kill from here on
-    // leaves at most an unlisted payload, which recovery can list again,
-    // never a listed file whose payload is half gone. An id that is not a
-    // plain UUID never becomes a path: nothing on disk is touched for it.
+    std::vector<std::string> removed = commit_change({{}, file_ids});
+    if (removed.empty())
+        return removed;
+    // The entries are gone from disk first: a failure or a kill from here on
+    // leaves at most unlisted payloads, which recovery can list again, never
+    // a listed file whose payload is half gone. An id that is not a plain
+    // UUID never becomes a path: nothing on disk is touched for it.
     write_fault_point("shred");
-    const std::filesystem::path payload = payload_path_for(data_dir_, file_id);
-    if (!payload.empty())
-        remove_payload(payload);
-    return true;
+    for (const std::string& file_id : removed) {
+        const std::filesystem::path payload = payload_path_for(data_dir_, file_id);
+        if (!payload.empty())
+            remove_payload(payload);
+    }
+    return removed;
 }
 
 bool VaultManager::is_unlocked() const noexcept {
@@ -467,29 +540,36 @@ void VaultManager::refresh_from_disk() {
 }
 
 void VaultManager::stage_change(ManifestChange change) {
-    if (change.added)
-        manifest_->files.insert_or_assign(change.added->id, *change.added);
-    else
-        manifest_->files.erase(change.removed_id);
+    for (const FileEntry& entry : change.added)
+        manifest_->files.insert_or_assign(entry.id, entry);
+    manifest_->files.erase_all(change.removed_ids);
     unsaved_changes_.push_back(std::move(change));
 }
 
 // One operation's change, made to the freshest manifest under the write
-// lock. False, with nothing written, when the entry to remove is not listed.
-bool VaultManager::commit_change(ManifestChange change) {
+// lock. Removals of entries not listed (or named twice) are dropped; returns
+// the ids it removed. Nothing is written when nothing is left to change.
+std::vector<std::string> VaultManager::commit_change(ManifestChange change) {
     const VaultWriteLock hold(vault_path_, lock_wait_);
     refresh_from_disk();
-    if (!change.added && !manifest_->files.contains(change.removed_id))
-        return false;
-    if (change.added) {
-        // An added entry that could not be saved waits in memory for the
-        // next save; its payload is on disk.
+    std::vector<std::string> removed;
+    std::unordered_set<std::string> seen;
+    for (std::string& file_id : change.removed_ids) {
+        if (manifest_->files.contains(file_id) && seen.insert(file_id).second)
+            removed.push_back(std::move(file_id));
+    }
+    change.removed_ids = removed;
+    if (removed.empty()) {
+        if (change.added.empty())
+            return removed;
+        // Added entries that could not be saved wait in memory for the next
+        // save; their payloads are on disk.
         stage_change(std::move(change));
         write_manifest();
-        return true;
+        return removed;
     }
-    // A removal that could not be saved is taken back: the file stays
-    // listed, as it still is on disk.
+    // Removals that could not be saved are taken back: the files stay
+    // listed, as they still are on disk.
     const VaultManifest before = *manifest_;
     stage_change(std::move(change));
     try {
@@ -499,7 +579,7 @@ bool VaultManager::commit_change(ManifestChange change) {
         unsaved_changes_.pop_back();
         throw;
     }
-    return true;
+    return removed;
 }
 
 // Only with the write lock held.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "crypto/kdf.h"
 #include "crypto/secret_text.h"
 #include "crypto/secure_buffer.h"
 #include "storage/models.h"
@@ -61,6 +63,38 @@ struct RecoveryReport {
 // Reports bytes processed so far out of the total, for long imports/exports.
 using ProgressCallback = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
+// Where a batch import stands, for its progress callback: the file at
+// `index` (0-based) of `count`, its name, and its bytes done out of total.
+struct ImportProgress {
+    std::size_t index = 0;
+    std::size_t count = 0;
+    std::string file_name;
+    std::uint64_t done = 0;
+    std::uint64_t total = 0;
+};
+
+// Called at the start of each file and as its bytes are sealed. Throwing
+// from it cancels the batch (see import_files).
+using ImportProgressCallback = std::function<void(const ImportProgress& progress)>;
+
+enum class ImportOutcome {
+    stored,     // listed in the saved manifest
+    failed,     // skipped; `error` says why
+    cancelled,  // the progress callback stopped the batch at or before it
+};
+
+// What became of one source of a batch import.
+struct FileImportResult {
+    std::filesystem::path source;
+    ImportOutcome outcome = ImportOutcome::cancelled;
+    std::optional<FileEntry> entry;  // when stored
+    // When failed: what import_file would have raised for it. For the file
+    // being sealed when the batch was cancelled: what the callback threw.
+    std::exception_ptr error;
+    // Shredding was asked for and the original is still there.
+    bool original_kept = false;
+};
+
 // One vault folder, locked or unlocked. While unlocked it holds the DEK (in a
 // wipeable buffer) and the decrypted manifest; locking wipes the DEK.
 //
@@ -75,9 +109,11 @@ class VaultManager {
     VaultManager(const VaultManager&) = delete;
     VaultManager& operator=(const VaultManager&) = delete;
 
-    static std::unique_ptr<VaultManager> create_new_vault(const std::filesystem::path& vault_path,
-                                                          std::string_view vault_name,
-                                                          const SecretText& master_password);
+    // `kdf_params` replaces the default key-derivation record (as
+    // create_vault_header takes it); users always get the default.
+    static std::unique_ptr<VaultManager> create_new_vault(
+        const std::filesystem::path& vault_path, std::string_view vault_name,
+        const SecretText& master_password, std::optional<KdfParams> kdf_params = std::nullopt);
 
     const Json& load_header();
     // Reads the header; the notice to show before unlocking when its key
@@ -95,14 +131,32 @@ class VaultManager {
     std::optional<FileEntry> get_file_entry(std::string_view file_id) const;
     VaultStats get_stats() const;
 
+    // Stores one file; raises what makes it fail (import_files, for one).
     FileEntry import_file(const std::filesystem::path& source_path, bool shred_original = false,
                           const ProgressCallback& progress = {});
+    // Stores many files with one manifest save: each source is sealed into
+    // its payload in turn, then every stored entry is added under the write
+    // lock to the freshest manifest in a single save, and only after that
+    // save are originals shredded (when asked). A source that cannot be
+    // stored is skipped and reported, not fatal to the rest. A progress
+    // callback that throws cancels: the file being sealed leaves nothing,
+    // the files finished before it are saved, and the call returns normally.
+    // One result per source, in order. Raises only when the manifest save
+    // itself fails (then, as for import_file, entries whose payloads were
+    // written wait in memory for the next save).
+    std::vector<FileImportResult> import_files(const std::vector<std::filesystem::path>& sources,
+                                               bool shred_originals = false,
+                                               const ImportProgressCallback& progress = {});
     std::filesystem::path export_file(std::string_view file_id,
                                       const std::filesystem::path& destination_dir,
                                       std::optional<std::string> custom_name = std::nullopt,
                                       bool overwrite = true, const ProgressCallback& progress = {});
     // False when no entry has that id, also when another program deleted it first.
     bool delete_file(std::string_view file_id);
+    // Removes many entries with one manifest save, then their payloads.
+    // Returns the ids that were listed and are now removed, in the order
+    // given; ids not listed (or given twice) are left out.
+    std::vector<std::string> delete_files(const std::vector<std::string>& file_ids);
 
     // Authenticates a stored payload and checks its SHA-256 without writing
     // anything; throws as export_file does for a damaged or missing payload.
@@ -148,14 +202,16 @@ class VaultManager {
     // One manifest change of one operation, kept until it is saved so that it
     // can be applied again to a manifest re-read from disk.
     struct ManifestChange {
-        std::optional<FileEntry> added;
-        std::string removed_id;
+        std::vector<FileEntry> added;
+        std::vector<std::string> removed_ids;
     };
 
     void reload_header_for_change();
     void refresh_from_disk();
     void stage_change(ManifestChange change);
-    bool commit_change(ManifestChange change);
+    std::vector<std::string> commit_change(ManifestChange change);
+    FileEntry seal_source(const std::filesystem::path& source_path,
+                          const ProgressCallback& progress);
     void write_manifest();
     std::string header_vault_id_text() const;
     FileEntry require_entry(std::string_view file_id) const;

@@ -17,6 +17,7 @@
 #include "crypto/cipher.h"
 #include "crypto/password_rule_cases.h"
 #include "crypto/secret_text.h"
+#include "storage/cheap_vault.h"
 #include "storage/vault_manager.h"
 #include "utils/json_text.h"
 
@@ -56,8 +57,8 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
-// One vault, created and filled once for the whole program (each unlock
-// costs an Argon2id derivation); tests that change a vault work on a copy.
+// One vault, created and filled once for the whole program; tests that
+// change a vault work on a copy.
 struct SharedVault {
     fs::path root;
     std::vector<std::string> ids;  // in manifest order
@@ -81,9 +82,8 @@ class SharedVaultEnvironment : public ::testing::Environment {
         write_file_text(s.source(EMPTY_NAME), "");
         write_file_text(s.source(LARGE_NAME), pseudo_random_bytes(LARGE_SIZE, 7));
 
-        const CliResult created = run_cli(
-            {"create", s.vault().string(), "  Ba\xc3\xbal de pruebas "}, PASSWORD + "\n", s.root);
-        ASSERT_EQ(created.status, 0) << created.err;
+        // Cheap derivation costs: every command below unlocks this vault.
+        testing_support::create_cheap_vault(s.vault(), "Ba\xc3\xbal de pruebas", PASSWORD);
         const CliResult added =
             run_cli({"add", s.vault().string(), s.source(NON_ASCII_NAME).string(),
                      s.source(EMPTY_NAME).string(), s.source(LARGE_NAME).string()},
@@ -391,14 +391,31 @@ TEST_F(CliTest, RmRemovesEntriesAndPayloadsAndReportsUnknownIds) {
     EXPECT_EQ(lines_of(cli({"ls", vault.string()}).out).size(), 2u);
 }
 
+TEST_F(CliTest, RemovesSeveralAtOnceAndReportsAnIdGivenTwice) {
+    const fs::path vault = copy_of_base();
+    const std::string first = (*ids_)[0];
+    const std::string last = (*ids_)[2];
+    const CliResult removed = cli({"rm", vault.string(), last, first, last});
+    EXPECT_EQ(removed.status, 1);
+    EXPECT_EQ(removed.out, "Eliminado " + last + "\nEliminado " + first + "\n");
+    EXPECT_NE(removed.err.find(last), std::string::npos) << removed.err;
+    const std::vector<std::string> listed = lines_of(cli({"ls", vault.string()}).out);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].substr(0, listed[0].find('\t')), (*ids_)[1]);
+}
+
 TEST_F(CliTest, InfoNeedsNoPassword) {
     const CliResult info = cli({"info", base_vault().string()}, "");
     ASSERT_EQ(info.status, 0) << info.err;
     const Json header = parse_json(read_file_text(base_vault() / "vault.meta"));
     EXPECT_NE(info.out.find(header["vault_id"].get<std::string>()), std::string::npos);
     EXPECT_NE(info.out.find(header["created_at"].get<std::string>()), std::string::npos);
-    EXPECT_NE(info.out.find("argon2id"), std::string::npos);
-    EXPECT_NE(info.out.find("65536"), std::string::npos);
+    // The costs the header states, whatever they are.
+    const Json& kdf = header["kdf"];
+    EXPECT_NE(info.out.find("argon2id (time_cost=" + kdf["time_cost"].dump() +
+                            ", memory_cost=" + kdf["memory_cost"].dump() + " KiB"),
+              std::string::npos)
+        << info.out;
 }
 
 TEST_F(CliTest, FolderWithoutVaultIsDamagedVaultData) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/cli_process.h"
+#include "storage/cheap_vault.h"
 
 namespace ferrolume::cli_test {
 namespace {
@@ -53,10 +54,7 @@ class VaultEnvironment : public ::testing::Environment {
         }
         write_file_text(v.root / "src/secreto.bin", large);
         write_file_text(v.root / "src/vault.meta", "no es una cabecera");
-        ASSERT_EQ(
-            run_cli({"create", v.folder(), "Prueba"}, PASSWORD + "\n" + PASSWORD + "\n", v.root)
-                .status,
-            0);
+        testing_support::create_cheap_vault(v.folder(), "Prueba", PASSWORD);
         const CliResult added =
             run_cli({"add", v.folder(), v.root / "src/secreto.bin", v.root / "src/vault.meta"},
                     PASSWORD + "\n", v.root);

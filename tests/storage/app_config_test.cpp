@@ -13,6 +13,7 @@
 #include "crypto/exceptions.h"
 #include "crypto/kdf.h"
 #include "crypto/kdf_testing.h"
+#include "storage/cheap_vault.h"
 #include "utils/errors.h"
 #include "utils/hex.h"
 
@@ -477,13 +478,13 @@ TEST_F(ConfigDirTest, UnregisterRemovesKnownIdAndIgnoresUnknownWithoutWriting) {
 
 // Application PIN --------------------------------------------------------
 
-// One PIN is set for the whole suite: each derivation costs 64 MiB and ~0.15 s.
+// One PIN is set for the whole suite, with cheap derivation costs.
 class AppPinTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         dir_ = new fs::path(make_temp_dir() / "conf");
         AppConfig config(*dir_);
-        config.set_app_pin(SecretText::copy_of(PIN));
+        config.set_app_pin(SecretText::copy_of(PIN), testing_support::cheap_kdf_params());
     }
     static void TearDownTestSuite() {
         fs::remove_all(dir_->parent_path());
@@ -524,7 +525,8 @@ TEST_F(AppPinTest, HashIsComparedAsExactText) {
     EXPECT_FALSE(config.verify_app_pin(SecretText::copy_of(PIN)));
 }
 
-TEST_F(AppPinTest, SettingSamePinAgainDrawsNewSaltAndHash) {
+// Without costs of its own the PIN gets the full default ones.
+TEST_F(AppPinTest, SettingSamePinAgainDrawsNewSaltAndHashWithDefaultCosts) {
     AppConfig config(*dir_);
     const Json before = config.app_auth;
     const fs::path other = make_temp_dir();
@@ -533,6 +535,12 @@ TEST_F(AppPinTest, SettingSamePinAgainDrawsNewSaltAndHash) {
     config.set_app_pin(SecretText::copy_of(PIN));
     EXPECT_NE(config.app_auth.at("kdf").at("salt"), before.at("kdf").at("salt"));
     EXPECT_NE(config.app_auth.at("hash"), before.at("hash"));
+    const Json& kdf = config.app_auth.at("kdf");
+    EXPECT_EQ(kdf.at("algorithm"), "argon2id");
+    EXPECT_EQ(kdf.at("time_cost"), ARGON2_DEFAULT_TIME_COST);
+    EXPECT_EQ(kdf.at("memory_cost"), ARGON2_DEFAULT_MEMORY_COST);
+    EXPECT_EQ(kdf.at("parallelism"), ARGON2_DEFAULT_PARALLELISM);
+    EXPECT_TRUE(config.verify_app_pin(SecretText::copy_of(PIN)));
     fs::remove_all(other);
 }
 

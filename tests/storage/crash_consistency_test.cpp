@@ -71,9 +71,9 @@ struct WritePath {
     std::string name;
     std::vector<std::string> stored_before;  // imported into the template
     std::function<void(VaultManager&, const Scratch&)> run;
-    std::vector<std::string> may_add;            // names the run may list afterwards
-    std::optional<std::string> may_remove;       // the one name the run may drop
-    std::optional<std::string> shredded_source;  // a source the run shreds
+    std::vector<std::string> may_add;           // names the run may list afterwards
+    std::vector<std::string> may_remove;        // names the run may drop
+    std::vector<std::string> shredded_sources;  // sources the run shreds
     bool changes_password = false;
     std::optional<std::string> exported;  // a file the run exports
     int trials = 0;
@@ -82,6 +82,10 @@ struct WritePath {
 // Test names and failure messages show the path by its name.
 void PrintTo(const WritePath& path, std::ostream* out) {
     *out << path.name;
+}
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 std::string id_of(const VaultManager& manager, const std::string& name) {
@@ -114,7 +118,7 @@ std::vector<WritePath> write_paths() {
             m.import_file(s.sources / "grande.bin", true);
         }));
     shred.may_add = {"grande.bin"};
-    shred.shredded_source = "grande.bin";
+    shred.shredded_sources = {"grande.bin"};
 
     WritePath& several =
         paths.emplace_back(write_path("import_several", 24, [](VaultManager& m, const Scratch& s) {
@@ -123,12 +127,28 @@ std::vector<WritePath> write_paths() {
         }));
     several.may_add = {"notas.txt", "medio.bin", "foto.jpg", "grande.bin"};
 
+    WritePath& batch = paths.emplace_back(
+        write_path("import_batch_shred", 24, [](VaultManager& m, const Scratch& s) {
+            m.import_files({s.sources / "notas.txt", s.sources / "medio.bin",
+                            s.sources / "foto.jpg", s.sources / "grande.bin"},
+                           true);
+        }));
+    batch.may_add = {"notas.txt", "medio.bin", "foto.jpg", "grande.bin"};
+    batch.shredded_sources = batch.may_add;
+
     WritePath& removal =
         paths.emplace_back(write_path("delete", 24, [](VaultManager& m, const Scratch&) {
             m.delete_file(id_of(m, "medio.bin"));
         }));
     removal.stored_before = {"notas.txt", "medio.bin"};
-    removal.may_remove = "medio.bin";
+    removal.may_remove = {"medio.bin"};
+
+    WritePath& batch_removal =
+        paths.emplace_back(write_path("delete_batch", 24, [](VaultManager& m, const Scratch&) {
+            m.delete_files({id_of(m, "medio.bin"), id_of(m, "grande.bin")});
+        }));
+    batch_removal.stored_before = {"notas.txt", "medio.bin", "grande.bin"};
+    batch_removal.may_remove = {"medio.bin", "grande.bin"};
 
     // Each run derives a key at the default costs, so fewer trials.
     WritePath& password =
@@ -258,7 +278,7 @@ void check_listed_files(const WritePath& path, VaultManager& manager, const fs::
         }
     }
     for (const std::string& name : path.stored_before) {
-        if (!listed.contains(name) && path.may_remove != name)
+        if (!listed.contains(name) && !contains(path.may_remove, name))
             problems.push_back("lost: " + name);
     }
     for (const std::string& name : listed) {
@@ -281,7 +301,7 @@ void check_sources(const WritePath& path, const VaultManager& manager, const Scr
                     return true;
             return false;
         }();
-        if (path.shredded_source == name && listed)
+        if (contains(path.shredded_sources, name) && listed)
             continue;  // shredding may have begun or ended
         if (!fs::exists(source)) {
             problems.push_back("original gone without a listed entry: " + name);
@@ -318,8 +338,7 @@ std::size_t check_recovery(const WritePath& path, VaultManager& manager, const f
         return orphans.size();
     }
     std::vector<std::string> written = path.may_add;
-    if (path.may_remove)
-        written.push_back(*path.may_remove);
+    written.insert(written.end(), path.may_remove.begin(), path.may_remove.end());
     std::set<std::string> accounted;
     for (const FileEntry& entry : report.recovered) {
         accounted.insert(entry.id);
@@ -339,7 +358,7 @@ std::size_t check_recovery(const WritePath& path, VaultManager& manager, const f
     }
     for (const auto& [id, reason] : report.refused) {
         accounted.insert(id);
-        if (!path.may_remove)
+        if (path.may_remove.empty())
             problems.push_back("recovery refused an orphan the run wrote: " + reason);
     }
     if (accounted != orphans)

@@ -39,7 +39,7 @@ class FileModes : public testing_support::VaultSuite, public ::testing::WithPara
 
 TEST_P(FileModes, NewVaultFoldersAndFilesArePrivate) {
     const auto folder = dir_ / "nuevo/baul";
-    auto vault = VaultManager::create_new_vault(folder, "Privado", SecretText::copy_of(PASSWORD));
+    auto vault = testing_support::create_cheap_vault_manager(folder, "Privado", PASSWORD);
     write_file(dir_ / "src/a.txt", "secreto");
     const FileEntry entry = vault->import_file(dir_ / "src/a.txt");
     EXPECT_EQ(mode_of(folder), 0700u);

@@ -74,11 +74,11 @@ TEST_P(FailedCreation, RemovesWhatItWroteSoThatItCanBeRetried) {
     const auto folder = parent / "nuevo/baul";
     {
         ScopedWriteFault fault("rename", GetParam());
-        EXPECT_THROW(VaultManager::create_new_vault(folder, "Baúl", SecretText::copy_of(PASSWORD)),
+        EXPECT_THROW(testing_support::create_cheap_vault_manager(folder, "Baúl", PASSWORD),
                      std::system_error);
     }
     EXPECT_EQ(names_in(parent), std::vector<std::string>{"ajeno.txt"});
-    auto created = VaultManager::create_new_vault(folder, "Baúl", SecretText::copy_of(PASSWORD));
+    auto created = testing_support::create_cheap_vault_manager(folder, "Baúl", PASSWORD);
     VaultManager reopened(folder);
     EXPECT_NO_THROW(reopened.unlock(SecretText::copy_of(PASSWORD)));
 }
@@ -88,7 +88,7 @@ TEST_P(FailedCreation, InAnExistingFolderKeepsTheFolderAndItsFiles) {
     write_file(folder / "ajeno.txt", "del usuario");
     {
         ScopedWriteFault fault("rename", GetParam());
-        EXPECT_THROW(VaultManager::create_new_vault(folder, "Baúl", SecretText::copy_of(PASSWORD)),
+        EXPECT_THROW(testing_support::create_cheap_vault_manager(folder, "Baúl", PASSWORD),
                      std::system_error);
     }
     EXPECT_EQ(names_in(folder), std::vector<std::string>{"ajeno.txt"});

@@ -67,6 +67,11 @@ TEST_F(VaultManagerTest, CreatedVaultIsUnlockedEmptyAndOpensInASecondManager) {
     EXPECT_EQ(meta.substr(0, 4), "{\n  ");
     const std::string vault_id = created->vault_id().value();
     EXPECT_EQ(Json::parse(meta).at("vault_id"), vault_id);
+    // Users always get the full default derivation costs.
+    const Json kdf = Json::parse(meta).at("kdf");
+    EXPECT_EQ(kdf.at("time_cost"), ARGON2_DEFAULT_TIME_COST);
+    EXPECT_EQ(kdf.at("memory_cost"), ARGON2_DEFAULT_MEMORY_COST);
+    EXPECT_EQ(kdf.at("parallelism"), ARGON2_DEFAULT_PARALLELISM);
     const Bytes plaintext = decrypt_aes_gcm(
         *created->dek_for_testing(), testing_support::bytes_of(read_file(folder / "manifest.enc")),
         as_bytes("MANIFEST:" + vault_id));
@@ -91,12 +96,10 @@ TEST_F(VaultManagerTest, CreatingOverAnExistingVaultIsRefused) {
     const std::string meta_before = read_file(existing->meta_file());
     const std::string manifest_before = read_file(existing->manifest_file());
     EXPECT_EQ(message_of([&] {
-                  VaultManager::create_new_vault(existing->vault_path(), "Otro",
-                                                 SecretText::copy_of(PASSWORD));
+                  testing_support::create_cheap_vault(existing->vault_path(), "Otro", PASSWORD);
               }),
               "Ya existe un baúl en la ruta especificada: " + existing->vault_path().string());
-    EXPECT_THROW(VaultManager::create_new_vault(existing->vault_path(), "Otro",
-                                                SecretText::copy_of(PASSWORD)),
+    EXPECT_THROW(testing_support::create_cheap_vault(existing->vault_path(), "Otro", PASSWORD),
                  InvalidArgumentError);
     EXPECT_EQ(read_file(existing->meta_file()), meta_before);
     EXPECT_EQ(read_file(existing->manifest_file()), manifest_before);

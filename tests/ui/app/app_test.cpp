@@ -17,6 +17,7 @@
 
 #include "crypto/exceptions.h"
 #include "storage/app_config.h"
+#include "storage/cheap_vault.h"
 #include "storage/vault_manager.h"
 #include "ui/appearance.h"
 #include "ui/components/open_vault_dialog.h"
@@ -78,7 +79,8 @@ class AppTest : public QObject {
 
     Vault make_vault(const std::string& name, const std::string& password) {
         const fs::path path = root() / "vaults" / name;
-        auto manager = VaultManager::create_new_vault(path, name, SecretText::copy_of(password));
+        auto manager = VaultManager::create_new_vault(path, name, SecretText::copy_of(password),
+                                                      testing_support::cheap_kdf_params());
         return {manager->vault_id().value(), name, path, password};
     }
 
@@ -165,7 +167,7 @@ class AppTest : public QObject {
         alfa_ = make_vault("Alfa", PASSWORD_A);
         bravo_ = make_vault("Bravo", PASSWORD_B);
         AppConfig pin_source(root() / "pin_source");
-        pin_source.set_app_pin(SecretText::copy_of(PIN));
+        pin_source.set_app_pin(SecretText::copy_of(PIN), testing_support::cheap_kdf_params());
         pin_record_ = pin_source.app_auth;
     }
 

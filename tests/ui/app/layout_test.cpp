@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "storage/app_config.h"
+#include "storage/cheap_vault.h"
 #include "storage/vault_manager.h"
 #include "ui/app.h"
 #include "ui/support/app_test_helpers.h"
@@ -85,8 +86,8 @@ class LayoutTest : public QObject {
         const fs::path vault_path = root() / "vaults" / "Baúl Principal";
         std::string vault_id;
         {
-            auto manager = VaultManager::create_new_vault(vault_path, "Baúl Principal",
-                                                          SecretText::copy_of("clave-123456"));
+            auto manager = testing_support::create_cheap_vault_manager(vault_path, "Baúl Principal",
+                                                                       "clave-123456");
             vault_id = manager->vault_id().value();
             const fs::path source = root() / "ejemplos" / "presupuesto.xlsx";
             write_file(source, QByteArray(2048, 'x'));

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <memory>
 
+#include "storage/cheap_vault.h"
 #include "storage/vault_manager.h"
 #include "ui/components/dialogs.h"
 #include "ui/components/export_conflict_dialog.h"
@@ -125,8 +126,8 @@ class VaultViewTest : public QObject {
         QVERIFY(root_.isValid());
         const fs::path base(root_.path().toStdString());
         // One key derivation for the whole suite: every test works on a copy.
-        auto vault = VaultManager::create_new_vault(base / "template", "Documentos",
-                                                    SecretText::copy_of(PASSWORD));
+        auto vault =
+            testing_support::create_cheap_vault_manager(base / "template", "Documentos", PASSWORD);
         empty_template_ = base / "template_empty";
         fs::copy(base / "template", empty_template_, fs::copy_options::recursive);
         const fs::path sources = base / "sources";

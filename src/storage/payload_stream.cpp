@@ -11,6 +11,7 @@
 #include "crypto/exceptions.h"
 #include "crypto/sha256_stream.h"
 #include "storage/atomic_write.h"
+#include "storage/chunk_digest.h"
 #include "storage/pending_file.h"
 #include "storage/posix_file.h"
 #include "storage/safe_names.h"
@@ -65,32 +66,42 @@ bool name_taken(const std::filesystem::filesystem_error& error) {
     return error.code() == std::errc::file_exists;
 }
 
+// Chunks read ahead of the digest: the reading, encrypting and writing
+// thread runs at most this many chunks ahead of the hashing one.
+constexpr std::size_t DIGEST_SLOTS = 3;
+
 // Reads the whole source through the cipher and the digest, writing the
-// payload to `out` as it goes.
+// payload to `out` as it goes. The digest is taken on a second thread from
+// the same chunks; the payload's bytes do not depend on how the source is
+// cut into chunks.
 void seal_stream(PosixFile& source, PosixFile& out, ByteView dek, std::string_view file_id,
                  std::uint64_t expected_size, const PayloadProgress& progress,
                  SealedPayloadInfo& info) {
     const std::string associated_data = file_payload_associated_data(file_id);
     AesGcmStreamEncryptor encryptor(dek, as_bytes(associated_data));
-    Sha256Stream digest;
+    // A small file needs neither whole chunks nor a second thread; one byte
+    // more than its size shows the end of the file in the first read.
+    const std::size_t chunk_size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(PAYLOAD_CHUNK_SIZE, expected_size + 1));
+    ChunkDigest digest(DIGEST_SLOTS, chunk_size, expected_size >= PAYLOAD_CHUNK_SIZE);
+    Bytes ciphertext(chunk_size);
     write_fault_point("write");
     out.write_all(encryptor.nonce());
-    Bytes chunk(PAYLOAD_CHUNK_SIZE);
     std::uint64_t done = 0;
     std::size_t chunks_written = 0;
     for (;;) {
-        const std::size_t length = source.read_up_to(chunk.data(), chunk.size());
+        std::uint8_t* const chunk = digest.next_slot();
+        const std::size_t length = source.read_up_to(chunk, chunk_size);
         if (length == 0)
             break;
         done += length;
         // The file may have grown since its size was checked.
         if (done > MAX_PAYLOAD_PLAINTEXT_SIZE)
             throw_too_large(source.path(), done);
-        const ByteView plaintext(chunk.data(), length);
-        digest.update(plaintext);
-        encryptor.update(plaintext, chunk.data());
+        digest.submit(length);
+        encryptor.update(ByteView(chunk, length), ciphertext.data());
         write_fault_point("write");
-        out.write_all(plaintext);  // now ciphertext, encrypted in place
+        out.write_all(ByteView(ciphertext.data(), length));
         if (++chunks_written % CHUNKS_PER_WRITEBACK == 0)
             out.start_writeback();
         report(progress, done, std::max(done, expected_size));

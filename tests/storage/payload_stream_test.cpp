@@ -61,6 +61,10 @@ TEST_P(PayloadSizes, SealedPayloadOpensWithTheWholeFileDecryptorAndBack) {
     const std::string payload = read_file(payload_);
     EXPECT_EQ(payload.size(), info.payload_size);
     EXPECT_EQ(decrypt_file_payload(dek_, as_bytes(payload), FILE_ID), bytes_of(content));
+    // Byte for byte what sealing the whole file at once gives with the same nonce.
+    EXPECT_EQ(bytes_of(payload), encrypt_aes_gcm(dek_, as_bytes(content),
+                                                 as_bytes(file_payload_associated_data(FILE_ID)),
+                                                 as_bytes(payload).first(GCM_NONCE_SIZE)));
 
     // And the other way: a payload sealed whole opens through the stream.
     const Bytes whole = encrypt_file_payload(dek_, as_bytes(content), FILE_ID);
@@ -72,7 +76,8 @@ TEST_P(PayloadSizes, SealedPayloadOpensWithTheWholeFileDecryptorAndBack) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PayloadSizes,
                          ::testing::Values(0, 1, PAYLOAD_CHUNK_SIZE - 1, PAYLOAD_CHUNK_SIZE,
-                                           PAYLOAD_CHUNK_SIZE + 1, 2 * PAYLOAD_CHUNK_SIZE + 5));
+                                           PAYLOAD_CHUNK_SIZE + 1, 2 * PAYLOAD_CHUNK_SIZE + 5,
+                                           5 * PAYLOAD_CHUNK_SIZE + 3));
 
 TEST_F(PayloadStreamTest, ProgressIsReportedPerChunk) {
     write_file(dir_ / "source", std::string(PAYLOAD_CHUNK_SIZE + 1, 'x'));

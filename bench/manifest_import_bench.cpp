@@ -23,7 +23,7 @@ namespace {
 constexpr const char* PASSWORD = "benchmark-password";
 
 // A manifest listing `count` files, each with fields as long as real ones.
-Json manifest_with(std::int64_t count, const std::string& vault_id) {
+std::string manifest_with(std::int64_t count, const std::string& vault_id) {
     VaultManifest manifest;
     manifest.vault_id = vault_id;
     manifest.vault_name = "Benchmark";
@@ -39,7 +39,7 @@ Json manifest_with(std::int64_t count, const std::string& vault_id) {
         entry.mime_type = "application/pdf";
         manifest.files.insert_or_assign(entry.id, entry);
     }
-    return manifest.to_dict();
+    return manifest.to_json_line();
 }
 
 struct Workspace {
@@ -55,7 +55,7 @@ struct Workspace {
                                                SecretText::copy_of(PASSWORD));
         // The listed payloads need not exist: importing never reads them.
         const std::string vault_id = vault->vault_id().value();
-        const std::string plaintext = dump_json_line(manifest_with(entries, vault_id));
+        const std::string plaintext = manifest_with(entries, vault_id);
         atomic_write_bytes(vault->manifest_file(),
                            encrypt_aes_gcm(*vault->dek_for_testing(), as_bytes(plaintext),
                                            as_bytes("MANIFEST:" + vault_id)));

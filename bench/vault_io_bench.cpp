@@ -4,7 +4,7 @@
 // The files live in a fresh folder under the system's temporary folder and
 // are removed at the end.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -23,15 +23,9 @@ namespace {
 constexpr std::uint64_t FILE_SIZE = std::uint64_t{1} << 30;
 constexpr const char* PASSWORD = "benchmark-password";
 
-// ru_maxrss covers the whole process, including the 64 MiB Argon2id
-// derivation that created the vault; so the peak of each operation alone is
-// taken from VmHWM after resetting it (Linux: "5" into clear_refs).
-double process_peak_rss_mib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
-}
-
+// The peak of each operation alone is taken from VmHWM after resetting it
+// (Linux: "5" into clear_refs) once the vault is unlocked: the process's own
+// peak (ru_maxrss) would include the 64 MiB Argon2id derivation.
 void reset_peak_rss() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
@@ -63,6 +57,9 @@ struct Workspace {
             out.write(reinterpret_cast<const char*>(block.data()),
                       static_cast<std::streamsize>(block.size()));
         }
+        out.close();
+        // Nothing of the source may still be written back while dd is timed.
+        ::sync();
         vault = VaultManager::create_new_vault(root / "vault", "Benchmark",
                                                SecretText::copy_of(PASSWORD));
     }
@@ -81,7 +78,6 @@ Workspace& workspace() {
 void report(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FILE_SIZE));
     state.counters["op_peak_rss_MiB"] = operation_peak_rss_mib();
-    state.counters["process_maxrss_MiB"] = process_peak_rss_mib();
 }
 
 void BM_DdCopy(benchmark::State& state) {
@@ -99,7 +95,7 @@ void BM_DdCopy(benchmark::State& state) {
 
 void BM_ImportFile(benchmark::State& state) {
     Workspace& ws = workspace();
-    reset_peak_rss();
+    reset_peak_rss();  // after the workspace's key derivation
     for (auto _ : state) {
         const FileEntry entry = ws.vault->import_file(ws.source);
         state.PauseTiming();
@@ -115,6 +111,7 @@ void BM_ExportFile(benchmark::State& state) {
     Workspace& ws = workspace();
     if (ws.imported_id.empty())
         ws.imported_id = ws.vault->import_file(ws.source).id;
+    reset_peak_rss();
     for (auto _ : state) {
         ws.vault->export_file(ws.imported_id, ws.root / "export");
     }

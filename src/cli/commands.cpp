@@ -198,7 +198,7 @@ int run_add(const CommandLine& line) {
     };
     for (const FileImportResult& result : results) {
         const std::string source = result.source.string();
-        if (result.outcome != ImportOutcome::stored) {
+        if (result.status != ImportStatus::stored) {
             note_failure(report_error(result.error, source));
             continue;
         }

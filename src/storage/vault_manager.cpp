@@ -338,7 +338,7 @@ FileEntry VaultManager::import_file(const std::filesystem::path& source_path, bo
         };
     }
     FileImportResult result = import_files({source_path}, shred_original, per_file).front();
-    if (result.outcome != ImportOutcome::stored)
+    if (result.status != ImportStatus::stored)
         std::rethrow_exception(result.error);
     return std::move(*result.entry);
 }
@@ -368,13 +368,13 @@ std::vector<FileImportResult> VaultManager::import_files(
             const std::uintmax_t size = std::filesystem::file_size(sources[i], unknown_size);
             report(0, unknown_size ? 0 : size);
             result.entry = seal_source(sources[i], report);
-            result.outcome = ImportOutcome::stored;
+            result.status = ImportStatus::stored;
             change.added.push_back(*result.entry);
         } catch (...) {
             result.error = std::current_exception();
             if (cancelled)
                 break;
-            result.outcome = ImportOutcome::failed;
+            result.status = ImportStatus::failed;
         }
     }
     if (change.added.empty())
@@ -394,7 +394,7 @@ std::vector<FileImportResult> VaultManager::import_files(
     // Only now are the encrypted copies and the manifest listing them on disk.
     if (shred_originals) {
         for (FileImportResult& result : results) {
-            if (result.outcome != ImportOutcome::stored)
+            if (result.status != ImportStatus::stored)
                 continue;
             const std::filesystem::path source = resolve_path(result.source);
             (void)secure_shred_file(source);

@@ -77,7 +77,7 @@ struct ImportProgress {
 // from it cancels the batch (see import_files).
 using ImportProgressCallback = std::function<void(const ImportProgress& progress)>;
 
-enum class ImportOutcome {
+enum class ImportStatus {
     stored,     // listed in the saved manifest
     failed,     // skipped; `error` says why
     cancelled,  // the progress callback stopped the batch at or before it
@@ -86,7 +86,7 @@ enum class ImportOutcome {
 // What became of one source of a batch import.
 struct FileImportResult {
     std::filesystem::path source;
-    ImportOutcome outcome = ImportOutcome::cancelled;
+    ImportStatus status = ImportStatus::cancelled;
     std::optional<FileEntry> entry;  // when stored
     // When failed: what import_file would have raised for it. For the file
     // being sealed when the batch was cancelled: what the callback threw.

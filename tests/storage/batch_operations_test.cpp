@@ -84,14 +84,14 @@ TEST_F(BatchOperationsTest, StoresEverySourceInOrderWithOneManifestSave) {
         EXPECT_EQ(renames.count(), 3 + 1);  // three payloads, one manifest
     }
     ASSERT_EQ(results.size(), 5u);
-    const std::vector<ImportOutcome> outcomes{ImportOutcome::stored, ImportOutcome::failed,
-                                              ImportOutcome::stored, ImportOutcome::stored,
-                                              ImportOutcome::failed};
+    const std::vector<ImportStatus> statuses{ImportStatus::stored, ImportStatus::failed,
+                                             ImportStatus::stored, ImportStatus::stored,
+                                             ImportStatus::failed};
     for (std::size_t i = 0; i < results.size(); ++i) {
         EXPECT_EQ(results[i].source, sources[i]);
-        EXPECT_EQ(results[i].outcome, outcomes[i]) << i;
-        EXPECT_EQ(results[i].entry.has_value(), outcomes[i] == ImportOutcome::stored) << i;
-        EXPECT_EQ(results[i].error == nullptr, outcomes[i] == ImportOutcome::stored) << i;
+        EXPECT_EQ(results[i].status, statuses[i]) << i;
+        EXPECT_EQ(results[i].entry.has_value(), statuses[i] == ImportStatus::stored) << i;
+        EXPECT_EQ(results[i].error == nullptr, statuses[i] == ImportStatus::stored) << i;
     }
     EXPECT_THROW(std::rethrow_exception(results[1].error), FileNotFoundError);
     EXPECT_THROW(std::rethrow_exception(results[4].error), InvalidArgumentError);
@@ -124,7 +124,7 @@ TEST_F(BatchOperationsTest, ShredsOriginalsOnlyOnceTheirEntriesAreSaved) {
 
     const std::vector<FileImportResult> results = vault_->import_files(sources, true);
     for (const FileImportResult& result : results) {
-        EXPECT_EQ(result.outcome, ImportOutcome::stored);
+        EXPECT_EQ(result.status, ImportStatus::stored);
         EXPECT_FALSE(result.original_kept);
         EXPECT_FALSE(fs::exists(result.source));
     }
@@ -175,12 +175,12 @@ TEST_P(BatchCancel, KeepsFinishedFilesAndLeavesNothingOfTheRest) {
     std::vector<std::string> finished;
     for (std::size_t i = 0; i < results.size(); ++i) {
         if (i < c.index) {
-            EXPECT_EQ(results[i].outcome, ImportOutcome::stored);
+            EXPECT_EQ(results[i].status, ImportStatus::stored);
             EXPECT_FALSE(fs::exists(sources[i]));  // shredded once saved
             finished.push_back(sources[i].filename().string());
             continue;
         }
-        EXPECT_EQ(results[i].outcome, ImportOutcome::cancelled);
+        EXPECT_EQ(results[i].status, ImportStatus::cancelled);
         EXPECT_FALSE(results[i].entry);
         EXPECT_EQ(results[i].error != nullptr, i == c.index);
         EXPECT_TRUE(fs::exists(sources[i]));

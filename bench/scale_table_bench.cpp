@@ -35,6 +35,7 @@
 #include "utils/json_text.h"
 #include "utils/secure_random.h"
 #include "utils/uuid.h"
+#include "varied_file.h"
 
 namespace ferrolume {
 namespace {
@@ -138,14 +139,7 @@ struct Workspace {
     }
 
     void write_large_file() const {
-        std::ofstream out(large_file, std::ios::binary);
-        Bytes block = secure_random_bytes(1 << 20);
-        for (std::uint64_t written = 0; written < large_size; written += block.size()) {
-            block[written % block.size()] ^= 0x5a;  // no two blocks alike
-            out.write(reinterpret_cast<const char*>(block.data()),
-                      static_cast<std::streamsize>(block.size()));
-        }
-        out.close();
+        bench::write_varied_file(large_file, large_size);
         sync_file(large_file);
     }
 

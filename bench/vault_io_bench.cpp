@@ -16,6 +16,7 @@
 #include "storage/vault_manager.h"
 #include "utils/secure_random.h"
 #include "utils/uuid.h"
+#include "varied_file.h"
 
 namespace ferrolume {
 namespace {
@@ -50,14 +51,7 @@ struct Workspace {
 
     Workspace() {
         std::filesystem::create_directories(root);
-        std::ofstream out(source, std::ios::binary);
-        Bytes block = secure_random_bytes(1 << 20);
-        for (std::uint64_t written = 0; written < FILE_SIZE; written += block.size()) {
-            block[written % block.size()] ^= 0x5a;  // no two blocks alike
-            out.write(reinterpret_cast<const char*>(block.data()),
-                      static_cast<std::streamsize>(block.size()));
-        }
-        out.close();
+        bench::write_varied_file(source, FILE_SIZE);
         // Nothing of the source may still be written back while dd is timed.
         ::sync();
         vault = VaultManager::create_new_vault(root / "vault", "Benchmark",

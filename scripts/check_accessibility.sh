@@ -9,6 +9,7 @@
 #   bash scripts/check_accessibility.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/virtual_display.sh
 
 BUILD_DIR=${1:-build}
 APP="$BUILD_DIR/src/ui/ferrolume"
@@ -34,12 +35,8 @@ done
   fail "falta gir1.2-atspi-2.0 / python3-gi"
 
 scratch=$(mktemp -d)
-xvfb_pid=""
 cleanup() {
-  if [[ -n $xvfb_pid ]]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  stop_virtual_display
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -75,18 +72,7 @@ with open(path, "w", encoding="utf-8") as out:
     json.dump(config, out)
 PY
 
-# The server picks a free display itself and writes its number to fd 3:
-# nothing else can take that display between choosing and starting.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$scratch/display" \
-  >"$scratch/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [[ -s $scratch/display ]] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb no arrancó: $(cat "$scratch/xvfb.log")"
-  sleep 0.1
-done
-[[ -s $scratch/display ]] || fail "Xvfb no dio su número de pantalla"
-export DISPLAY=":$(head -n1 "$scratch/display")"
+start_virtual_display "$scratch" || fail "no hay pantalla virtual"
 
 # Qt talks to the accessibility bus only when asked to (or when a screen
 # reader has switched it on for the whole desktop).

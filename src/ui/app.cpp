@@ -18,6 +18,7 @@
 #include "ui/components/create_vault_dialog.h"
 #include "ui/components/dialogs.h"
 #include "ui/components/open_vault_dialog.h"
+#include "ui/desktop_close_requests.h"
 #include "ui/jobs/inactivity_monitor.h"
 #include "ui/session_lock_watcher.h"
 #include "ui/theme.h"
@@ -100,6 +101,7 @@ FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir)
     connect(jobs_, &JobRunner::job_finished, inactivity_, &InactivityMonitor::check,
             Qt::QueuedConnection);
     _watch_session_events();
+    new DesktopCloseRequests(this);
 
     auto* window_layout = new QVBoxLayout(this);
     window_layout->setContentsMargins(0, 0, 0, 0);

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
-#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
@@ -18,6 +17,7 @@
 #include "ui/components/create_vault_dialog.h"
 #include "ui/components/dialogs.h"
 #include "ui/components/open_vault_dialog.h"
+#include "ui/components/secret_entry.h"
 #include "ui/desktop_close_requests.h"
 #include "ui/jobs/inactivity_monitor.h"
 #include "ui/session_lock_watcher.h"
@@ -51,13 +51,13 @@ class RetiredManager : public QObject {
     std::unique_ptr<VaultManager> manager_;
 };
 
-// Entries are emptied without signals: a view being replaced must not react
+// Entries are wiped without signals: a view being replaced must not react
 // (a search entry would reload the list of a vault that was just locked).
-void empty_entries(QWidget* view) {
-    for (QLineEdit* entry : view->findChildren<QLineEdit*>()) {
-        const QSignalBlocker blocker(entry);
-        entry->setText(QString());  // unlike clear(), also drops the undo history
-    }
+// Any of them, or of a dialog the view opened, may hold a password typed
+// there: emptying alone would free that text as it lies in memory.
+void wipe_entries_under(QWidget* view) {
+    for (QLineEdit* entry : view->findChildren<QLineEdit*>())
+        wipe_entries({entry});
 }
 
 bool folder_holds_vault(const std::string& path_text) {
@@ -599,6 +599,12 @@ void FerrolumeApp::_on_going_to_sleep() {
 }
 
 void FerrolumeApp::_close_waiting_dialogs() {
+    // A closed dialog lives on until deferred deletion: what was typed in it
+    // goes now, whatever the dialog itself does on closing.
+    for (const QPointer<FerrolumeDialog>& dialog : FerrolumeDialog::registered_dialogs()) {
+        if (dialog)
+            wipe_entries_under(dialog);
+    }
     close_all_modal_dialogs();
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* chooser = qobject_cast<QFileDialog*>(widget); chooser && chooser->isVisible()) {
@@ -641,7 +647,7 @@ void FerrolumeApp::_on_closing() {
     }
     for (QWidget* view :
          main_container->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        empty_entries(view);
+        wipe_entries_under(view);
     }
     try {
         config.save();
@@ -688,7 +694,7 @@ void FerrolumeApp::_clear_workspace() {
 }
 
 void FerrolumeApp::_retire(QWidget* view) {
-    empty_entries(view);
+    wipe_entries_under(view);
     view->hide();
     // Deferred deletion waits for the event loop the view was replaced in
     // to return, so a handler of it still waiting below is not cut off.

@@ -19,8 +19,11 @@
 #include "storage/cheap_vault.h"
 #include "storage/vault_manager.h"
 #include "ui/app.h"
+#include "ui/components/change_password_dialog.h"
+#include "ui/components/create_vault_dialog.h"
 #include "ui/support/app_test_helpers.h"
 #include "ui/support/process_memory.h"
+#include "ui/support/vault_screen_helpers.h"
 #include "ui/views/locked_view.h"
 #include "ui/views/vault_view.h"
 #include "utils/secure_random.h"
@@ -81,14 +84,7 @@ class SecretMemoryTest : public QObject {
         QVERIFY(root_dir.isValid());
         const fs::path root(root_dir.path().toStdString());
         const SecretText password = random_password();
-        const std::string vault_id =
-            testing_support::create_cheap_vault(root / "vault", "Secreto", password.view());
-        {
-            AppConfig config(root / "config");
-            config.is_onboarded = true;
-            config.register_vault(vault_id, "Secreto", root / "vault");
-            config.save();
-        }
+        const std::string vault_id = register_cheap_vault(root, password);
         SecureBuffer dek;
         {
             FerrolumeApp app(root / "config");
@@ -120,15 +116,87 @@ class SecretMemoryTest : public QObject {
             QCoreApplication::processEvents();
 
             // While the window is still open and locked, and again once it is gone.
-            expect_no_copies(password, dek);
+            expect_no_copies(password, &dek);
             if (QTest::currentTestFailed())
                 return;
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        expect_no_copies(password, dek);
+        expect_no_copies(password, &dek);
+    }
+
+    // A view replaced by the lock, and a dialog going with it or closed by
+    // it, hold what was typed in them: it must be wiped, not merely emptied.
+    void the_lock_wipes_what_was_typed_in_views_and_dialogs_data() {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("locked view, screen locked") << "locked_view";
+        QTest::newRow("password dialog of a vault being locked") << "vault_dialog";
+        QTest::newRow("create dialog, screen locked") << "create_dialog";
+    }
+    void the_lock_wipes_what_was_typed_in_views_and_dialogs() {
+        QFETCH(QString, where);
+        QTemporaryDir root_dir;
+        QVERIFY(root_dir.isValid());
+        const fs::path root(root_dir.path().toStdString());
+        const SecretText password = random_password();
+        const std::string vault_id = register_cheap_vault(root, password);
+        const SecretText typed = random_password();
+        {
+            FerrolumeApp app(root / "config");
+            app.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&app));
+            QLineEdit* entry = nullptr;
+            if (where == QLatin1String("vault_dialog")) {
+                app._unlock_vault(vault_id, password);
+                auto* view = qobject_cast<VaultView*>(app.workspace_content());
+                QVERIFY(view != nullptr);
+                view->_on_change_password();
+                QCOMPARE(open_dialogs_of<ChangePasswordDialog>().size(), std::size_t{1});
+                entry = open_dialogs_of<ChangePasswordDialog>().front()->findChild<QLineEdit*>(
+                    QStringLiteral("current_pwd_entry"));
+            } else if (where == QLatin1String("create_dialog")) {
+                app._on_create_vault_clicked();
+                QCOMPARE(open_dialogs_of<CreateVaultDialog>().size(), std::size_t{1});
+                entry = open_dialogs_of<CreateVaultDialog>().front()->findChild<QLineEdit*>(
+                    QStringLiteral("pwd_entry"));
+            } else {
+                auto* locked = qobject_cast<LockedView*>(app.workspace_content());
+                QVERIFY(locked != nullptr);
+                entry = locked->pwd_entry;
+            }
+            QVERIFY(entry != nullptr);
+            entry->setFocus();
+            for (const char c : typed.view())
+                QTest::keyClick(entry, c);
+            QVERIFY(!copies_of(utf16_of(typed).view(), typed).empty());
+
+            // The vault's own lock request (its folder now holds another
+            // vault) closes no dialog: the view goes, the dialog with it.
+            if (where == QLatin1String("vault_dialog"))
+                app._lock_vault(vault_id);
+            else
+                app._on_screen_locked();
+            QVERIFY(qobject_cast<LockedView*>(app.workspace_content()) != nullptr);
+            expect_no_copies(typed);
+            if (QTest::currentTestFailed())
+                return;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+            expect_no_copies(typed);
+        }
     }
 
   private:
+    // A cheap vault opening with `password`, registered in root/config.
+    static std::string register_cheap_vault(const fs::path& root, const SecretText& password) {
+        const std::string vault_id =
+            testing_support::create_cheap_vault(root / "vault", "Secreto", password.view());
+        AppConfig config(root / "config");
+        config.is_onboarded = true;
+        config.register_vault(vault_id, "Secreto", root / "vault");
+        config.save();
+        return vault_id;
+    }
+
     // Copies of `bytes` (its first bytes aside) other than the test's own.
     static std::vector<std::uintptr_t> copies_of(ByteView bytes, const SecretText& password,
                                                  const SecureBuffer* dek = nullptr) {
@@ -139,22 +207,26 @@ class SecretMemoryTest : public QObject {
         return find_in_writable_memory(bytes.subspan(ALLOCATOR_HEAD), own_copies, reason);
     }
 
-    static void expect_no_copies(const SecretText& password, const SecureBuffer& dek) {
+    // Without `dek`, only the password is searched for.
+    static void expect_no_copies(const SecretText& password, const SecureBuffer* dek = nullptr) {
         const SecureBuffer utf16 = utf16_of(password);
-        const std::vector<OwnCopy> own_copies = {own(password.bytes()), own(dek.view()),
-                                                 own(utf16.view())};
-        const struct {
+        std::vector<OwnCopy> own_copies = {own(password.bytes()), own(utf16.view())};
+        struct Search {
             const char* what;
             ByteView needle;
-        } searches[] = {
+        };
+        std::vector<Search> searches = {
             {"password (UTF-8)", password.bytes().subspan(ALLOCATOR_HEAD)},
             {"password (UTF-16)", utf16.view().subspan(ALLOCATOR_HEAD)},
             // What the entry held part-way through the typing.
             {"typed beginning (UTF-16)",
              utf16.view().subspan(ALLOCATOR_HEAD, TYPED_BEGINNING * 2 - ALLOCATOR_HEAD)},
-            {"data key", dek.view().subspan(ALLOCATOR_HEAD)},
         };
-        for (const auto& search : searches) {
+        if (dek != nullptr) {
+            own_copies.push_back(own(dek->view()));
+            searches.push_back({"data key", dek->view().subspan(ALLOCATOR_HEAD)});
+        }
+        for (const Search& search : searches) {
             std::string reason;
             const auto found = find_in_writable_memory(search.needle, own_copies, reason);
             QVERIFY2(reason.empty() && found.empty(),

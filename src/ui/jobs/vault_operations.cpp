@@ -1,5 +1,7 @@
 #include "ui/jobs/vault_operations.h"
 
+#include <numeric>
+#include <set>
 #include <system_error>
 
 #include "crypto/exceptions.h"
@@ -28,18 +30,14 @@ std::uint64_t total_size(const std::vector<Item>& items, SizeOf size_of) {
     return total;
 }
 
-// Runs one file's step: a stop request passes through, any other failure is
-// recorded for the summary and the batch goes on.
-template <class Step>
-bool run_file_step(const std::string& name, std::vector<FileFailure>& failures, Step step) {
+// What a skipped file's failure says to the user.
+std::string error_text_of(const std::exception_ptr& error) {
     try {
-        step();
-        return true;
-    } catch (const OperationCancelledError&) {
-        throw;
-    } catch (const std::exception& error) {
-        failures.emplace_back(name, user_error_text(error));
-        return false;
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        return user_error_text(failure);
+    } catch (...) {
+        return "error desconocido.";
     }
 }
 
@@ -47,20 +45,49 @@ bool run_file_step(const std::string& name, std::vector<FileFailure>& failures, 
 
 void import_files_job(VaultManager& vault, const std::vector<std::filesystem::path>& sources,
                       bool shred_originals, JobControl& control, ImportOutcome& outcome) {
-    control.set_totals(static_cast<int>(sources.size()), total_size(sources, size_on_disk));
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        control.throw_if_cancelled();
-        const std::filesystem::path& source = sources[i];
-        const std::string name = source.filename().string();
-        const std::uint64_t size = size_on_disk(source);
-        control.begin_file(static_cast<int>(i), name);
-        if (run_file_step(name, outcome.failures, [&] {
-                vault.import_file(source, shred_originals, control.file_progress());
-            })) {
-            outcome.imported.push_back(name);
+    std::vector<std::uint64_t> sizes;
+    sizes.reserve(sources.size());
+    for (const std::filesystem::path& source : sources)
+        sizes.push_back(size_on_disk(source));
+    control.set_totals(static_cast<int>(sources.size()),
+                       std::accumulate(sizes.begin(), sizes.end(), std::uint64_t{0}));
+    control.throw_if_cancelled();
+    // The batch reports each file's start (nothing done yet) before its
+    // bytes; the files before it, stored or skipped, are then over.
+    std::size_t started = 0;
+    const ProgressCallback bytes = control.file_progress();
+    const auto finish_files_before = [&](std::size_t index) {
+        for (; started < index; ++started)
+            control.finish_file(sizes[started]);
+    };
+    const std::vector<FileImportResult> results =
+        vault.import_files(sources, shred_originals, [&](const ImportProgress& step) {
+            if (step.done == 0) {
+                finish_files_before(step.index);
+                control.begin_file(static_cast<int>(step.index), step.file_name);
+            }
+            bytes(step.done, step.total);
+        });
+    bool cancelled = false;
+    for (const FileImportResult& result : results) {
+        const std::string name = result.source.filename().string();
+        switch (result.status) {
+            case ImportStatus::stored:
+                outcome.imported.push_back(name);
+                if (result.original_kept)
+                    outcome.originals_kept.push_back(name);
+                break;
+            case ImportStatus::failed:
+                outcome.failures.emplace_back(name, error_text_of(result.error));
+                break;
+            case ImportStatus::cancelled:
+                cancelled = true;
+                break;
         }
-        control.finish_file(size);
     }
+    if (cancelled)
+        throw OperationCancelledError("Operación cancelada por el usuario.");
+    finish_files_before(sources.size());
 }
 
 void export_files_job(VaultManager& vault, const std::vector<ExportOrder>& orders,
@@ -93,17 +120,25 @@ void export_files_job(VaultManager& vault, const std::vector<ExportOrder>& order
 void delete_files_job(VaultManager& vault, const std::vector<FileEntry>& entries,
                       JobControl& control, DeleteOutcome& outcome) {
     control.set_totals(static_cast<int>(entries.size()), total_size(entries, plaintext_size));
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        control.throw_if_cancelled();
-        const FileEntry& entry = entries[i];
-        control.begin_file(static_cast<int>(i), entry.original_name);
-        run_file_step(entry.original_name, outcome.failures, [&] {
-            if (!vault.delete_file(entry.id))
-                throw KeyNotFoundError("El archivo ya no está en el baúl.");
+    control.throw_if_cancelled();
+    if (entries.empty())
+        return;
+    // One manifest save for the whole batch: there is no point between files
+    // where a stop could be honoured, so the request is only seen before.
+    control.begin_file(0, entries.front().original_name);
+    std::vector<std::string> ids;
+    ids.reserve(entries.size());
+    for (const FileEntry& entry : entries)
+        ids.push_back(entry.id);
+    const std::vector<std::string> removed = vault.delete_files(ids);
+    const std::set<std::string> removed_ids(removed.begin(), removed.end());
+    for (const FileEntry& entry : entries) {
+        if (removed_ids.count(entry.id) != 0)
             outcome.deleted.push_back(entry.original_name);
-        });
-        control.finish_file(plaintext_size(entry));
+        else
+            outcome.failures.emplace_back(entry.original_name, "El archivo ya no está en el baúl.");
     }
+    control.finish_file(total_size(entries, plaintext_size));
 }
 
 void check_health_job(VaultManager& vault, JobControl& control, HealthReport& report) {

@@ -13,10 +13,10 @@
 namespace ferrolume {
 
 // The vault work that jobs run on a worker thread. Each call records what it
-// finished in its outcome as it goes, so that a cancelled or failed batch
-// still tells which files were done. A request to stop ends the call with
-// OperationCancelledError at the next chunk or file; a failure of one file
-// is recorded and the batch goes on.
+// finished in its outcome, so that a cancelled or failed batch still tells
+// which files were done. A request to stop ends the call with
+// OperationCancelledError; a failure of one file is recorded and the batch
+// goes on.
 
 // A file's name and why it failed, in the words shown to the user.
 using FileFailure = std::pair<std::string, std::string>;
@@ -24,10 +24,16 @@ using FileFailure = std::pair<std::string, std::string>;
 struct ImportOutcome {
     std::vector<std::string> imported;  // names, in order
     std::vector<FileFailure> failures;
+    // Stored, but shredding the original was asked for and it is still there.
+    std::vector<std::string> originals_kept;
 };
 
-// Imports each file; with `shred_originals` an original is shredded only
-// once its entry is saved.
+// Imports every file as one batch with one manifest save (the core's batch
+// import); with `shred_originals` the originals are shredded only once that
+// save is done. A stop ends the file being sealed, which leaves nothing, and
+// skips the rest; the files sealed before it are saved and listed in the
+// outcome, then OperationCancelledError is raised. A failed save raises what
+// it raised, with nothing recorded as imported.
 void import_files_job(VaultManager& vault, const std::vector<std::filesystem::path>& sources,
                       bool shred_originals, JobControl& control, ImportOutcome& outcome);
 
@@ -51,8 +57,9 @@ struct DeleteOutcome {
     std::vector<FileFailure> failures;
 };
 
-// Removes each entry (saved first) and then shreds its payload; a stop is
-// honoured between files, never between an entry and its shredding.
+// Removes every entry with one manifest save, then shreds their payloads. A
+// stop is honoured only before the batch starts: once the entries are gone
+// from disk the payloads are shredded whatever happens.
 void delete_files_job(VaultManager& vault, const std::vector<FileEntry>& entries,
                       JobControl& control, DeleteOutcome& outcome);
 

@@ -652,6 +652,11 @@ void VaultView::_import_paths(const QStringList& paths) {
                 return;
             }
             QStringList errors = failure_lines(outcome->failures);
+            for (const std::string& name : outcome->originals_kept) {
+                errors.append(
+                    QStringLiteral("%1: se importó, pero no se pudo triturar el original.")
+                        .arg(q(name)));
+            }
             if (failure) {
                 errors.append(failure_text(failure));
             }

@@ -2,6 +2,8 @@
 // its "Cancelar", a stop at several points of import, export and delete, a
 // batch with a file that cannot be read, and the health check with recovery.
 
+#include <sys/stat.h>
+
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -87,6 +89,43 @@ class StopAtStep {
     std::atomic<int> seen_{0};
     std::shared_ptr<JobControl> control_;
     std::atomic<bool> armed_{false};
+};
+
+// Counts how often the manifest is replaced while a job runs: at every step
+// of every write the worker makes, and once more at the end, it notes the
+// manifest's inode. A save writes a new file and renames it over the old
+// one, so each save shows as one change of inode.
+class ManifestReplacements {
+  public:
+    explicit ManifestReplacements(fs::path manifest) : manifest_(std::move(manifest)) {
+        note();
+        set_write_fault_hook_for_testing([this](const char*) { note(); });
+    }
+    ~ManifestReplacements() { set_write_fault_hook_for_testing({}); }
+    ManifestReplacements(const ManifestReplacements&) = delete;
+    ManifestReplacements& operator=(const ManifestReplacements&) = delete;
+
+    // Call once the job has ended (its thread is joined).
+    int count() {
+        note();
+        return changes_;
+    }
+
+  private:
+    void note() {
+        struct stat info {};
+        if (::stat(manifest_.c_str(), &info) != 0)
+            return;
+        if (seen_ && info.st_ino != last_)
+            ++changes_;
+        last_ = info.st_ino;
+        seen_ = true;
+    }
+
+    fs::path manifest_;
+    bool seen_ = false;
+    ino_t last_ = 0;
+    int changes_ = 0;
 };
 
 }  // namespace
@@ -283,31 +322,45 @@ class VaultJobsTest : public QObject {
         QTest::addColumn<QString>("step");
         QTest::addColumn<int>("occurrence");
         QTest::addColumn<int>("done");
-        // Import writes per file: nonce, two chunks, tag, then the manifest.
+        QTest::addColumn<QString>("summary");
+        // Import seals every file (writes: nonce, two chunks, tag), then
+        // saves the manifest once. A stop drops the file being sealed.
         QTest::newRow("import_first_chunk") << "import"
-                                            << "write" << 2 << 0;
-        QTest::newRow("import_second_file_last_chunk") << "import"
-                                                       << "write" << 8 << 1;
-        QTest::newRow("import_after_second_entry_saved") << "import"
-                                                         << "write" << 10 << 2;
+                                            << "write" << 2 << 0 << "Importación Cancelada";
+        // Its last byte written, the first file is whole: the stop is seen
+        // at the start of the second.
+        QTest::newRow("import_first_file_tag") << "import"
+                                               << "write" << 4 << 1 << "Importación Cancelada";
+        QTest::newRow("import_second_file_last_chunk")
+            << "import"
+            << "write" << 7 << 1 << "Importación Cancelada";
+        QTest::newRow("import_third_file_first_chunk")
+            << "import"
+            << "write" << 10 << 2 << "Importación Cancelada";
+        // Every file sealed: the save goes on and the batch is complete.
+        QTest::newRow("import_during_manifest_save") << "import"
+                                                     << "write" << 13 << 3 << "Importación Exitosa";
         // Export writes per file: two chunks of plaintext.
         QTest::newRow("export_first_chunk") << "export"
-                                            << "write" << 1 << 0;
-        QTest::newRow("export_second_file_first_chunk") << "export"
-                                                        << "write" << 3 << 1;
-        QTest::newRow("export_second_file_last_chunk") << "export"
-                                                       << "write" << 4 << 1;
-        // Delete shreds a payload once its entry is gone from disk.
-        QTest::newRow("delete_first_shred") << "delete"
-                                            << "shred" << 1 << 1;
-        QTest::newRow("delete_second_shred") << "delete"
-                                             << "shred" << 2 << 2;
+                                            << "write" << 1 << 0 << "Extracción Cancelada";
+        QTest::newRow("export_second_file_first_chunk")
+            << "export"
+            << "write" << 3 << 1 << "Extracción Cancelada";
+        QTest::newRow("export_second_file_last_chunk")
+            << "export"
+            << "write" << 4 << 1 << "Extracción Cancelada";
+        // Delete removes every entry in one save, then shreds the payloads:
+        // a stop once the entries are gone changes nothing, and nothing is
+        // reported as cancelled.
+        QTest::newRow("delete_while_shredding") << "delete"
+                                                << "shred" << 1 << 3 << "";
     }
     void stopping_leaves_only_whole_files() {
         QFETCH(QString, operation);
         QFETCH(QString, step);
         QFETCH(int, occurrence);
         QFETCH(int, done);
+        QFETCH(QString, summary);
         VaultManager& vault = open_vault();
         const std::vector<fs::path> sources = three_sources();
         if (operation != QLatin1String("import")) {
@@ -336,7 +389,6 @@ class VaultJobsTest : public QObject {
         const std::vector<FileEntry> listed = vault.list_files();
         if (operation == QLatin1String("import")) {
             QCOMPARE(static_cast<int>(listed.size()), done);
-            QVERIFY(visible_dialog(QStringLiteral("Importación Cancelada")) != nullptr);
             for (const fs::path& source : sources)
                 QVERIFY(fs::exists(source));  // kept: nothing was asked to be shredded
         } else if (operation == QLatin1String("export")) {
@@ -351,11 +403,13 @@ class VaultJobsTest : public QObject {
             QCOMPARE(names_in(out), expected);
             for (const std::string& name : expected)
                 QCOMPARE(read_file(out / name), read_file(sources[0].parent_path() / name));
-            QVERIFY(visible_dialog(QStringLiteral("Extracción Cancelada")) != nullptr);
         } else {
             QCOMPARE(static_cast<int>(listed.size()), 3 - done);
-            QVERIFY(visible_dialog(QStringLiteral("Eliminación Cancelada")) != nullptr);
         }
+        if (summary.isEmpty())
+            QVERIFY(visible_dialogs().isEmpty());
+        else
+            QVERIFY(visible_dialog(summary) != nullptr);
         // Every entry has its whole payload, and no payload lacks an entry.
         QCOMPARE(names_in(vault.data_dir()).size(), listed.size());
         for (const FileEntry& entry : listed)
@@ -366,20 +420,52 @@ class VaultJobsTest : public QObject {
         QCOMPARE(view->current_files().size(), listed.size());
     }
 
-    void a_batch_with_one_unreadable_file_imports_the_rest() {
+    void a_batch_saves_the_manifest_once_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("listed");
+        QTest::newRow("import") << "import" << 3;
+        QTest::newRow("import_with_an_unreadable_file") << "import_missing" << 2;
+        QTest::newRow("delete") << "delete" << 0;
+    }
+    void a_batch_saves_the_manifest_once() {
+        QFETCH(QString, operation);
+        QFETCH(int, listed);
         VaultManager& vault = open_vault();
-        VaultView* view = make_view(vault);
         std::vector<fs::path> sources = three_sources();
-        fs::remove(sources[1]);
-        import_through(view, sources);
+        if (operation == QLatin1String("delete")) {
+            for (const fs::path& source : sources)
+                vault.import_file(source);
+        }
+        VaultView* view = make_view(vault);
+        ManifestReplacements saves(vault.manifest_file());
+        if (operation == QLatin1String("delete")) {
+            answer_next<ConfirmDialog>([](ConfirmDialog* dialog) { dialog->_on_confirm(); });
+            view->_on_delete_files(view->visible_file_ids());
+        } else {
+            if (operation == QLatin1String("import_missing"))
+                fs::remove(sources[1]);
+            import_through(view, sources);
+        }
         wait_for_job(view);
-        QCOMPARE(vault.list_files().size(), 2U);
+        QCOMPARE(saves.count(), 1);
+        QCOMPARE(static_cast<int>(vault.list_files().size()), listed);
+        QCOMPARE(static_cast<int>(view->current_files().size()), listed);
+        QVERIFY(vault.find_orphans().empty());
+
         const std::vector<ShownMessage> messages = take_messages();
-        QCOMPARE(messages.size(), 1U);
-        QCOMPARE(messages[0].title, QStringLiteral("Aviso de Importación"));
-        QVERIFY(messages[0].message.startsWith(
-            QStringLiteral("Se importaron 2 archivos, pero ocurrieron errores:\nb.bin: ")));
-        QCOMPARE(view->current_files().size(), 2U);
+        if (operation == QLatin1String("delete")) {
+            QVERIFY(messages.empty());
+        } else if (operation == QLatin1String("import_missing")) {
+            // The unreadable file is skipped and named; the others are stored.
+            QCOMPARE(messages.size(), 1U);
+            QCOMPARE(messages[0].title, QStringLiteral("Aviso de Importación"));
+            QVERIFY(messages[0].message.startsWith(
+                QStringLiteral("Se importaron 2 archivos, pero ocurrieron errores:\nb.bin: ")));
+        } else {
+            QCOMPARE(messages.size(), 1U);
+            QCOMPARE(messages[0].title, QStringLiteral("Importación Exitosa"));
+            QVERIFY(messages[0].message.contains(QStringLiteral(" 3 archivo(s) ")));
+        }
     }
 
     void health_check_lists_damage_and_recovers_orphans() {

@@ -1,11 +1,16 @@
 #include "ui/components/change_password_dialog.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
+#include <memory>
+#include <utility>
 
 #include "crypto/exceptions.h"
 #include "storage/vault_manager.h"
@@ -15,6 +20,7 @@
 #include "ui/components/strength_meter.h"
 #include "ui/components/tick_box.h"
 #include "ui/components/vault_dialog_parts.h"
+#include "ui/jobs/job_runner.h"
 #include "ui/theme.h"
 
 namespace ferrolume {
@@ -33,8 +39,11 @@ QLineEdit* make_secret_entry(const QString& object_name, const QString& placehol
 }  // namespace
 
 ChangePasswordDialog::ChangePasswordDialog(QWidget* parent, VaultManager* manager,
-                                           std::function<void()> on_changed)
-    : FerrolumeDialog(parent), manager_(manager), on_changed_(std::move(on_changed)) {
+                                           std::function<void()> on_changed, JobRunner* jobs)
+    : FerrolumeDialog(parent),
+      manager_(manager),
+      on_changed_(std::move(on_changed)),
+      jobs_(jobs != nullptr ? jobs : new JobRunner(this)) {
     prepare_window(QStringLiteral("Cambiar Contraseña - Ferrolume"), DIALOG_WIDTH, DIALOG_HEIGHT);
     QVBoxLayout* card = build_card();
     auto* content = new QWidget();
@@ -45,6 +54,7 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* parent, VaultManager* manage
     column->setContentsMargins(12, 16, 12, 12);
     column->setSpacing(0);
     card->addWidget(content);
+    form_ = content;
 
     add_dialog_heading(
         column, QStringLiteral("Cambiar la Contraseña Maestra"),
@@ -83,6 +93,7 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* parent, VaultManager* manage
     column->addLayout(make_dialog_actions(this, QStringLiteral("Cambiar Contraseña"),
                                           QStringLiteral("btn_change_password"), 40,
                                           [this] { _on_submit(); }));
+    btn_change_ = content->findChild<QPushButton*>(QStringLiteral("btn_change_password"));
     present();
     current_entry_->setFocus();
 }
@@ -95,6 +106,7 @@ ChangePasswordDialog::~ChangePasswordDialog() {
 
 void ChangePasswordDialog::close_with_negative_answer() {
     wipe_entries({current_entry_, new_entry_, confirm_entry_});
+    forced_close_ = true;
     FerrolumeDialog::close_with_negative_answer();
 }
 
@@ -107,18 +119,71 @@ void ChangePasswordDialog::_toggle_show_pwd() {
 }
 
 void ChangePasswordDialog::_on_submit() {
-    const SecretText current = secret_text_of(*current_entry_);
+    if (changing_)
+        return;
+    SecretText current = secret_text_of(*current_entry_);
     if (current.empty()) {
         new MessageDialog(this, QStringLiteral("Campo Obligatorio"),
                           QStringLiteral("Por favor, introduce la contraseña actual."),
                           QStringLiteral("warning"));
         return;
     }
-    const SecretText password = secret_text_of(*new_entry_);
+    SecretText password = secret_text_of(*new_entry_);
     if (!accept_new_password(this, password, secret_text_of(*confirm_entry_)))
         return;
+    _start_change(std::move(current), std::move(password));
+}
+
+void ChangePasswordDialog::_start_change(SecretText current, SecretText password) {
+    // The passwords reach the worker only in wipeable memory, and are
+    // zeroed there as soon as the change is over, whatever its outcome.
+    struct Passwords {
+        SecretText current;
+        SecretText replacement;
+    };
+    auto passwords =
+        std::make_shared<Passwords>(Passwords{std::move(current), std::move(password)});
+    VaultManager* manager = manager_;
+    QPointer<ChangePasswordDialog> self(this);
+    const bool started = jobs_->start(
+        manager, QStringLiteral("Cambiando la contraseña"),
+        [manager, passwords](JobControl&) {
+            try {
+                manager->change_password(passwords->current, passwords->replacement);
+            } catch (...) {
+                passwords->current.clear();
+                passwords->replacement.clear();
+                throw;
+            }
+            passwords->current.clear();
+            passwords->replacement.clear();
+        },
+        [self](std::exception_ptr failure) {
+            if (self)
+                self->_on_change_done(failure);
+        });
+    if (!started) {
+        new MessageDialog(this, QStringLiteral("Operación en Curso"),
+                          QStringLiteral("Espera a que termine la operación en curso en este "
+                                         "baúl, o cancélala."),
+                          QStringLiteral("warning"));
+        return;
+    }
+    _set_changing(true);
+}
+
+void ChangePasswordDialog::_on_change_done(const std::exception_ptr& failure) {
+    _set_changing(false);
+    if (!failure) {
+        wipe_entries({current_entry_, new_entry_, confirm_entry_});
+        destroy_then(this, [callback = on_changed_] {
+            if (callback)
+                callback();
+        });
+        return;
+    }
     try {
-        manager_->change_password(current, password);
+        std::rethrow_exception(failure);
     } catch (const InvalidPasswordError&) {
         wipe_entry(*current_entry_);
         current_entry_->setFocus();
@@ -126,24 +191,41 @@ void ChangePasswordDialog::_on_submit() {
                           QStringLiteral("La contraseña actual no es correcta. No se ha cambiado "
                                          "nada."),
                           QStringLiteral("error"));
-        return;
     } catch (const std::exception& error) {
         new MessageDialog(this, QStringLiteral("Error al Cambiar Contraseña"),
                           QStringLiteral("No se pudo guardar la nueva contraseña; el baúl sigue "
                                          "abriéndose con la anterior:\n%1")
                               .arg(QString::fromUtf8(error.what())),
                           QStringLiteral("error"));
-        return;
     }
-    destroy_then(this, [callback = on_changed_] {
-        if (callback)
-            callback();
-    });
+}
+
+void ChangePasswordDialog::_set_changing(bool changing) {
+    changing_ = changing;
+    // Nothing can be typed, sent again or cancelled while the worker
+    // changes the password; the window behind keeps answering.
+    form_->setEnabled(!changing);
+    btn_change_->setText(changing ? QStringLiteral("Cambiando…")
+                                  : QStringLiteral("Cambiar Contraseña"));
+    setCursor(changing ? Qt::BusyCursor : Qt::ArrowCursor);
 }
 
 void ChangePasswordDialog::keyPressEvent(QKeyEvent* event) {
+    if (changing_) {
+        event->accept();
+        return;
+    }
     if (!handle_return_and_escape(this, event))
         FerrolumeDialog::keyPressEvent(event);
+}
+
+void ChangePasswordDialog::closeEvent(QCloseEvent* event) {
+    // Only the lock or the window closing may end the dialog mid-change.
+    if (changing_ && !forced_close_) {
+        event->ignore();
+        return;
+    }
+    FerrolumeDialog::closeEvent(event);
 }
 
 }  // namespace ferrolume

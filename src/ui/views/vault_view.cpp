@@ -314,12 +314,19 @@ void VaultView::_on_rename_vault() {
 }
 
 void VaultView::_on_change_password() {
-    new ChangePasswordDialog(this, vault_manager_, [this] {
-        new MessageDialog(this, QStringLiteral("Contraseña Cambiada"),
-                          QStringLiteral("La contraseña maestra se cambió. A partir de ahora el "
-                                         "baúl se abre con la nueva."),
-                          QStringLiteral("success"));
-    });
+    if (_refuse_while_busy()) {
+        return;
+    }
+    // The change runs as a job of this vault, like the file operations.
+    new ChangePasswordDialog(
+        this, vault_manager_,
+        [this] {
+            new MessageDialog(this, QStringLiteral("Contraseña Cambiada"),
+                              QStringLiteral("La contraseña maestra se cambió. A partir de ahora "
+                                             "el baúl se abre con la nueva."),
+                              QStringLiteral("success"));
+        },
+        jobs_);
 }
 
 void VaultView::_build_toolbar() {

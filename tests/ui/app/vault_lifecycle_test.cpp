@@ -8,11 +8,15 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "storage/app_config.h"
+#include "storage/atomic_write.h"
 #include "storage/cheap_vault.h"
 #include "storage/storage_test_support.h"
 #include "storage/vault_manager.h"
@@ -94,6 +98,7 @@ class VaultLifecycleTest : public QObject {
     }
 
     void cleanup() {
+        set_write_fault_hook_for_testing({});
         take_messages();
         close_all_dialogs();
         app_.reset();
@@ -221,7 +226,14 @@ class VaultLifecycleTest : public QObject {
         QVERIFY(shown<VaultView>() == view);
     }
 
+    void inactivity_lock_closes_the_password_dialog_and_wipes_it_data() {
+        QTest::addColumn<bool>("while_changing");
+        QTest::newRow("while typing") << false;
+        // The change already on the worker ends before the key is wiped.
+        QTest::newRow("while the change runs") << true;
+    }
     void inactivity_lock_closes_the_password_dialog_and_wipes_it() {
+        QFETCH(bool, while_changing);
         const fs::path folder = dir() / "alfa";
         const std::string id = make_vault(folder, "Alfa");
         register_vaults({{id, folder}});
@@ -234,18 +246,41 @@ class VaultLifecycleTest : public QObject {
         QPointer<ChangePasswordDialog> dialog = open_dialogs_of<ChangePasswordDialog>().front();
         QStringList held;
         for (QLineEdit* entry : dialog->findChildren<QLineEdit*>()) {
-            type_into(entry, QStringLiteral("a medio escribir"));
+            type_into(entry, while_changing && entry->objectName() == "current_pwd_entry"
+                                 ? QString::fromLatin1(PASSWORD)
+                                 : QStringLiteral("a medio escribir"));
             held << entry->text();
         }
         const std::string header_before = testing_support::read_file(folder / META_FILENAME);
 
+        std::atomic<bool> locking{false};
+        if (while_changing) {
+            // The worker holds in the header's write until the lock has
+            // begun waiting for it.
+            set_write_fault_hook_for_testing([&locking](const char*) {
+                while (!locking.load())
+                    std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            });
+            click(dialog->findChild<QPushButton*>(QStringLiteral("btn_change_password")));
+            QVERIFY(dialog->is_changing());
+        }
         clock_ += 61;
+        locking = true;
         app._check_inactivity_timer();
+        set_write_fault_hook_for_testing({});
         QTRY_VERIFY(dialog.isNull());
         for (const QString& text : held)
             QVERIFY(overwritten(text));
         QVERIFY(!app.vault_managers.at(id)->is_unlocked());
-        QCOMPARE(testing_support::read_file(folder / META_FILENAME), header_before);
+        QVERIFY(take_messages().empty());
+        if (while_changing) {
+            VaultManager reopened(folder);
+            reopened.unlock(SecretText::copy_of("a medio escribir"));
+            QVERIFY(reopened.is_unlocked());
+        } else {
+            QCOMPARE(testing_support::read_file(folder / META_FILENAME), header_before);
+        }
     }
 };
 

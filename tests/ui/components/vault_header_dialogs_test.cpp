@@ -3,14 +3,21 @@
 // renaming the vault (stored in the vault, shown as plain text).
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "crypto/exceptions.h"
+#include "storage/atomic_write.h"
 #include "storage/cheap_vault.h"
 #include "storage/storage_test_support.h"
 #include "storage/vault_manager.h"
@@ -82,6 +89,13 @@ class VaultHeaderDialogsTest : public QObject {
         QTest::mouseClick(dialog->findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
     }
 
+    // Presses the change button and waits until the change, which runs on a
+    // worker, is over (or was never started).
+    void submit_change() {
+        press(change_, "btn_change_password");
+        QTRY_VERIFY(change_.isNull() || !change_->is_changing());
+    }
+
   private slots:
     void initTestCase() {
         prepare_interface_for_tests();
@@ -91,6 +105,7 @@ class VaultHeaderDialogsTest : public QObject {
     }
 
     void cleanup() {
+        set_write_fault_hook_for_testing({});
         take_messages();
         close_all_modal_dialogs();
         QApplication::processEvents();
@@ -104,7 +119,7 @@ class VaultHeaderDialogsTest : public QObject {
         QLineEdit* typed = dialog->findChild<QLineEdit*>(QStringLiteral("new_pwd_entry"));
         const QString held = typed->text();  // shares the entry's storage
 
-        press(dialog, "btn_change_password");
+        submit_change();
         QTRY_COMPARE(changed_calls_, 1);
         QVERIFY(change_.isNull());
         QVERIFY(overwritten(held));
@@ -152,7 +167,7 @@ class VaultHeaderDialogsTest : public QObject {
         const std::string header_before = testing_support::read_file(vault_->meta_file());
         ChangePasswordDialog* dialog = open_change(current, password, confirmation);
 
-        press(dialog, "btn_change_password");
+        submit_change();
         const auto messages = take_messages();
         QCOMPARE(messages.size(), std::size_t{1});
         QCOMPARE(messages[0].title, title);
@@ -171,9 +186,8 @@ class VaultHeaderDialogsTest : public QObject {
         QFETCH(QString, password);
         QFETCH(bool, accepted);
         open_fresh_vault();
-        ChangePasswordDialog* dialog =
-            open_change(QStringLiteral("no-es-la-actual"), password, password);
-        press(dialog, "btn_change_password");
+        open_change(QStringLiteral("no-es-la-actual"), password, password);
+        submit_change();
         const auto messages = take_messages();
         QCOMPARE(messages.size(), std::size_t{1});
         // Accepted passwords go on to the next check: the current password.
@@ -191,11 +205,10 @@ class VaultHeaderDialogsTest : public QObject {
         QFETCH(QString, step);
         open_fresh_vault();
         const std::string header_before = testing_support::read_file(vault_->meta_file());
-        ChangePasswordDialog* dialog =
-            open_change(text_of(OLD_PASSWORD), text_of(NEW_PASSWORD), text_of(NEW_PASSWORD));
+        open_change(text_of(OLD_PASSWORD), text_of(NEW_PASSWORD), text_of(NEW_PASSWORD));
         {
             testing_support::ScopedWriteFault fault(step.toStdString());
-            press(dialog, "btn_change_password");
+            submit_change();
         }
         const auto messages = take_messages();
         QCOMPARE(messages.size(), std::size_t{1});
@@ -207,6 +220,44 @@ class VaultHeaderDialogsTest : public QObject {
         QVERIFY(opens_with(vault_->vault_path(), OLD_PASSWORD));
         QCOMPARE(testing_support::names_in(vault_->vault_path()),
                  (std::vector<std::string>{"data", "manifest.enc", "vault.meta"}));
+    }
+
+    void the_window_keeps_answering_while_the_password_changes() {
+        open_fresh_vault();
+        open_change(text_of(OLD_PASSWORD), text_of(NEW_PASSWORD), text_of(NEW_PASSWORD));
+        // The header's write waits here until the window has shown that it
+        // is busy, or gives up after a while if the window never could.
+        std::atomic<bool> reached{false};
+        std::atomic<bool> on_window_thread{false};
+        std::atomic<bool> release{false};
+        set_write_fault_hook_for_testing([&](const char*) {
+            if (reached.exchange(true))
+                return;
+            on_window_thread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            QDeadlineTimer deadline(5000);
+            while (!release.load() && !deadline.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        bool timer_fired = false;
+        QTimer::singleShot(0, this, [&timer_fired] { timer_fired = true; });
+        press(change_, "btn_change_password");
+        QTRY_VERIFY(reached.load());
+        QVERIFY(!on_window_thread.load());
+        QTRY_VERIFY(timer_fired);
+        QVERIFY(change_->is_changing());
+        QPushButton* button =
+            change_->findChild<QPushButton*>(QStringLiteral("btn_change_password"));
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(button->text(), QStringLiteral("Cambiando…"));
+        // Escape does not interrupt the change.
+        QTest::keyClick(change_, Qt::Key_Escape);
+        QVERIFY(!change_.isNull() && change_->isVisible());
+        release = true;
+        QTRY_COMPARE(changed_calls_, 1);
+        set_write_fault_hook_for_testing({});
+        QVERIFY(take_messages().empty());
+        QVERIFY(vault_->is_unlocked());
+        QVERIFY(opens_with(vault_->vault_path(), NEW_PASSWORD));
     }
 
     void closing_the_dialog_wipes_every_typed_password() {

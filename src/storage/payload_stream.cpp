@@ -12,6 +12,7 @@
 #include "crypto/sha256_stream.h"
 #include "storage/atomic_write.h"
 #include "storage/chunk_digest.h"
+#include "storage/payload_batch.h"
 #include "storage/pending_file.h"
 #include "storage/posix_file.h"
 #include "storage/safe_names.h"
@@ -154,9 +155,10 @@ std::string open_stream(const std::filesystem::path& payload_path, ByteView dek,
 
 }  // namespace
 
-SealedPayloadInfo seal_file_to_payload(const std::filesystem::path& source_path,
+SealedPayloadInfo seal_file_into_batch(const std::filesystem::path& source_path,
                                        const std::filesystem::path& payload_path, ByteView dek,
-                                       std::string_view file_id, const PayloadProgress& progress) {
+                                       std::string_view file_id, PayloadBatch& batch,
+                                       const PayloadProgress& progress) {
     PosixFile source = open_regular_source(source_path);
     const std::uint64_t expected_size = source.size();
     if (expected_size > MAX_PAYLOAD_PLAINTEXT_SIZE)
@@ -164,22 +166,19 @@ SealedPayloadInfo seal_file_to_payload(const std::filesystem::path& source_path,
 
     SealedPayloadInfo info;
     write_fault_point("create");
-    PendingFile out(payload_path);
-    seal_stream(source, out.file(), dek, file_id, expected_size, progress, info);
-    write_fault_point("fsync");
-    out.file().sync();
-    write_fault_point("rename");
-    // The id is new: an existing file under its name is not ours to replace.
-    out.publish_new(payload_path);
-    try {
-        write_fault_point("dirsync");
-        sync_directory(payload_path.parent_path());
-    } catch (...) {
-        // The payload's id is new and unlisted, so removing it loses nothing.
-        std::error_code ignored;
-        std::filesystem::remove(payload_path, ignored);
-        throw;
-    }
+    auto out = std::make_unique<PendingFile>(payload_path);
+    seal_stream(source, out->file(), dek, file_id, expected_size, progress, info);
+    batch.add(std::move(out), payload_path);
+    return info;
+}
+
+SealedPayloadInfo seal_file_to_payload(const std::filesystem::path& source_path,
+                                       const std::filesystem::path& payload_path, ByteView dek,
+                                       std::string_view file_id, const PayloadProgress& progress) {
+    PayloadBatch batch;
+    SealedPayloadInfo info =
+        seal_file_into_batch(source_path, payload_path, dek, file_id, batch, progress);
+    batch.commit();
     return info;
 }
 

@@ -4,12 +4,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "utils/bytes.h"
 
 namespace ferrolume {
+
+class PayloadBatch;
 
 // Files are sealed and opened in chunks of this size, so memory stays at a
 // few chunks whatever the size of the file.
@@ -36,6 +39,15 @@ struct SealedPayloadInfo {
 SealedPayloadInfo seal_file_to_payload(const std::filesystem::path& source_path,
                                        const std::filesystem::path& payload_path, ByteView dek,
                                        std::string_view file_id,
+                                       const PayloadProgress& progress = {});
+
+// The same sealing, for one of many files: the payload waits in `batch`,
+// neither synced nor named, until the caller commits the batch (which makes
+// all of its payloads durable at once). Raises as seal_file_to_payload; on
+// failure nothing of this payload is left and the batch is as it was.
+SealedPayloadInfo seal_file_into_batch(const std::filesystem::path& source_path,
+                                       const std::filesystem::path& payload_path, ByteView dek,
+                                       std::string_view file_id, PayloadBatch& batch,
                                        const PayloadProgress& progress = {});
 
 // Authenticates the whole payload and returns the SHA-256 of its plaintext;

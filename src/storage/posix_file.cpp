@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -137,10 +138,33 @@ void PosixFile::start_writeback() noexcept {
         (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
+void PosixFile::write_back() {
+    constexpr unsigned WRITE_AND_WAIT =
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    if (::sync_file_range(fd_, 0, 0, WRITE_AND_WAIT) != 0)
+        throw_file_error("sync_file_range", path_, errno);
+}
+
 void PosixFile::close() {
     const int fd = std::exchange(fd_, -1);
     if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
         throw_file_error("close", path_, errno);
+}
+
+bool sync_file_system_of(const PosixFile& file) {
+    // Magic numbers of statfs(2); ext2 and ext3 share ext4's, and their
+    // syncfs writes everything too.
+    constexpr __fsword_t EXT4 = 0xEF53;
+    constexpr __fsword_t XFS = 0x58465342;
+    constexpr __fsword_t BTRFS = static_cast<__fsword_t>(0x9123683E);
+    struct statfs info {};
+    if (::fstatfs(file.fd(), &info) != 0)
+        return false;
+    if (info.f_type != EXT4 && info.f_type != XFS && info.f_type != BTRFS)
+        return false;
+    if (::syncfs(file.fd()) != 0)
+        throw_file_error("syncfs", file.path(), errno);
+    return true;
 }
 
 void rename_or_throw(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -63,6 +63,10 @@ class PosixFile {
     // works while the caller keeps encrypting; only a hint: the later sync()
     // reports any error.
     void start_writeback() noexcept;
+    // Writes the file's dirty pages and waits for them, reporting a failed
+    // write; the file's metadata and the disk's cache are left to a later
+    // sync (sync_file_system_of).
+    void write_back();
     // Closes and reports a failure of close (data that never reached the disk).
     void close();
 
@@ -74,6 +78,13 @@ class PosixFile {
 
 [[noreturn]] void throw_file_error(const char* operation, const std::filesystem::path& path,
                                    int error_number);
+
+// Where the file system is one whose syncfs() writes everything written on
+// it so far and commits its journal (ext4, XFS, Btrfs): does so, raising on a
+// failure it reports, and returns true. Elsewhere (network and FUSE file
+// systems among them, where syncfs may do nothing) returns false and does
+// nothing: each file must then be synced on its own.
+bool sync_file_system_of(const PosixFile& file);
 
 // Renames in one atomic step, replacing an existing `to`.
 void rename_or_throw(const std::filesystem::path& from, const std::filesystem::path& to);

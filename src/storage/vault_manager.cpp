@@ -15,6 +15,7 @@
 #include "storage/creation_undo.h"
 #include "storage/leftovers.h"
 #include "storage/mime_types.h"
+#include "storage/payload_batch.h"
 #include "storage/payload_stream.h"
 #include "storage/posix_file.h"
 #include "storage/safe_names.h"
@@ -295,7 +296,7 @@ VaultStats VaultManager::get_stats() const {
     return stats;
 }
 
-FileEntry VaultManager::seal_source(const std::filesystem::path& source_path,
+FileEntry VaultManager::seal_source(const std::filesystem::path& source_path, PayloadBatch& batch,
                                     const ProgressCallback& progress) {
     const std::filesystem::path source = resolve_path(source_path);
     std::error_code error;
@@ -312,8 +313,8 @@ FileEntry VaultManager::seal_source(const std::filesystem::path& source_path,
     }
     const std::string file_id = uuid4();
     create_private_directory(data_dir_);
-    const SealedPayloadInfo sealed = seal_file_to_payload(
-        source, payload_path_for(data_dir_, file_id), *dek_, file_id, progress);
+    const SealedPayloadInfo sealed = seal_file_into_batch(
+        source, payload_path_for(data_dir_, file_id), *dek_, file_id, batch, progress);
 
     FileEntry entry;
     entry.id = file_id;
@@ -349,6 +350,30 @@ std::vector<FileImportResult> VaultManager::import_files(
     _require_unlocked();
     std::vector<FileImportResult> results(sources.size());
     ManifestChange change;
+    // Sealed payloads wait, unsynced and unnamed, until a group of them is
+    // made durable at once; only then do their entries join the change.
+    PayloadBatch batch;
+    std::vector<std::size_t> waiting;
+    const auto commit_waiting = [&] {
+        std::exception_ptr failure;
+        try {
+            batch.commit();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        for (const std::size_t i : waiting) {
+            FileImportResult& result = results[i];
+            if (failure) {
+                result.status = ImportStatus::failed;
+                result.error = failure;
+                result.entry.reset();
+            } else {
+                result.status = ImportStatus::stored;
+                change.added.push_back(*result.entry);
+            }
+        }
+        waiting.clear();
+    };
     for (std::size_t i = 0; i < sources.size(); ++i) {
         FileImportResult& result = results[i];
         result.source = sources[i];
@@ -367,16 +392,18 @@ std::vector<FileImportResult> VaultManager::import_files(
             std::error_code unknown_size;
             const std::uintmax_t size = std::filesystem::file_size(sources[i], unknown_size);
             report(0, unknown_size ? 0 : size);
-            result.entry = seal_source(sources[i], report);
-            result.status = ImportStatus::stored;
-            change.added.push_back(*result.entry);
+            result.entry = seal_source(sources[i], batch, report);
+            waiting.push_back(i);
         } catch (...) {
             result.error = std::current_exception();
             if (cancelled)
                 break;
             result.status = ImportStatus::failed;
         }
+        if (batch.size() >= PayloadBatch::MAX_WAITING)
+            commit_waiting();
     }
+    commit_waiting();
     if (change.added.empty())
         return results;
     const std::vector<FileEntry> added = change.added;

@@ -21,6 +21,8 @@
 
 namespace ferrolume {
 
+class PayloadBatch;
+
 inline constexpr const char* META_FILENAME = "vault.meta";
 inline constexpr const char* MANIFEST_FILENAME = "manifest.enc";
 inline constexpr const char* DATA_DIRNAME = "data";
@@ -135,7 +137,8 @@ class VaultManager {
     FileEntry import_file(const std::filesystem::path& source_path, bool shred_original = false,
                           const ProgressCallback& progress = {});
     // Stores many files with one manifest save: each source is sealed into
-    // its payload in turn, then every stored entry is added under the write
+    // its payload in turn, the payloads are made durable together (a group
+    // at a time, PayloadBatch), then every stored entry is added under the write
     // lock to the freshest manifest in a single save, and only after that
     // save are originals shredded (when asked). A source that cannot be
     // stored is skipped and reported, not fatal to the rest. A progress
@@ -210,7 +213,7 @@ class VaultManager {
     void refresh_from_disk();
     void stage_change(ManifestChange change);
     std::vector<std::string> commit_change(ManifestChange change);
-    FileEntry seal_source(const std::filesystem::path& source_path,
+    FileEntry seal_source(const std::filesystem::path& source_path, PayloadBatch& batch,
                           const ProgressCallback& progress);
     void write_manifest();
     std::string header_vault_id_text() const;

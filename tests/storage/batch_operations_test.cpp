@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "storage/atomic_write.h"
+#include "storage/payload_batch.h"
 #include "storage/payload_stream.h"
 #include "storage/vault_manager.h"
 #include "storage/vault_test_support.h"
@@ -103,6 +104,67 @@ TEST_F(BatchOperationsTest, StoresEverySourceInOrderWithOneManifestSave) {
     const FileEntry& large = *results[2].entry;
     EXPECT_EQ(read_file(vault_->export_file(large.id, dir_ / "out")), read_file(sources[2]));
     EXPECT_TRUE(fs::exists(sources[0]));  // no shredding unless asked
+}
+
+// What a power cut could leave, watched at every write step of a batch
+// larger than one group of waiting payloads: a payload gets its name only
+// after it has been synced, and the manifest changes only once the names of
+// all the payloads it lists have had their folder synced.
+TEST_F(BatchOperationsTest, ListsOnlyPayloadsWhoseBytesAndNamesAreSynced) {
+    std::vector<fs::path> sources;
+    for (std::size_t i = 0; i < PayloadBatch::MAX_WAITING + 2; ++i) {
+        sources.push_back(dir_ / "src" / ("f" + std::to_string(i) + ".txt"));
+        write_file(sources.back(), "archivo " + std::to_string(i));
+    }
+    const std::string manifest_before = read_file(vault_->manifest_file());
+    std::size_t synced = 0;
+    std::size_t named_at_folder_sync = 0;
+    std::vector<std::string> problems;
+    set_write_fault_hook_for_testing([&](const char* step) {
+        const std::size_t named = names_in(vault_->data_dir()).size();
+        if (named > synced)
+            problems.push_back("a payload is named before it was synced");
+        if (std::strcmp(step, "fsync") == 0)
+            ++synced;
+        if (read_file(vault_->manifest_file()) != manifest_before &&
+            named_at_folder_sync != named) {
+            problems.push_back("the manifest changed before the payloads' folder was synced");
+        }
+        if (std::strcmp(step, "dirsync") == 0)
+            named_at_folder_sync = named;
+    });
+    const std::vector<FileImportResult> results = vault_->import_files(sources);
+    set_write_fault_hook_for_testing({});
+    EXPECT_EQ(problems, std::vector<std::string>{});
+    for (const FileImportResult& result : results)
+        EXPECT_EQ(result.status, ImportStatus::stored) << result.source;
+    EXPECT_EQ(names_in(vault_->data_dir()).size(), sources.size());
+    EXPECT_EQ(names_on_disk(vault_->vault_path()).size(), sources.size());
+    EXPECT_NE(read_file(vault_->manifest_file()), manifest_before);
+}
+
+// A group whose payloads cannot be made durable fails as a whole and leaves
+// nothing; the groups before it are stored.
+TEST_F(BatchOperationsTest, AGroupThatCannotBeSyncedIsReportedAndLeavesNothing) {
+    std::vector<fs::path> sources;
+    for (std::size_t i = 0; i < PayloadBatch::MAX_WAITING + 2; ++i) {
+        sources.push_back(dir_ / "src" / ("f" + std::to_string(i) + ".txt"));
+        write_file(sources.back(), "archivo " + std::to_string(i));
+    }
+    std::vector<FileImportResult> results;
+    {
+        // The first "fsync" of the second group.
+        ScopedWriteFault fault("fsync", static_cast<int>(PayloadBatch::MAX_WAITING) + 1);
+        results = vault_->import_files(sources, true);
+    }
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const bool first_group = i < PayloadBatch::MAX_WAITING;
+        EXPECT_EQ(results[i].status, first_group ? ImportStatus::stored : ImportStatus::failed);
+        EXPECT_EQ(fs::exists(sources[i]), !first_group) << i;  // shredded only once saved
+    }
+    EXPECT_THROW(std::rethrow_exception(results.back().error), std::system_error);
+    EXPECT_EQ(names_in(vault_->data_dir()).size(), PayloadBatch::MAX_WAITING);
+    EXPECT_EQ(names_on_disk(vault_->vault_path()).size(), PayloadBatch::MAX_WAITING);
 }
 
 TEST_F(BatchOperationsTest, ShredsOriginalsOnlyOnceTheirEntriesAreSaved) {

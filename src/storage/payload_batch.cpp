@@ -1,0 +1,81 @@
+#include "storage/payload_batch.h"
+
+#include <set>
+#include <system_error>
+#include <utility>
+
+#include "storage/atomic_write.h"
+#include "storage/posix_file.h"
+
+namespace ferrolume {
+
+PayloadBatch::~PayloadBatch() = default;
+
+void PayloadBatch::add(std::unique_ptr<PendingFile> payload, std::filesystem::path payload_path) {
+    payload->file().start_writeback();
+    waiting_.push_back({std::move(payload), std::move(payload_path)});
+}
+
+void PayloadBatch::commit() {
+    std::vector<std::filesystem::path> named;
+    try {
+        sync_all();
+        name_all(named);
+        sync_folders_of(named);
+    } catch (...) {
+        waiting_.clear();
+        // The ids are new and unlisted, so removing their payloads loses
+        // nothing.
+        for (const std::filesystem::path& path : named) {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+        throw;
+    }
+    waiting_.clear();
+}
+
+// Each fsync ends with a flush of the disk's cache, a few milliseconds
+// however little was written; for many small files those flushes are nearly
+// all the time an import takes. So where the file system allows it, each
+// payload is only written out (reporting its own write errors), one syncfs
+// commits them all, and one fsync adds the one cache flush every file
+// system does for it.
+void PayloadBatch::sync_all() {
+    if (waiting_.size() > 1) {
+        for (Waiting& payload : waiting_) {
+            write_fault_point("fsync");
+            payload.file->file().write_back();
+        }
+        if (sync_file_system_of(waiting_.front().file->file())) {
+            waiting_.back().file->file().sync();
+            return;
+        }
+    }
+    for (Waiting& payload : waiting_) {
+        write_fault_point("fsync");
+        payload.file->file().sync();
+    }
+}
+
+void PayloadBatch::name_all(std::vector<std::filesystem::path>& named) {
+    named.reserve(waiting_.size());
+    for (Waiting& payload : waiting_) {
+        write_fault_point("rename");
+        // The id is new: an existing file under its name is not ours to replace.
+        payload.file->publish_new(payload.path);
+        named.push_back(payload.path);
+    }
+}
+
+void PayloadBatch::sync_folders_of(const std::vector<std::filesystem::path>& named) {
+    std::set<std::filesystem::path> folders;
+    for (const std::filesystem::path& path : named)
+        folders.insert(path.parent_path());
+    for (const std::filesystem::path& folder : folders) {
+        write_fault_point("dirsync");
+        sync_directory(folder);
+    }
+}
+
+}  // namespace ferrolume

@@ -158,13 +158,28 @@ int run_ls(const CommandLine& line) {
         std::cout << printable_json(entries) << '\n';
         return STATUS_SUCCESS;
     }
+    // Lines are gathered and written a block at a time: a large vault lists
+    // tens of thousands, and the stream's work per insertion added up.
+    constexpr std::size_t BLOCK_SIZE = std::size_t{64} << 10;
+    std::string block;
+    block.reserve(BLOCK_SIZE + 1024);
     for (const FileEntry& entry : files) {
-        std::cout << printable(entry.id) << '\t'
-                  << format_bytes(static_cast<double>(entry.original_size)) << '\t'
-                  << format_bytes(static_cast<double>(entry.encrypted_size)) << '\t'
-                  << printable(format_iso_date(entry.added_at)) << '\t'
-                  << printable(entry.original_name) << '\n';
+        block += printable(entry.id);
+        block += '\t';
+        block += format_bytes(static_cast<double>(entry.original_size));
+        block += '\t';
+        block += format_bytes(static_cast<double>(entry.encrypted_size));
+        block += '\t';
+        block += printable(format_iso_date(entry.added_at));
+        block += '\t';
+        block += printable(entry.original_name);
+        block += '\n';
+        if (block.size() >= BLOCK_SIZE) {
+            std::cout.write(block.data(), static_cast<std::streamsize>(block.size()));
+            block.clear();
+        }
     }
+    std::cout.write(block.data(), static_cast<std::streamsize>(block.size()));
     return STATUS_SUCCESS;
 }
 

@@ -38,6 +38,13 @@ std::string printable(std::string_view text) {
     out.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
+        // Printable ASCII, most of any listing, goes out as it is in runs.
+        const std::size_t run = i;
+        while (i < text.size() && text[i] >= 0x20 && text[i] < 0x7f)
+            ++i;
+        out.append(text.substr(run, i - run));
+        if (i == text.size())
+            break;
         const std::size_t start = i;
         const std::optional<char32_t> c = decode_utf8(text, i);
         if (!c) {

@@ -14,6 +14,7 @@
 #include "storage/atomic_write.h"
 #include "storage/creation_undo.h"
 #include "storage/leftovers.h"
+#include "storage/manifest_text_reader.h"
 #include "storage/mime_types.h"
 #include "storage/payload_batch.h"
 #include "storage/payload_stream.h"
@@ -88,7 +89,7 @@ VaultManifest decrypt_manifest(ByteView payload, ByteView dek, const std::string
     const std::string associated_data = "MANIFEST:" + vault_id;
     try {
         const Bytes plaintext = decrypt_aes_gcm(dek, payload, as_bytes(associated_data));
-        return VaultManifest::from_dict(parse_json(as_text(plaintext)));
+        return read_manifest_text(as_text(plaintext));
     } catch (const DataCorruptionError&) {
         throw;
     } catch (const std::exception& error) {

@@ -14,10 +14,27 @@ void append_u_escape(std::string& out, unsigned unit) {
     out += buf;
 }
 
+// Printable ASCII other than the quote and the backslash is written as it
+// is; finding the end of such a run first lets it be copied in one go.
+std::size_t plain_run_end(std::string_view s, std::size_t i) {
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\')
+            break;
+        ++i;
+    }
+    return i;
+}
+
 void append_string(std::string& out, std::string_view s) {
     out.push_back('"');
     std::size_t i = 0;
     while (i < s.size()) {
+        const std::size_t run_end = plain_run_end(s, i);
+        out.append(s.substr(i, run_end - i));
+        i = run_end;
+        if (i == s.size())
+            break;
         const std::optional<char32_t> decoded = decode_utf8(s, i);
         if (!decoded) {
             // A byte that is not UTF-8 (a file name in a legacy encoding) is

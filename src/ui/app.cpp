@@ -89,8 +89,9 @@ FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir)
     resize(INITIAL_WIDTH, INITIAL_HEIGHT);
     setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
     setAutoFillBackground(true);
-    // Dark at start whatever the stored mode; only the switch changes it.
-    _set_window_background(Theme::BG_DARK);
+    // The stored mode is in force before any screen is built, so the window
+    // and every view start in its colours.
+    _set_window_background(Theme::colours().background);
 
     jobs_ = new JobRunner(this);
     inactivity_ = new InactivityMonitor(
@@ -242,7 +243,7 @@ void FerrolumeApp::_render_workspace() {
         item == nullptr
             ? _centred_message(QStringLiteral("lbl_workspace_empty"),
                                QStringLiteral("Selecciona o crea un baúl en la barra lateral."), 14,
-                               Theme::TEXT_LIGHT_MUTED)
+                               Theme::colours().text_muted)
             : _vault_content(*item);
     workspace_content_ = content;
     workspace_layout_->addWidget(content);
@@ -528,9 +529,27 @@ void FerrolumeApp::_on_lock_triggers_changed(bool on_screen_lock, bool on_sleep)
 
 void FerrolumeApp::_on_theme_changed(const std::string& theme) {
     config.theme = theme;
-    _save_config();
     apply_appearance_mode(q(theme));
-    _set_window_background(theme == "dark" ? Theme::BG_DARK : Theme::BG_LIGHT);
+    _set_window_background(Theme::colours().background);
+    _recolour_main_layout();
+    // Saved after the views are rebuilt, so a failure message shows in the
+    // new colours.
+    _save_config();
+}
+
+void FerrolumeApp::_recolour_main_layout() {
+    if (!sidebar)
+        return;
+    // Views take their colours when they are built: the main layout is
+    // built again. Vault managers, the active vault and the sort order live
+    // here, so an unlocked vault stays unlocked; typed entries are wiped with
+    // the old views. The focus returns to the switch that was used, after
+    // the new workspace has placed its own first focus.
+    _show_main_layout();
+    QTimer::singleShot(0, sidebar, [this] {
+        if (auto* theme_switch = sidebar->findChild<QWidget*>(QStringLiteral("theme_switch")))
+            theme_switch->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void FerrolumeApp::_set_window_background(const char* colour) {

@@ -93,6 +93,8 @@ class FerrolumeApp : public QWidget {
     void _on_vault_renamed(const std::string& vault_id, const std::string& name);
     void _on_auto_lock_changed(int minutes);
     void _on_theme_changed(const std::string& theme);
+    // Builds the shown main layout again in the colours of the mode in force.
+    void _recolour_main_layout();
     void _on_lock_triggers_changed(bool on_screen_lock, bool on_sleep);
     // The desktop reports the screen locked or the machine going to sleep:
     // when the matching preference is on, every vault locks and whatever was

@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QPalette>
 
+#include "ui/theme.h"
+
 namespace ferrolume {
 
 namespace {
@@ -47,6 +49,7 @@ QPalette palette_for(const ModeColours& c) {
 void apply_appearance_mode(const QString& mode) {
     const bool dark = mode == QLatin1String("dark");
     applied_mode = dark ? QStringLiteral("dark") : QStringLiteral("light");
+    Theme::use_palette(dark);
     QApplication::setPalette(palette_for(dark ? DARK_COLOURS : LIGHT_COLOURS));
 }
 

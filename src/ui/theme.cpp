@@ -16,13 +16,7 @@ namespace ferrolume::Theme {
 
 namespace {
 
-// The widget toolkit's own dark-mode colours for widgets that the views give
-// no palette colour: entries and check boxes.
-constexpr const char* ENTRY_FILL = "#343638";
-constexpr const char* ENTRY_BORDER = "#565b5e";
-constexpr const char* ENTRY_TEXT = "#dce4ee";
-constexpr const char* ENTRY_PLACEHOLDER = "#858585";
-constexpr const char* CHECKBOX_BORDER = "#949a9f";
+const Palette* palette_in_use = &DARK_PALETTE;
 
 // U+2022 BULLET, the masking character of password entries.
 constexpr int PASSWORD_MASK_CODE_POINT = 0x2022;
@@ -32,6 +26,18 @@ QString q(const char* text) {
 }
 
 }  // namespace
+
+const Palette& colours() {
+    return *palette_in_use;
+}
+
+void use_palette(bool dark) {
+    palette_in_use = dark ? &DARK_PALETTE : &LIGHT_PALETTE;
+}
+
+bool dark_palette_in_use() {
+    return palette_in_use == &DARK_PALETTE;
+}
 
 namespace {
 
@@ -91,11 +97,11 @@ QString filled_button_style(const char* fill, const char* hover, int radius) {
                "QPushButton { background-color: %1; color: %3; border: none; border-radius: %4px;"
                " padding: 0px 12px; }"
                " QPushButton:hover { background-color: %2; }"
-               " QPushButton:focus { border: 2px solid %3; }"
+               " QPushButton:focus { border: 2px solid %6; }"
                " QPushButton:disabled { color: %5; }")
-        .arg(q(fill), q(hover), q(TEXT_LIGHT_PRIMARY))
+        .arg(q(fill), q(hover), q(colours().on_fill))
         .arg(radius)
-        .arg(q(TEXT_LIGHT_MUTED));
+        .arg(q(colours().text_muted), q(colours().focus_ring));
 }
 
 QString outline_button_style(const char* border, const char* hover, int radius) {
@@ -104,9 +110,9 @@ QString outline_button_style(const char* border, const char* hover, int radius) 
                " border-radius: %4px; padding: 0px 12px; }"
                " QPushButton:hover { background-color: %2; }"
                " QPushButton:focus { border: 2px solid %5; }")
-        .arg(q(border), q(hover), q(TEXT_LIGHT_PRIMARY))
+        .arg(q(border), q(hover), q(colours().text_primary))
         .arg(radius)
-        .arg(q(ACCENT_CYAN));
+        .arg(q(colours().accent));
 }
 
 QString text_style(const char* colour) {
@@ -141,9 +147,9 @@ QString entry_style() {
                "QLineEdit { background-color: %1; color: %2; border: 2px solid %3;"
                " border-radius: 6px; padding: 0px 8px; lineedit-password-character: %4; }"
                " QLineEdit:focus { border-color: %5; }")
-        .arg(q(ENTRY_FILL), q(ENTRY_TEXT), q(ENTRY_BORDER))
+        .arg(q(colours().entry_fill), q(colours().entry_text), q(colours().entry_border))
         .arg(PASSWORD_MASK_CODE_POINT)
-        .arg(q(ACCENT_CYAN));
+        .arg(q(colours().accent));
 }
 
 QString checkbox_style() {
@@ -152,7 +158,7 @@ QString checkbox_style() {
                " QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid %2;"
                " border-radius: 5px; background: transparent; }"
                " QCheckBox::indicator:checked { background-color: %3; border-color: %3; }")
-        .arg(q(ENTRY_TEXT), q(CHECKBOX_BORDER), q(ACCENT_CYAN));
+        .arg(q(colours().entry_text), q(colours().checkbox_border), q(colours().accent));
 }
 
 QString radio_style(const char* mark) {
@@ -162,12 +168,12 @@ QString radio_style(const char* mark) {
                " border-radius: 9px; background: transparent; }"
                " QRadioButton::indicator:checked { width: 8px; height: 8px; border: 5px solid %3; "
                "}")
-        .arg(q(ENTRY_TEXT), q(CHECKBOX_BORDER), q(mark));
+        .arg(q(colours().entry_text), q(colours().checkbox_border), q(mark));
 }
 
 void apply_placeholder_colour(QWidget* entry) {
     QPalette palette = entry->palette();
-    palette.setColor(QPalette::PlaceholderText, QColor(q(ENTRY_PLACEHOLDER)));
+    palette.setColor(QPalette::PlaceholderText, QColor(q(colours().entry_placeholder)));
     entry->setPalette(palette);
 }
 

@@ -46,6 +46,113 @@ inline constexpr const char* TEXT_LIGHT_MUTED = "#94a3b8";
 inline constexpr const char* TEXT_DARK_PRIMARY = "#0f172a";
 inline constexpr const char* TEXT_DARK_MUTED = "#64748b";
 
+// The colours of one appearance mode for every surface, border, accent and
+// text the views draw. Views read them from colours() when they build (or,
+// for painted widgets, paint), so the mode in force colours every screen.
+struct Palette {
+    const char* background;  // the main window and dialog windows
+    const char* card;
+    const char* card_hover;
+    const char* sidebar;
+    const char* border;
+    const char* text_primary;
+    const char* text_muted;
+    // Accent and status colours, both as text on the surfaces above and as
+    // the fill of buttons whose label is `on_fill`.
+    const char* accent;
+    const char* accent_hover;
+    const char* danger;
+    const char* danger_hover;
+    const char* warning;
+    const char* success;
+    const char* on_fill;     // text and glyphs on accent or danger fills
+    const char* focus_ring;  // keyboard focus on filled buttons
+    // The toolkit widgets the views give no colours of their own.
+    const char* entry_fill;
+    const char* entry_border;
+    const char* entry_text;
+    const char* entry_placeholder;
+    const char* checkbox_border;
+    const char* tick;   // the tick drawn on a checked box's accent fill
+    const char* track;  // switches that are off, progress and strength bars
+    const char* knob;
+    const char* switch_on;   // the track of a switch that is on
+    const char* menu_fill;   // option menus' open list
+    const char* badge_fill;  // the "unlocked" badge
+    const char* badge_text;
+};
+
+inline constexpr Palette DARK_PALETTE{
+    .background = BG_DARK,
+    .card = CARD_DARK,
+    .card_hover = CARD_HOVER_DARK,
+    .sidebar = SIDEBAR_DARK,
+    .border = BORDER_DARK,
+    .text_primary = TEXT_LIGHT_PRIMARY,
+    .text_muted = TEXT_LIGHT_MUTED,
+    .accent = ACCENT_CYAN,
+    .accent_hover = ACCENT_CYAN_HOVER,
+    .danger = DANGER,
+    .danger_hover = DANGER_HOVER,
+    .warning = WARNING,
+    .success = SUCCESS,
+    .on_fill = TEXT_LIGHT_PRIMARY,
+    .focus_ring = TEXT_LIGHT_PRIMARY,
+    .entry_fill = "#343638",
+    .entry_border = "#565b5e",
+    .entry_text = "#dce4ee",
+    .entry_placeholder = "#858585",
+    .checkbox_border = "#949a9f",
+    .tick = BG_DARK,
+    .track = "#4a4d50",
+    .knob = "#d5d9de",
+    .switch_on = "#1f6aa5",
+    .menu_fill = "#2b2b2b",
+    .badge_fill = "#064e3b",
+    .badge_text = SUCCESS,
+};
+
+// The light counterparts of the surfaces, with texts, accents and status
+// colours a step darker than the dark mode's: the bright cyan, green and
+// amber read well on dark surfaces but fall under 4.5:1 on white, as a label
+// or as the fill behind a white label. Muted text is darker than
+// TEXT_DARK_MUTED, which reads too faintly on the light sidebar.
+inline constexpr Palette LIGHT_PALETTE{
+    .background = BG_LIGHT,
+    .card = CARD_LIGHT,
+    .card_hover = CARD_HOVER_LIGHT,
+    .sidebar = SIDEBAR_LIGHT,
+    .border = BORDER_LIGHT,
+    .text_primary = TEXT_DARK_PRIMARY,
+    .text_muted = "#475569",
+    .accent = "#0e7490",
+    .accent_hover = "#155e75",
+    .danger = "#b91c1c",
+    .danger_hover = "#991b1b",
+    .warning = "#92400e",
+    .success = "#167539",
+    .on_fill = "#ffffff",
+    .focus_ring = TEXT_DARK_PRIMARY,
+    .entry_fill = "#ffffff",
+    .entry_border = "#94a3b8",
+    .entry_text = TEXT_DARK_PRIMARY,
+    .entry_placeholder = TEXT_DARK_MUTED,
+    .checkbox_border = TEXT_DARK_MUTED,
+    .tick = "#ffffff",
+    .track = "#cbd5e1",
+    .knob = "#ffffff",
+    .switch_on = "#1f6aa5",
+    .menu_fill = "#ffffff",
+    .badge_fill = "#dcfce7",
+    .badge_text = "#167539",
+};
+
+// The palette of the appearance mode in force (dark until one is chosen).
+const Palette& colours();
+// Chooses the palette that views take their colours from from now on.
+void use_palette(bool dark);
+bool dark_palette_in_use();
+
 // Fonts. "Segoe UI" and "Consolas" are mapped to families present on Linux
 // through QFont substitutions (see install_font_substitutions).
 inline constexpr const char* FONT_FAMILY = "Segoe UI";
@@ -97,7 +204,7 @@ ElidedLabel* name_label(QWidget* parent, const QString& text, const QFont& font,
 // like markup as markup, so the text is escaped inside an explicit rich-text
 // paragraph that keeps its blanks and never wraps.
 QString plain_tooltip(const QString& text);
-// The toolkit's look for text entries (dark fill, border, masked with "•").
+// The toolkit's look for text entries (fill, border, masked with "•").
 QString entry_style();
 // The toolkit's look for check boxes.
 QString checkbox_style();

@@ -52,15 +52,15 @@ struct MessageKind {
 
 MessageKind message_kind(const QString& dialog_type) {
     if (dialog_type == QLatin1String("error")) {
-        return {QStringLiteral("⚠"), Theme::DANGER};
+        return {QStringLiteral("⚠"), Theme::colours().danger};
     }
     if (dialog_type == QLatin1String("success")) {
-        return {QStringLiteral("✔"), Theme::SUCCESS};
+        return {QStringLiteral("✔"), Theme::colours().success};
     }
     if (dialog_type == QLatin1String("warning")) {
-        return {QStringLiteral("!"), Theme::WARNING};
+        return {QStringLiteral("!"), Theme::colours().warning};
     }
-    return {QStringLiteral("ℹ"), Theme::ACCENT_CYAN};
+    return {QStringLiteral("ℹ"), Theme::colours().accent};
 }
 
 bool is_return_key(const QKeyEvent* event) {
@@ -77,14 +77,14 @@ QLabel* make_label(QWidget* parent, const QString& object_name, const QString& t
 
 QLabel* make_title(QWidget* parent, const QString& text) {
     return make_label(parent, QStringLiteral("lbl_title"), text, TITLE_FONT_SIZE, true,
-                      Theme::TEXT_LIGHT_PRIMARY);
+                      Theme::colours().text_primary);
 }
 
 QLabel* make_message(QWidget* parent, const QString& text) {
     auto* label = new MessageText(text, parent);
     label->setObjectName(QStringLiteral("lbl_message"));
     label->setFont(Theme::font(BODY_FONT_SIZE));
-    label->setStyleSheet(Theme::text_style(Theme::TEXT_LIGHT_MUTED));
+    label->setStyleSheet(Theme::text_style(Theme::colours().text_muted));
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
 }
@@ -104,7 +104,7 @@ QScrollArea* scrolling(QWidget* parent, QLabel* message) {
                        " min-height: 24px; }"
                        " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical"
                        " { height: 0px; }")
-            .arg(QString::fromLatin1(Theme::BORDER_DARK)));
+            .arg(QString::fromLatin1(Theme::colours().border)));
     scroll->viewport()->setAutoFillBackground(false);
     message->setAutoFillBackground(false);
     scroll->setWidget(message);
@@ -236,7 +236,7 @@ MessageDialog::MessageDialog(QWidget* parent, const QString& title, const QStrin
     QHBoxLayout* buttons = add_button_row(card);
     QPushButton* accept =
         make_button(surface, QStringLiteral("btn_accept"), QStringLiteral("Aceptar"),
-                    Theme::filled_button_style(kind.accent, Theme::ACCENT_CYAN_HOVER));
+                    Theme::filled_button_style(kind.accent, Theme::colours().accent_hover));
     size_button(accept, 100);
     buttons->addWidget(accept);
     connect(accept, &QPushButton::clicked, this, &QWidget::close);
@@ -268,13 +268,14 @@ ConfirmDialog::ConfirmDialog(QWidget* parent, const QString& title, const QStrin
     add_with_margins(card, scrolling(surface, make_message(surface, message)), 0, 0, 1);
 
     QHBoxLayout* buttons = add_button_row(card);
-    QPushButton* cancel =
-        make_button(surface, QStringLiteral("btn_cancel"), cancel_text,
-                    Theme::outline_button_style(Theme::BORDER_DARK, Theme::CARD_HOVER_DARK));
+    QPushButton* cancel = make_button(
+        surface, QStringLiteral("btn_cancel"), cancel_text,
+        Theme::outline_button_style(Theme::colours().border, Theme::colours().card_hover));
     size_button(cancel, 90);
     const QString confirm_style =
-        is_destructive ? Theme::filled_button_style(Theme::DANGER, Theme::DANGER_HOVER)
-                       : Theme::filled_button_style(Theme::ACCENT_CYAN, Theme::ACCENT_CYAN_HOVER);
+        is_destructive
+            ? Theme::filled_button_style(Theme::colours().danger, Theme::colours().danger_hover)
+            : Theme::filled_button_style(Theme::colours().accent, Theme::colours().accent_hover);
     QPushButton* confirm =
         make_button(surface, QStringLiteral("btn_confirm"), confirm_text, confirm_style);
     size_button(confirm, 110);
@@ -353,12 +354,12 @@ ChoiceDialog::ChoiceDialog(QWidget* parent, int file_count) : FerrolumeDialog(pa
     auto* keep = new QRadioButton(
         QStringLiteral("Conservar los archivos originales en su ubicación actual"), surface);
     keep->setObjectName(QStringLiteral("radio_keep"));
-    keep->setStyleSheet(Theme::radio_style(Theme::ACCENT_CYAN));
+    keep->setStyleSheet(Theme::radio_style(Theme::colours().accent));
     auto* shred = new QRadioButton(
         QStringLiteral("Triturar y eliminar de forma segura los archivos originales (Shred)"),
         surface);
     shred->setObjectName(QStringLiteral("radio_shred"));
-    shred->setStyleSheet(Theme::radio_style(Theme::DANGER));
+    shred->setStyleSheet(Theme::radio_style(Theme::colours().danger));
     auto* group = new QButtonGroup(this);
     for (QRadioButton* radio : {keep, shred}) {
         radio->setFont(Theme::font(BODY_FONT_SIZE));
@@ -383,12 +384,12 @@ ChoiceDialog::ChoiceDialog(QWidget* parent, int file_count) : FerrolumeDialog(pa
     card->addStretch(1);
 
     QHBoxLayout* buttons = add_button_row(card);
-    QPushButton* cancel =
-        make_button(surface, QStringLiteral("btn_cancel"), QStringLiteral("Cancelar"),
-                    Theme::outline_button_style(Theme::BORDER_DARK, Theme::CARD_HOVER_DARK));
-    QPushButton* proceed =
-        make_button(surface, QStringLiteral("btn_proceed"), QStringLiteral("Continuar Importación"),
-                    Theme::filled_button_style(Theme::ACCENT_CYAN, Theme::ACCENT_CYAN_HOVER));
+    QPushButton* cancel = make_button(
+        surface, QStringLiteral("btn_cancel"), QStringLiteral("Cancelar"),
+        Theme::outline_button_style(Theme::colours().border, Theme::colours().card_hover));
+    QPushButton* proceed = make_button(
+        surface, QStringLiteral("btn_proceed"), QStringLiteral("Continuar Importación"),
+        Theme::filled_button_style(Theme::colours().accent, Theme::colours().accent_hover));
     for (QPushButton* button : {cancel, proceed}) {
         size_button(button, CHOICE_BUTTON_MIN_WIDTH);
         buttons->addWidget(button);

@@ -44,7 +44,7 @@ ExportConflictDialog::ExportConflictDialog(QWidget* parent, const QString& file_
     card->setSpacing(8);
 
     QLabel* title = Theme::plain_label(surface, QStringLiteral("Archivo Existente"),
-                                       Theme::font(15, true), Theme::TEXT_LIGHT_PRIMARY);
+                                       Theme::font(15, true), Theme::colours().text_primary);
     title->setObjectName(QStringLiteral("lbl_title"));
     card->addWidget(title);
     auto* message = new MessageText(
@@ -54,7 +54,7 @@ ExportConflictDialog::ExportConflictDialog(QWidget* parent, const QString& file_
         surface);
     message->setObjectName(QStringLiteral("lbl_message"));
     message->setFont(Theme::font(12));
-    message->setStyleSheet(Theme::text_style(Theme::TEXT_LIGHT_MUTED));
+    message->setStyleSheet(Theme::text_style(Theme::colours().text_muted));
     message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     card->addWidget(message, 1);
 
@@ -70,16 +70,17 @@ ExportConflictDialog::ExportConflictDialog(QWidget* parent, const QString& file_
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    const QString outline = Theme::outline_button_style(Theme::BORDER_DARK, Theme::CARD_HOVER_DARK);
+    const QString outline =
+        Theme::outline_button_style(Theme::colours().border, Theme::colours().card_hover);
     QPushButton* cancel = make_button(surface, "btn_cancel", QStringLiteral("Cancelar"), outline,
                                       QStringLiteral("No extraer nada más"));
     QPushButton* keep_both =
         make_button(surface, "btn_keep_both", QStringLiteral("Conservar ambos"), outline,
                     QStringLiteral("Guardar la copia con un nombre nuevo terminado en _1"));
-    QPushButton* replace =
-        make_button(surface, "btn_replace", QStringLiteral("Reemplazar"),
-                    Theme::filled_button_style(Theme::DANGER, Theme::DANGER_HOVER),
-                    QStringLiteral("Sobrescribir el archivo existente"));
+    QPushButton* replace = make_button(
+        surface, "btn_replace", QStringLiteral("Reemplazar"),
+        Theme::filled_button_style(Theme::colours().danger, Theme::colours().danger_hover),
+        QStringLiteral("Sobrescribir el archivo existente"));
     for (QPushButton* button : {cancel, keep_both, replace}) {
         buttons->addWidget(button);
     }

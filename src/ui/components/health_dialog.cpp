@@ -84,11 +84,12 @@ HealthReportDialog::HealthReportDialog(QWidget* parent, const HealthReport& repo
     card->addLayout(content);
 
     QLabel* title = Theme::plain_label(surface, QStringLiteral("Verificación del Baúl"),
-                                       Theme::font(15, true), Theme::TEXT_LIGHT_PRIMARY);
+                                       Theme::font(15, true), Theme::colours().text_primary);
     title->setObjectName(QStringLiteral("lbl_title"));
     content->addWidget(title);
-    QLabel* summary = Theme::plain_label(surface, summary_line(report), Theme::font(12),
-                                         report.healthy() ? Theme::SUCCESS : Theme::WARNING);
+    QLabel* summary =
+        Theme::plain_label(surface, summary_line(report), Theme::font(12),
+                           report.healthy() ? Theme::colours().success : Theme::colours().warning);
     summary->setObjectName(QStringLiteral("lbl_summary"));
     summary->setWordWrap(true);
     content->addWidget(summary);
@@ -100,9 +101,9 @@ HealthReportDialog::HealthReportDialog(QWidget* parent, const HealthReport& repo
     list_->setFont(Theme::font(11));
     list_->setStyleSheet(QStringLiteral("QListWidget { background-color: %1; color: %2; "
                                         "border: 1px solid %3; border-radius: 6px; }")
-                             .arg(QString::fromLatin1(Theme::BG_DARK),
-                                  QString::fromLatin1(Theme::TEXT_LIGHT_PRIMARY),
-                                  QString::fromLatin1(Theme::BORDER_DARK)));
+                             .arg(QString::fromLatin1(Theme::colours().background),
+                                  QString::fromLatin1(Theme::colours().text_primary),
+                                  QString::fromLatin1(Theme::colours().border)));
     list_->addItems(health_lines(report));
     list_->setVisible(!report.healthy());
     content->addWidget(list_, 1);
@@ -120,7 +121,7 @@ HealthReportDialog::HealthReportDialog(QWidget* parent, const HealthReport& repo
         btn_recover_->setFont(Theme::font(13, true));
         btn_recover_->setMinimumSize(110, 32);
         btn_recover_->setStyleSheet(
-            Theme::filled_button_style(Theme::ACCENT_CYAN, Theme::ACCENT_CYAN_HOVER));
+            Theme::filled_button_style(Theme::colours().accent, Theme::colours().accent_hover));
         connect(btn_recover_, &QPushButton::clicked, this, [this, on_recover] {
             close();
             if (on_recover) {
@@ -134,7 +135,8 @@ HealthReportDialog::HealthReportDialog(QWidget* parent, const HealthReport& repo
     accept->setObjectName(QStringLiteral("btn_accept"));
     accept->setFont(Theme::font(13, true));
     accept->setMinimumSize(100, 32);
-    accept->setStyleSheet(Theme::outline_button_style(Theme::BORDER_DARK, Theme::CARD_HOVER_DARK));
+    accept->setStyleSheet(
+        Theme::outline_button_style(Theme::colours().border, Theme::colours().card_hover));
     connect(accept, &QPushButton::clicked, this, &QWidget::close);
     buttons->addWidget(accept);
     content->addLayout(buttons);

@@ -63,7 +63,7 @@ void FerrolumeDialog::prepare_window(const QString& title, int width, int height
     setWindowModality(Qt::ApplicationModal);
     setObjectName(QStringLiteral("ferrolume_dialog"));
     setStyleSheet(QStringLiteral("QDialog#ferrolume_dialog { background-color: %1; }")
-                      .arg(QString::fromLatin1(Theme::BG_DARK)));
+                      .arg(QString::fromLatin1(Theme::colours().background)));
     center_on_parent(this, parentWidget(), width / 2, height / 2);
 }
 
@@ -72,7 +72,7 @@ QVBoxLayout* FerrolumeDialog::build_card() {
     outer->setContentsMargins(CARD_MARGIN, CARD_MARGIN, CARD_MARGIN, CARD_MARGIN);
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("dialog_card"));
-    card->setStyleSheet(Theme::frame_style(card->objectName(), Theme::CARD_DARK, CARD_RADIUS));
+    card->setStyleSheet(Theme::frame_style(card->objectName(), Theme::colours().card, CARD_RADIUS));
     outer->addWidget(card);
     auto* content = new QVBoxLayout(card);
     content->setContentsMargins(0, 0, 0, 0);

@@ -49,11 +49,11 @@ OpenVaultDialog::OpenVaultDialog(QWidget* parent, VaultOpenedCallback on_vault_o
     column->setContentsMargins(16, 16, 16, 16);
 
     column->addWidget(make_dialog_label(QStringLiteral("Abrir Baúl Existente"),
-                                        Theme::font(16, true), Theme::TEXT_LIGHT_PRIMARY));
+                                        Theme::font(16, true), Theme::colours().text_primary));
     column->addSpacing(4);
     auto* hint = make_dialog_label(
         QStringLiteral("Selecciona la carpeta que contiene el archivo vault.meta de tu baúl:"),
-        Theme::font(11), Theme::TEXT_LIGHT_MUTED);
+        Theme::font(11), Theme::colours().text_muted);
     hint->setWordWrap(true);
     column->addWidget(hint);
     column->addSpacing(16);

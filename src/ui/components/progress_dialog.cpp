@@ -59,7 +59,7 @@ JobProgressDialog::JobProgressDialog(QWidget* parent, const QString& operation,
     prepare_window(operation, WIDTH, HEIGHT);
     setObjectName(QStringLiteral("progress_dialog"));
     setStyleSheet(QStringLiteral("QDialog#progress_dialog { background-color: %1; }")
-                      .arg(QString::fromLatin1(Theme::BG_DARK)));
+                      .arg(QString::fromLatin1(Theme::colours().background)));
     QVBoxLayout* card = build_card();
     QWidget* surface = card->parentWidget();
     auto* content = new QVBoxLayout();
@@ -67,10 +67,11 @@ JobProgressDialog::JobProgressDialog(QWidget* parent, const QString& operation,
     content->setSpacing(6);
     card->addLayout(content);
 
-    QLabel* title = line(surface, "lbl_title", 15, true, Theme::TEXT_LIGHT_PRIMARY);
+    QLabel* title = line(surface, "lbl_title", 15, true, Theme::colours().text_primary);
     title->setText(operation);
     content->addWidget(title);
-    lbl_file_ = Theme::name_label(surface, QString(), Theme::font(12), Theme::TEXT_LIGHT_PRIMARY);
+    lbl_file_ =
+        Theme::name_label(surface, QString(), Theme::font(12), Theme::colours().text_primary);
     lbl_file_->setObjectName(QStringLiteral("lbl_file"));
     content->addWidget(lbl_file_);
 
@@ -84,12 +85,13 @@ JobProgressDialog::JobProgressDialog(QWidget* parent, const QString& operation,
     bar_->setStyleSheet(
         QStringLiteral("QProgressBar { background-color: %1; border: none; border-radius: 5px; }"
                        "QProgressBar::chunk { background-color: %2; border-radius: 5px; }")
-            .arg(QString::fromLatin1(Theme::BORDER_DARK), QString::fromLatin1(Theme::ACCENT_CYAN)));
+            .arg(QString::fromLatin1(Theme::colours().border),
+                 QString::fromLatin1(Theme::colours().accent)));
     content->addWidget(bar_);
 
-    lbl_files_ = line(surface, "lbl_files", 11, false, Theme::TEXT_LIGHT_MUTED);
-    lbl_bytes_ = line(surface, "lbl_bytes", 11, false, Theme::TEXT_LIGHT_MUTED);
-    lbl_remaining_ = line(surface, "lbl_remaining", 11, false, Theme::TEXT_LIGHT_MUTED);
+    lbl_files_ = line(surface, "lbl_files", 11, false, Theme::colours().text_muted);
+    lbl_bytes_ = line(surface, "lbl_bytes", 11, false, Theme::colours().text_muted);
+    lbl_remaining_ = line(surface, "lbl_remaining", 11, false, Theme::colours().text_muted);
     content->addWidget(lbl_files_);
     content->addWidget(lbl_bytes_);
     content->addWidget(lbl_remaining_);
@@ -104,7 +106,7 @@ JobProgressDialog::JobProgressDialog(QWidget* parent, const QString& operation,
     btn_cancel_->setCursor(Qt::PointingHandCursor);
     btn_cancel_->setToolTip(QStringLiteral("Detener la operación (Escape)"));
     btn_cancel_->setStyleSheet(
-        Theme::outline_button_style(Theme::BORDER_DARK, Theme::CARD_HOVER_DARK));
+        Theme::outline_button_style(Theme::colours().border, Theme::colours().card_hover));
     connect(btn_cancel_, &QPushButton::clicked, this, &JobProgressDialog::request_cancel);
     buttons->addWidget(btn_cancel_);
     content->addLayout(buttons);

@@ -22,8 +22,8 @@ constexpr int TIPS_SHOWN = 2;
 constexpr int BAR_STEPS = 1000;
 constexpr int BAR_HEIGHT = 8;
 constexpr int BAR_RADIUS = 4;
-// The toolkit's own colours of an untouched progress bar.
-constexpr const char* BAR_TRACK = "#4a4d50";
+// The toolkit's own fill of an untouched progress bar; its track follows the
+// appearance mode.
 constexpr const char* BAR_DEFAULT_FILL = "#1f6aa5";
 
 struct Band {
@@ -32,16 +32,17 @@ struct Band {
     double score;
     const char* label;
     const char* colour;
+    const char* light_text;  // the label on light surfaces (at least 4.5:1 on white)
 };
 
 // Tested in order; the first band whose condition holds wins.
 constexpr Band BANDS[] = {
-    {28.0, 6, 0.2, "Muy Débil", "#ef4444"},
-    {45.0, 8, 0.4, "Débil", "#f97316"},
-    {65.0, 10, 0.6, "Aceptable", "#eab308"},
-    {85.0, 14, 0.8, "Fuerte", "#22c55e"},
+    {28.0, 6, 0.2, "Muy Débil", "#ef4444", "#b91c1c"},
+    {45.0, 8, 0.4, "Débil", "#f97316", "#c2410c"},
+    {65.0, 10, 0.6, "Aceptable", "#eab308", "#a16207"},
+    {85.0, 14, 0.8, "Fuerte", "#22c55e", "#167539"},
 };
-constexpr Band TOP_BAND{0.0, 0, 1.0, "Excelente (Muy Fuerte)", "#06b6d4"};
+constexpr Band TOP_BAND{0.0, 0, 1.0, "Excelente (Muy Fuerte)", "#06b6d4", "#0e7490"};
 
 struct CharacterClasses {
     bool lower = false;
@@ -118,7 +119,7 @@ const Band& band_for(double entropy, int length) {
 
 QLabel* make_label(QWidget* parent, const char* name, const QString& text, int size, bool bold) {
     QLabel* label =
-        Theme::plain_label(parent, text, Theme::font(size, bold), Theme::TEXT_LIGHT_MUTED);
+        Theme::plain_label(parent, text, Theme::font(size, bold), Theme::colours().text_muted);
     label->setObjectName(QString::fromLatin1(name));
     return label;
 }
@@ -127,17 +128,20 @@ QLabel* make_label(QWidget* parent, const char* name, const QString& text, int s
 
 PasswordStrength evaluate_password_strength(const QString& password) {
     if (password.isEmpty()) {
+        const QString muted = QString::fromLatin1(Theme::colours().text_muted);
         return {0.0,
                 QStringLiteral("Vacía"),
-                QString::fromLatin1(Theme::TEXT_LIGHT_MUTED),
-                {QStringLiteral("Introduce una contraseña para tu baúl.")}};
+                muted,
+                {QStringLiteral("Introduce una contraseña para tu baúl.")},
+                muted};
     }
     const CharacterClasses classes = scan(password);
     const int pool = pool_size(classes);
     const double entropy = pool > 0 ? classes.length * std::log2(static_cast<double>(pool)) : 0.0;
     const Band& band = band_for(entropy, classes.length);
+    const bool dark = Theme::dark_palette_in_use();
     return {band.score, QString::fromUtf8(band.label), QString::fromLatin1(band.colour),
-            suggestions_for(classes)};
+            suggestions_for(classes), QString::fromLatin1(dark ? band.colour : band.light_text)};
 }
 
 PasswordStrengthMeter::PasswordStrengthMeter(QWidget* master) : QFrame(master) {
@@ -188,7 +192,7 @@ double PasswordStrengthMeter::update_password(const QString& password) {
     _show_bar(rating.score, rating.colour);
     status_label->setText(rating.label);
     status_label->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent;").arg(rating.colour));
+        QStringLiteral("color: %1; background: transparent;").arg(rating.text_colour));
     if (rating.suggestions.isEmpty()) {
         tip_label->setText(
             QStringLiteral("✔ Clave altamente resistente contra ataques de fuerza bruta."));
@@ -205,7 +209,7 @@ void PasswordStrengthMeter::_show_bar(double score, const QString& colour) {
                                       " border-radius: %2px; }"
                                       " QProgressBar::chunk { background-color: %3;"
                                       " border-radius: %2px; }")
-                           .arg(QString::fromLatin1(BAR_TRACK))
+                           .arg(QString::fromLatin1(Theme::colours().track))
                            .arg(BAR_RADIUS)
                            .arg(colour));
 }

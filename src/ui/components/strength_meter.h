@@ -15,6 +15,9 @@ struct PasswordStrength {
     QString label;       // shown to the user, e.g. "Fuerte"
     QString colour;      // "#rrggbb"
     QStringList suggestions;
+    // The label's colour: `colour` on the dark surfaces; on the light ones,
+    // where the bright level colours are hard to read, a darker shade of it.
+    QString text_colour;
 };
 
 // Rates `password` by its length in code points and the character classes it

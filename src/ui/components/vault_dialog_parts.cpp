@@ -25,7 +25,8 @@ QPushButton* make_outline_button(const QString& text, const QString& object_name
     button->setFont(Theme::font(12));
     button->setCursor(Qt::PointingHandCursor);
     button->setAutoDefault(false);
-    button->setStyleSheet(Theme::outline_button_style(Theme::BORDER_DARK, Theme::CARD_HOVER_DARK));
+    button->setStyleSheet(
+        Theme::outline_button_style(Theme::colours().border, Theme::colours().card_hover));
     return button;
 }
 
@@ -47,7 +48,7 @@ QHBoxLayout* make_dialog_actions(QDialog* dialog, const QString& primary_text,
     primary->setCursor(Qt::PointingHandCursor);
     primary->setAutoDefault(false);
     primary->setStyleSheet(
-        Theme::filled_button_style(Theme::ACCENT_CYAN, Theme::ACCENT_CYAN_HOVER));
+        Theme::filled_button_style(Theme::colours().accent, Theme::colours().accent_hover));
     QObject::connect(primary, &QPushButton::clicked, dialog, [on_primary] { on_primary(); });
     actions->addWidget(primary);
     return actions;
@@ -69,16 +70,18 @@ bool handle_return_and_escape(QDialog* dialog, QKeyEvent* event) {
 }
 
 void add_dialog_heading(QBoxLayout* column, const QString& title, const QString& subtitle) {
-    column->addWidget(make_dialog_label(title, Theme::font(18, true), Theme::TEXT_LIGHT_PRIMARY));
+    column->addWidget(
+        make_dialog_label(title, Theme::font(18, true), Theme::colours().text_primary));
     column->addSpacing(4);
-    QLabel* below = make_dialog_label(subtitle, Theme::font(11), Theme::TEXT_LIGHT_MUTED);
+    QLabel* below = make_dialog_label(subtitle, Theme::font(11), Theme::colours().text_muted);
     below->setWordWrap(true);
     column->addWidget(below);
     column->addSpacing(16);
 }
 
 void add_field_label(QBoxLayout* column, const QString& text) {
-    column->addWidget(make_dialog_label(text, Theme::font(12, true), Theme::TEXT_LIGHT_PRIMARY));
+    column->addWidget(
+        make_dialog_label(text, Theme::font(12, true), Theme::colours().text_primary));
     column->addSpacing(4);
 }
 

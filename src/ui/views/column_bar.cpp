@@ -42,13 +42,13 @@ QString sort_title_style(Qt::Alignment align) {
                " border-radius: 4px; padding: 0px 2px; text-align: %2; }"
                " QPushButton:hover { color: %3; }"
                " QPushButton:focus { border: 2px solid %4; }")
-        .arg(QLatin1String(Theme::TEXT_LIGHT_MUTED), QLatin1String(text_align),
-             QLatin1String(Theme::TEXT_LIGHT_PRIMARY), QLatin1String(Theme::ACCENT_CYAN));
+        .arg(QLatin1String(Theme::colours().text_muted), QLatin1String(text_align),
+             QLatin1String(Theme::colours().text_primary), QLatin1String(Theme::colours().accent));
 }
 
 QLabel* make_title(QWidget* parent, const char* name, const QString& text, Qt::Alignment align) {
     QLabel* label =
-        Theme::plain_label(parent, text, Theme::font(11, true), Theme::TEXT_LIGHT_MUTED);
+        Theme::plain_label(parent, text, Theme::font(11, true), Theme::colours().text_muted);
     label->setObjectName(QLatin1String(name));
     label->setAlignment(align | Qt::AlignVCenter);
     return label;
@@ -65,7 +65,7 @@ void place(QWidget* title, const QRect& cell) {
 
 ColumnBar::ColumnBar(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("column_bar"));
-    setStyleSheet(Theme::frame_style(objectName(), Theme::CARD_DARK, 8));
+    setStyleSheet(Theme::frame_style(objectName(), Theme::colours().card, 8));
     setFixedHeight(BAR_HEIGHT);
     name_ = _make_sort_title("col_name", FileSortColumn::Name, Qt::AlignLeft);
     original_size_ = _make_sort_title("col_original_size", FileSortColumn::Size, Qt::AlignRight);

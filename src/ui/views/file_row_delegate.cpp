@@ -37,13 +37,13 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setRenderHint(QPainter::Antialiasing, true);
     const bool selected = (option.state & QStyle::State_Selected) != 0;
     fill_rounded(painter, row_card(option.rect), 8,
-                 QColor(selected ? Theme::CARD_HOVER_DARK : Theme::CARD_DARK));
+                 QColor(selected ? Theme::colours().card_hover : Theme::colours().card));
     // The current row of a focused list carries the focus ring; selected rows
     // a thinner accent border.
     const bool focused = (option.state & QStyle::State_HasFocus) != 0;
     if (selected || focused) {
         const qreal width = focused ? 2.0 : 1.0;
-        painter->setPen(QPen(QColor(Theme::ACCENT_CYAN), width));
+        painter->setPen(QPen(QColor(Theme::colours().accent), width));
         painter->setBrush(Qt::NoBrush);
         const qreal inset = width / 2.0;
         painter->drawRoundedRect(
@@ -60,10 +60,10 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
                         _cached(QStringLiteral("icon:") + icon, icon_rect.size(), ratio,
                                 [this, &icon](QPainter* p, const QRect& area) {
                                     p->setFont(icon_font_);
-                                    p->setPen(QColor(Theme::TEXT_LIGHT_PRIMARY));
+                                    p->setPen(QColor(Theme::colours().text_primary));
                                     p->drawText(area, Qt::AlignCenter, icon);
                                 }));
-    painter->setPen(QColor(Theme::TEXT_LIGHT_PRIMARY));
+    painter->setPen(QColor(Theme::colours().text_primary));
 
     const QRect name_rect = cells.name.adjusted(ICON_WIDTH + ICON_GAP, 0, 0, 0);
     painter->setFont(name_font_);
@@ -73,7 +73,7 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->drawText(name_rect, Qt::AlignLeft | Qt::AlignVCenter, name);
 
     painter->setFont(cell_font_);
-    painter->setPen(QColor(Theme::TEXT_LIGHT_MUTED));
+    painter->setPen(QColor(Theme::colours().text_muted));
     // A column that gave way to the name has an empty cell and draws nothing.
     auto draw_cell = [painter](const QRect& cell, Qt::Alignment align, const QString& text) {
         if (!cell.isEmpty()) {
@@ -87,9 +87,9 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     draw_cell(cells.date, Qt::AlignHCenter, index.data(FileListModel::DateRole).toString());
 
     _paint_button(painter, export_button_rect(option.rect), QStringLiteral("⬇ Extraer"),
-                  Theme::TEXT_LIGHT_PRIMARY, Theme::BORDER_DARK);
+                  Theme::colours().text_primary, Theme::colours().border);
     _paint_button(painter, delete_button_rect(option.rect), QStringLiteral("🗑 Borrar"),
-                  Theme::DANGER, Theme::DANGER);
+                  Theme::colours().danger, Theme::colours().danger);
     painter->restore();
 }
 
@@ -103,7 +103,7 @@ void FileRowDelegate::_paint_button(QPainter* painter, const QRect& rect, const 
                     p->setRenderHint(QPainter::Antialiasing, true);
                     const QRectF frame = QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5);
                     if (hovered) {
-                        fill_rounded(p, frame, 6, QColor(Theme::CARD_HOVER_DARK));
+                        fill_rounded(p, frame, 6, QColor(Theme::colours().card_hover));
                     }
                     p->setPen(QPen(QColor(border), 1));
                     p->setBrush(Qt::NoBrush);

@@ -115,8 +115,8 @@ void LockedView::_build() {
     centring->setContentsMargins(0, 0, 0, 0);
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("locked_card"));
-    card->setStyleSheet(Theme::frame_style(card->objectName(), Theme::CARD_DARK, CARD_RADIUS, 1,
-                                           Theme::BORDER_DARK));
+    card->setStyleSheet(Theme::frame_style(card->objectName(), Theme::colours().card, CARD_RADIUS,
+                                           1, Theme::colours().border));
     card->setFixedWidth(CARD_WIDTH);
     auto* wrapper = new QVBoxLayout();
     wrapper->setContentsMargins(WRAPPER_MARGIN, WRAPPER_MARGIN, WRAPPER_MARGIN, WRAPPER_MARGIN);
@@ -131,18 +131,18 @@ void LockedView::_build() {
     circle->setObjectName(QStringLiteral("lock_circle"));
     circle->setFixedSize(ICON_SIZE, ICON_SIZE);
     circle->setStyleSheet(
-        Theme::frame_style(circle->objectName(), Theme::CARD_HOVER_DARK, ICON_SIZE / 2));
+        Theme::frame_style(circle->objectName(), Theme::colours().card_hover, ICON_SIZE / 2));
     auto* circle_layout = new QVBoxLayout(circle);
     circle_layout->setContentsMargins(0, 0, 0, 0);
     QLabel* lock = make_label(circle, "lbl_lock_icon", QStringLiteral("🔒"), Theme::default_font(30),
-                              Theme::TEXT_LIGHT_PRIMARY);
+                              Theme::colours().text_primary);
     lock->setAlignment(Qt::AlignCenter);
     circle_layout->addWidget(lock);
     content->addWidget(circle, 0, Qt::AlignHCenter);
     content->addSpacing(16);
 
     QLabel* name =
-        Theme::name_label(card, vault_name, Theme::font(20, true), Theme::TEXT_LIGHT_PRIMARY);
+        Theme::name_label(card, vault_name, Theme::font(20, true), Theme::colours().text_primary);
     name->setObjectName(QStringLiteral("lbl_vault_name"));
     name->setAlignment(Qt::AlignCenter);
     // The card's width, not the name's: a long name is elided in the middle.
@@ -150,14 +150,15 @@ void LockedView::_build() {
     content->addSpacing(4);
 
     QLabel* path = make_label(card, "lbl_vault_path", breakable_path(vault_path), Theme::font(11),
-                              Theme::TEXT_LIGHT_MUTED);
+                              Theme::colours().text_muted);
     path->setWordWrap(true);
     path->setAlignment(Qt::AlignCenter);
     path->setFixedWidth(TEXT_WRAP);
     content->addWidget(path, 0, Qt::AlignHCenter);
     content->addSpacing(20);
 
-    notice_label = make_label(card, "lbl_notice", QString(), Theme::font(11), Theme::WARNING);
+    notice_label =
+        make_label(card, "lbl_notice", QString(), Theme::font(11), Theme::colours().warning);
     notice_label->setWordWrap(true);
     notice_label->setAlignment(Qt::AlignCenter);
     notice_label->setFixedWidth(TEXT_WRAP);
@@ -166,7 +167,7 @@ void LockedView::_build() {
 
     QLabel* prompt =
         make_label(card, "lbl_prompt", QStringLiteral("Introduce la contraseña maestra:"),
-                   Theme::font(12, true), Theme::TEXT_LIGHT_PRIMARY);
+                   Theme::font(12, true), Theme::colours().text_primary);
     prompt->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     content->addWidget(prompt);
     content->addSpacing(4);
@@ -190,7 +191,8 @@ void LockedView::_build() {
     content->addLayout(row);
     content->addSpacing(8 + 4);
 
-    error_label = make_label(card, "lbl_error", QString(), Theme::font(11), Theme::DANGER);
+    error_label =
+        make_label(card, "lbl_error", QString(), Theme::font(11), Theme::colours().danger);
     error_label->setWordWrap(true);
     error_label->setAlignment(Qt::AlignCenter);
     // An empty line keeps its height, so a message does not move the card.
@@ -204,7 +206,7 @@ void LockedView::_build() {
     btn_unlock->setFixedHeight(FIELD_HEIGHT);
     btn_unlock->setCursor(Qt::PointingHandCursor);
     btn_unlock->setStyleSheet(
-        Theme::filled_button_style(Theme::ACCENT_CYAN, Theme::ACCENT_CYAN_HOVER));
+        Theme::filled_button_style(Theme::colours().accent, Theme::colours().accent_hover));
     content->addWidget(btn_unlock);
     content->addSpacing(16);
 
@@ -212,7 +214,7 @@ void LockedView::_build() {
         make_label(card, "lbl_security_note",
                    QStringLiteral("🛡 Cifrado AES-256-GCM + Argon2id.\nTus archivos están "
                                   "protegidos contra accesos no autorizados."),
-                   Theme::font(10), Theme::TEXT_LIGHT_MUTED);
+                   Theme::font(10), Theme::colours().text_muted);
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignCenter);
     content->addWidget(note);

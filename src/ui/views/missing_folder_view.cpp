@@ -28,21 +28,23 @@ MissingFolderView::MissingFolderView(QWidget* master, const QString& vault_name,
         this,
         QStringLiteral("⚠ La carpeta del baúl '%1' no fue encontrada en disco:\n%2")
             .arg(vault_name, vault_path),
-        Theme::font(12), Theme::DANGER);
+        Theme::font(12), Theme::colours().danger);
     message->setObjectName(QStringLiteral("lbl_workspace_missing"));
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
     message->setContentsMargins(0, 8, 0, 8);
-    outer->addWidget(message, 0, Qt::AlignHCenter);
+    // Full width: a wrapped label placed by alignment gets its one-line
+    // height and its lines are cut off.
+    outer->addWidget(message);
 
     auto* hint = Theme::plain_label(
         this,
         QStringLiteral("Si moviste la carpeta, búscala en su nuevo lugar; si ya no la usas, "
                        "quítala de la lista (no se borra nada del disco)."),
-        Theme::font(11), Theme::TEXT_LIGHT_MUTED);
+        Theme::font(11), Theme::colours().text_muted);
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
-    outer->addWidget(hint, 0, Qt::AlignHCenter);
+    outer->addWidget(hint);
     outer->addSpacing(16);
 
     auto* row = new QHBoxLayout();
@@ -53,7 +55,8 @@ MissingFolderView::MissingFolderView(QWidget* master, const QString& vault_name,
     browse->setFont(Theme::font(12, true));
     browse->setFixedHeight(36);
     browse->setCursor(Qt::PointingHandCursor);
-    browse->setStyleSheet(Theme::filled_button_style(Theme::ACCENT_CYAN, Theme::ACCENT_CYAN_HOVER));
+    browse->setStyleSheet(
+        Theme::filled_button_style(Theme::colours().accent, Theme::colours().accent_hover));
     connect(browse, &QPushButton::clicked, this, [this] { _on_browse(); });
     row->addWidget(browse);
     auto* remove = new QPushButton(QStringLiteral("Quitar de la lista"), this);
@@ -61,7 +64,8 @@ MissingFolderView::MissingFolderView(QWidget* master, const QString& vault_name,
     remove->setFont(Theme::font(12));
     remove->setFixedHeight(36);
     remove->setCursor(Qt::PointingHandCursor);
-    remove->setStyleSheet(Theme::outline_button_style(Theme::BORDER_DARK, Theme::CARD_DARK));
+    remove->setStyleSheet(
+        Theme::outline_button_style(Theme::colours().border, Theme::colours().card));
     // Removing replaces this view; the click finishes first.
     connect(remove, &QPushButton::clicked, this, [this] {
         QTimer::singleShot(0, this, [this] {

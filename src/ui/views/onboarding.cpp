@@ -39,7 +39,6 @@ constexpr int STEP_2_PERCENT = 66;
 constexpr int STEP_3_PERCENT = 100;
 
 // The toolkit's "blue" progress bar colours.
-constexpr const char* PROGRESS_TRACK = "#4a4d50";
 constexpr const char* PROGRESS_FILL = "#1f6aa5";
 
 const QString FINISH_TEXT = QStringLiteral("🛡 Finalizar y Abrir Ferrolume");
@@ -68,7 +67,7 @@ QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, cons
 }
 
 QLabel* make_field_label(QWidget* parent, const QString& text) {
-    return make_label(parent, text, Theme::font(11, true), Theme::TEXT_LIGHT_PRIMARY);
+    return make_label(parent, text, Theme::font(11, true), Theme::colours().text_primary);
 }
 
 QLineEdit* make_entry(QWidget* parent, const QString& object_name, const QString& placeholder,
@@ -84,7 +83,8 @@ QPushButton* make_primary_button(QWidget* parent, const QString& object_name, co
     button->setFont(Theme::font(12, true));
     button->setFixedHeight(height);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(Theme::filled_button_style(Theme::ACCENT_CYAN, Theme::ACCENT_CYAN_HOVER));
+    button->setStyleSheet(
+        Theme::filled_button_style(Theme::colours().accent, Theme::colours().accent_hover));
     return button;
 }
 
@@ -94,21 +94,22 @@ QPushButton* make_outline_button(QWidget* parent, const QString& object_name, co
     button->setObjectName(object_name);
     button->setFont(Theme::font(font_size));
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(Theme::outline_button_style(Theme::BORDER_DARK, Theme::CARD_HOVER_DARK));
+    button->setStyleSheet(
+        Theme::outline_button_style(Theme::colours().border, Theme::colours().card_hover));
     return button;
 }
 
 QFrame* make_feature_box(QWidget* parent, const Feature& feature, int index) {
     auto* box = new QFrame(parent);
     box->setObjectName(QStringLiteral("feature_box_%1").arg(index));
-    box->setStyleSheet(Theme::frame_style(box->objectName(), Theme::CARD_HOVER_DARK, 8));
+    box->setStyleSheet(Theme::frame_style(box->objectName(), Theme::colours().card_hover, 8));
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(10, 8, 10, 8);
     layout->setSpacing(2);
     layout->addWidget(make_label(box, QString::fromUtf8(feature.title), Theme::font(11, true),
-                                 Theme::TEXT_LIGHT_PRIMARY));
+                                 Theme::colours().text_primary));
     auto* description = make_label(box, QString::fromUtf8(feature.description), Theme::font(10),
-                                   Theme::TEXT_LIGHT_MUTED);
+                                   Theme::colours().text_muted);
     description->setWordWrap(true);
     layout->addWidget(description);
     return box;
@@ -160,8 +161,8 @@ void OnboardingView::_build_frame() {
     card_ = new QFrame(this);
     card_->setObjectName(QStringLiteral("onboarding_card"));
     card_->setFixedWidth(CARD_WIDTH);
-    card_->setStyleSheet(Theme::frame_style(card_->objectName(), Theme::CARD_DARK, CARD_RADIUS, 1,
-                                            Theme::BORDER_DARK));
+    card_->setStyleSheet(Theme::frame_style(card_->objectName(), Theme::colours().card, CARD_RADIUS,
+                                            1, Theme::colours().border));
     row->addStretch(1);
     row->addSpacing(CARD_MARGIN);
     row->addWidget(card_);
@@ -174,7 +175,7 @@ void OnboardingView::_build_frame() {
 
     auto* indicator = new QHBoxLayout();
     indicator->setContentsMargins(SIDE_MARGIN, 24, SIDE_MARGIN, 8);
-    lbl_step_num_ = make_label(card_, QString(), Theme::font(11, true), Theme::ACCENT_CYAN);
+    lbl_step_num_ = make_label(card_, QString(), Theme::font(11, true), Theme::colours().accent);
     lbl_step_num_->setObjectName(QStringLiteral("lbl_step_num"));
     indicator->addWidget(lbl_step_num_, 1);
     step_progress_ = new QProgressBar(card_);
@@ -185,7 +186,7 @@ void OnboardingView::_build_frame() {
     step_progress_->setStyleSheet(
         QStringLiteral("QProgressBar { background-color: %1; border: none; border-radius: 3px; }"
                        " QProgressBar::chunk { background-color: %2; border-radius: 3px; }")
-            .arg(QLatin1String(PROGRESS_TRACK), QLatin1String(PROGRESS_FILL)));
+            .arg(QLatin1String(Theme::colours().track), QLatin1String(PROGRESS_FILL)));
     indicator->addWidget(step_progress_, 0, Qt::AlignRight | Qt::AlignVCenter);
     card_layout->addLayout(indicator);
 
@@ -256,21 +257,21 @@ void OnboardingView::_render_step_1() {
     auto* logo = new QFrame(page);
     logo->setObjectName(QStringLiteral("onboarding_logo"));
     logo->setFixedSize(54, 54);
-    logo->setStyleSheet(Theme::frame_style(logo->objectName(), Theme::ACCENT_CYAN, 12));
+    logo->setStyleSheet(Theme::frame_style(logo->objectName(), Theme::colours().accent, 12));
     auto* logo_layout = new QVBoxLayout(logo);
     logo_layout->setContentsMargins(0, 0, 0, 0);
-    auto* glyph = make_label(logo, QStringLiteral("🛡"), Theme::default_font(28),
-                             Theme::TEXT_LIGHT_PRIMARY);
+    auto* glyph =
+        make_label(logo, QStringLiteral("🛡"), Theme::default_font(28), Theme::colours().on_fill);
     glyph->setAlignment(Qt::AlignCenter);
     logo_layout->addWidget(glyph);
     layout->addWidget(logo, 0, Qt::AlignLeft);
     layout->addSpacing(12);
 
     layout->addWidget(make_label(page, QStringLiteral("Bienvenido a Ferrolume"),
-                                 Theme::font(22, true), Theme::TEXT_LIGHT_PRIMARY));
+                                 Theme::font(22, true), Theme::colours().text_primary));
     layout->addWidget(make_label(
         page, QStringLiteral("Tu fortaleza digital de almacenamiento seguro y confidencial."),
-        Theme::font(12), Theme::ACCENT_CYAN));
+        Theme::font(12), Theme::colours().accent));
     layout->addSpacing(16);
 
     int index = 0;
@@ -302,12 +303,12 @@ void OnboardingView::_render_step_2() {
     layout->setSpacing(0);
 
     layout->addWidget(make_label(page, QStringLiteral("PIN o Contraseña de Aplicación"),
-                                 Theme::font(20, true), Theme::TEXT_LIGHT_PRIMARY));
+                                 Theme::font(20, true), Theme::colours().text_primary));
     auto* description = make_label(
         page,
         QStringLiteral("Opcional: Configura un PIN para proteger el inicio de Ferrolume frente a "
                        "terceros que usen este equipo."),
-        Theme::font(11), Theme::TEXT_LIGHT_MUTED);
+        Theme::font(11), Theme::colours().text_muted);
     description->setWordWrap(true);
     description->setMaximumWidth(460);
     layout->addWidget(description);
@@ -315,7 +316,7 @@ void OnboardingView::_render_step_2() {
 
     layout->addWidget(make_label(
         page, QStringLiteral("Introduce un PIN o clave de app (o déjalo vacío para omitir):"),
-        Theme::font(12, true), Theme::TEXT_LIGHT_PRIMARY));
+        Theme::font(12, true), Theme::colours().text_primary));
     layout->addSpacing(4);
     pin_entry_ = make_entry(page, QStringLiteral("pin_entry"),
                             QStringLiteral("PIN o Clave de inicio (opcional)..."), 36, true,
@@ -358,12 +359,12 @@ void OnboardingView::_render_step_3() {
     layout->setSpacing(0);
 
     layout->addWidget(make_label(page, QStringLiteral("Crear tu Primer Baúl Seguro"),
-                                 Theme::font(20, true), Theme::TEXT_LIGHT_PRIMARY));
+                                 Theme::font(20, true), Theme::colours().text_primary));
     auto* description = make_label(
         page,
         QStringLiteral(
             "Crea un baúl inicial para comenzar a almacenar tus archivos confidenciales."),
-        Theme::font(11), Theme::TEXT_LIGHT_MUTED);
+        Theme::font(11), Theme::colours().text_muted);
     description->setWordWrap(true);
     layout->addWidget(description);
     layout->addSpacing(12);

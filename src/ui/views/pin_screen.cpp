@@ -39,11 +39,11 @@ QFrame* make_icon_circle(QWidget* parent) {
     circle->setObjectName(QStringLiteral("pin_icon_circle"));
     circle->setFixedSize(ICON_SIZE, ICON_SIZE);
     circle->setStyleSheet(
-        Theme::frame_style(circle->objectName(), Theme::ACCENT_CYAN, ICON_RADIUS));
+        Theme::frame_style(circle->objectName(), Theme::colours().accent, ICON_RADIUS));
     auto* layout = new QVBoxLayout(circle);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* glyph = make_label(circle, QStringLiteral("🛡"), Theme::default_font(26),
-                             Theme::TEXT_LIGHT_PRIMARY, Qt::AlignCenter);
+                             Theme::colours().on_fill, Qt::AlignCenter);
     layout->addWidget(glyph);
     return circle;
 }
@@ -66,7 +66,7 @@ PinScreenView::PinScreenView(QWidget* master, LoginCallback on_login)
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("pin_card"));
     card->setFixedWidth(CARD_WIDTH);
-    card->setStyleSheet(Theme::frame_style(card->objectName(), Theme::CARD_DARK, CARD_RADIUS));
+    card->setStyleSheet(Theme::frame_style(card->objectName(), Theme::colours().card, CARD_RADIUS));
     row->addSpacing(CARD_MARGIN);
     row->addWidget(card);
     row->addSpacing(CARD_MARGIN);
@@ -79,10 +79,10 @@ PinScreenView::PinScreenView(QWidget* master, LoginCallback on_login)
     content->addWidget(make_icon_circle(card), 0, Qt::AlignHCenter);
     content->addSpacing(16);
     content->addWidget(make_label(card, QStringLiteral("Ferrolume"), Theme::font(20, true),
-                                  Theme::TEXT_LIGHT_PRIMARY));
+                                  Theme::colours().text_primary));
     content->addSpacing(4);
     content->addWidget(make_label(card, QStringLiteral("Ingresa tu PIN de acceso para continuar:"),
-                                  Theme::font(12), Theme::TEXT_LIGHT_MUTED));
+                                  Theme::font(12), Theme::colours().text_muted));
     content->addSpacing(16);
 
     pin_entry_ = Theme::text_entry(card, QStringLiteral("pin_entry"),
@@ -91,7 +91,7 @@ PinScreenView::PinScreenView(QWidget* master, LoginCallback on_login)
     content->addWidget(pin_entry_);
     content->addSpacing(8);
 
-    error_label_ = make_label(card, QString(), Theme::font(11), Theme::DANGER);
+    error_label_ = make_label(card, QString(), Theme::font(11), Theme::colours().danger);
     error_label_->setObjectName(QStringLiteral("pin_error_label"));
     error_label_->setWordWrap(true);
     content->addWidget(error_label_);
@@ -102,7 +102,7 @@ PinScreenView::PinScreenView(QWidget* master, LoginCallback on_login)
     btn_login_->setFixedHeight(BUTTON_HEIGHT);
     btn_login_->setCursor(Qt::PointingHandCursor);
     btn_login_->setStyleSheet(
-        Theme::filled_button_style(Theme::ACCENT_CYAN, Theme::ACCENT_CYAN_HOVER));
+        Theme::filled_button_style(Theme::colours().accent, Theme::colours().accent_hover));
     content->addWidget(btn_login_);
 
     connect(btn_login_, &QPushButton::clicked, this, [this] { _attempt_login(); });

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <array>
 
@@ -42,15 +43,26 @@ constexpr std::array<AutoLockOption, 7> AUTO_LOCK_OPTIONS{{
     {"Desactivado", 0},
 }};
 
-// The toolkit's own option menu look (its built-in blue theme).
-constexpr const char* OPTION_MENU_STYLE =
-    "QComboBox { background-color: #1f6aa5; color: #dce4ee; border: none; border-radius: 6px;"
-    " padding: 0px 10px; }"
-    " QComboBox::drop-down { border: none; width: 24px; background-color: #144870;"
-    " border-top-right-radius: 6px; border-bottom-right-radius: 6px; }"
-    " QComboBox::down-arrow { image: none; }"
-    " QComboBox QAbstractItemView { background-color: #2b2b2b; color: #dce4ee;"
-    " selection-background-color: #1f6aa5; }";
+// The toolkit's own option menu look (its built-in blue theme, the same in
+// both modes); the open list takes the surfaces of the mode in force.
+QString option_menu_style() {
+    const Theme::Palette& colours = Theme::colours();
+    return QStringLiteral(
+               "QComboBox { background-color: #1f6aa5; color: #dce4ee; border: none;"
+               " border-radius: 6px; padding: 0px 10px; }"
+               " QComboBox:focus { border: 2px solid %3; }"
+               " QComboBox::drop-down { border: none; width: 24px; background-color: #144870;"
+               " border-top-right-radius: 6px; border-bottom-right-radius: 6px; }"
+               " QComboBox::down-arrow { image: none; }"
+               " QComboBox QAbstractItemView { background-color: %1; color: %2;"
+               " border: 1px solid %4; selection-background-color: #1f6aa5;"
+               " selection-color: #ffffff; }"
+               " QComboBox QAbstractItemView::item { color: %2; min-height: 22px; }"
+               " QComboBox QAbstractItemView::item:selected { color: #ffffff;"
+               " background-color: #1f6aa5; }")
+        .arg(QString::fromLatin1(colours.menu_fill), QString::fromLatin1(colours.text_primary),
+             QString::fromLatin1(colours.focus_ring), QString::fromLatin1(colours.border));
+}
 
 QString q(const char* text) {
     return QString::fromUtf8(text);
@@ -78,7 +90,7 @@ void add_separator(QVBoxLayout* root) {
     auto* line = new QFrame();
     line->setObjectName(QStringLiteral("separator"));
     line->setFixedHeight(1);
-    line->setStyleSheet(Theme::frame_style(line->objectName(), Theme::BORDER_DARK, 0));
+    line->setStyleSheet(Theme::frame_style(line->objectName(), Theme::colours().border, 0));
     content->addWidget(line);
 }
 
@@ -153,7 +165,7 @@ SidebarView::SidebarView(QWidget* master,
       on_theme_changed_(std::move(on_theme_changed)) {
     setObjectName(QStringLiteral("sidebar"));
     setFixedWidth(SIDEBAR_WIDTH);
-    setStyleSheet(Theme::frame_style(objectName(), Theme::SIDEBAR_DARK, 0));
+    setStyleSheet(Theme::frame_style(objectName(), Theme::colours().sidebar, 0));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -174,7 +186,7 @@ void SidebarView::_build_header() {
     brand->setObjectName(QStringLiteral("brand_square"));
     brand->setFixedSize(38, 38);
     brand->setToolTip(QStringLiteral("Ferrolume ") + QString::fromUtf8(APPLICATION_VERSION));
-    brand->setStyleSheet(Theme::frame_style(brand->objectName(), Theme::ACCENT_CYAN, 8));
+    brand->setStyleSheet(Theme::frame_style(brand->objectName(), Theme::colours().accent, 8));
     auto* brand_layout = new QVBoxLayout(brand);
     brand_layout->setContentsMargins(0, 0, 0, 0);
     auto* shield = make_label(QStringLiteral("🛡"), Theme::default_font(20), "#ffffff");
@@ -185,10 +197,10 @@ void SidebarView::_build_header() {
 
     auto* texts = new QVBoxLayout();
     texts->setSpacing(0);
-    texts->addWidget(
-        make_label(QStringLiteral("Ferrolume"), Theme::font(18, true), Theme::TEXT_LIGHT_PRIMARY));
+    texts->addWidget(make_label(QStringLiteral("Ferrolume"), Theme::font(18, true),
+                                Theme::colours().text_primary));
     texts->addWidget(make_label(QStringLiteral("Lanternhold Desktop"), Theme::font(10),
-                                Theme::TEXT_LIGHT_MUTED));
+                                Theme::colours().text_muted));
     row->addLayout(texts, 1);
 }
 
@@ -202,7 +214,8 @@ void SidebarView::_build_actions() {
     create->setFont(Theme::font(12, true));
     create->setFixedHeight(34);
     create->setCursor(Qt::PointingHandCursor);
-    create->setStyleSheet(Theme::filled_button_style(Theme::ACCENT_CYAN, Theme::ACCENT_CYAN_HOVER));
+    create->setStyleSheet(
+        Theme::filled_button_style(Theme::colours().accent, Theme::colours().accent_hover));
     connect(create, &QPushButton::clicked, this, [this] {
         if (on_create_vault_clicked_) {
             on_create_vault_clicked_();
@@ -217,7 +230,8 @@ void SidebarView::_build_actions() {
     open->setFont(Theme::font(11));
     open->setFixedHeight(32);
     open->setCursor(Qt::PointingHandCursor);
-    open->setStyleSheet(Theme::outline_button_style(Theme::BORDER_DARK, Theme::CARD_DARK));
+    open->setStyleSheet(
+        Theme::outline_button_style(Theme::colours().border, Theme::colours().card));
     connect(open, &QPushButton::clicked, this, [this] {
         if (on_open_vault_clicked_) {
             on_open_vault_clicked_();
@@ -230,8 +244,8 @@ void SidebarView::_build_vault_list_area() {
     auto* root = static_cast<QVBoxLayout*>(layout());
     QBoxLayout* title_row = nullptr;
     make_section(root, 16, 4, 6, &title_row, QBoxLayout::LeftToRight);
-    title_row->addWidget(
-        make_label(QStringLiteral("TUS BAÚLES"), Theme::font(11, true), Theme::TEXT_LIGHT_MUTED));
+    title_row->addWidget(make_label(QStringLiteral("TUS BAÚLES"), Theme::font(11, true),
+                                    Theme::colours().text_muted));
     title_row->addStretch(1);
 
     QBoxLayout* holder = nullptr;
@@ -271,7 +285,8 @@ void SidebarView::_build_bottom_box(const std::string& current_theme, int curren
     auto* lock_all_keys = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), this);
     lock_all_keys->setContext(Qt::WindowShortcut);
     connect(lock_all_keys, &QShortcut::activated, lock_all, &QPushButton::click);
-    lock_all->setStyleSheet(Theme::filled_button_style(Theme::DANGER, Theme::DANGER_HOVER));
+    lock_all->setStyleSheet(
+        Theme::filled_button_style(Theme::colours().danger, Theme::colours().danger_hover));
     connect(lock_all, &QPushButton::clicked, this, [this] {
         if (on_lock_all_clicked_) {
             on_lock_all_clicked_();
@@ -281,7 +296,7 @@ void SidebarView::_build_bottom_box(const std::string& current_theme, int curren
     column->addSpacing(10);
 
     column->addWidget(make_label(QStringLiteral("Auto-bloqueo por inactividad:"), Theme::font(10),
-                                 Theme::TEXT_LIGHT_MUTED));
+                                 Theme::colours().text_muted));
     column->addSpacing(2);
 
     auto_lock_opt_ = new OptionMenu();
@@ -289,7 +304,10 @@ void SidebarView::_build_bottom_box(const std::string& current_theme, int curren
     auto_lock_opt_->setAccessibleName(QStringLiteral("Auto-bloqueo por inactividad"));
     auto_lock_opt_->setFixedHeight(28);
     auto_lock_opt_->setFont(Theme::default_font(11));
-    auto_lock_opt_->setStyleSheet(QString::fromLatin1(OPTION_MENU_STYLE));
+    auto_lock_opt_->setStyleSheet(option_menu_style());
+    // The menu's own item painter takes the closed menu's text colour; this
+    // one follows the list's item rules.
+    auto_lock_opt_->setItemDelegate(new QStyledItemDelegate(auto_lock_opt_));
     for (const AutoLockOption& option : AUTO_LOCK_OPTIONS) {
         auto_lock_opt_->addItem(q(option.label));
     }
@@ -304,7 +322,7 @@ void SidebarView::_build_bottom_box(const std::string& current_theme, int curren
     auto* appearance = new QHBoxLayout();
     appearance->setSpacing(0);
     appearance->addWidget(
-        make_label(QStringLiteral("Tema visual:"), Theme::font(10), Theme::TEXT_LIGHT_MUTED));
+        make_label(QStringLiteral("Tema visual:"), Theme::font(10), Theme::colours().text_muted));
     appearance->addStretch(1);
     const bool dark = current_theme == "dark";
     theme_switch_ = new ToggleSwitch(dark ? QStringLiteral("Oscuro") : QStringLiteral("Claro"));
@@ -397,7 +415,7 @@ void SidebarView::update_vaults_list(
     if (vaults.empty()) {
         auto* empty =
             make_label(QStringLiteral("No hay baúles registrados.\nCrea uno nuevo arriba."),
-                       Theme::font(11), Theme::TEXT_LIGHT_MUTED);
+                       Theme::font(11), Theme::colours().text_muted);
         empty->setObjectName(QStringLiteral("vaults_empty"));
         empty->setAlignment(Qt::AlignCenter);
         empty->setContentsMargins(0, 20, 0, 20);
@@ -434,11 +452,12 @@ QWidget* SidebarView::_build_vault_card(const VaultRegistryItem& item, bool acti
     });
     card->setObjectName(QStringLiteral("vault_card_%1").arg(QString::fromStdString(item.id)));
     card->setCursor(Qt::PointingHandCursor);
-    card->setStyleSheet((active ? Theme::frame_style(card->objectName(), Theme::CARD_HOVER_DARK, 8,
-                                                     1, Theme::ACCENT_CYAN)
-                                : Theme::frame_style(card->objectName(), "transparent", 8)) +
+    card->setStyleSheet((active
+                             ? Theme::frame_style(card->objectName(), Theme::colours().card_hover,
+                                                  8, 1, Theme::colours().accent)
+                             : Theme::frame_style(card->objectName(), "transparent", 8)) +
                         QStringLiteral(" QFrame#%1:focus { border: 2px solid %2; }")
-                            .arg(card->objectName(), q(Theme::TEXT_LIGHT_PRIMARY)));
+                            .arg(card->objectName(), q(Theme::colours().text_primary)));
     const QString vault_name = QString::fromStdString(item.name);
     card->setAccessibleName(QStringLiteral("Baúl %1").arg(vault_name));
     card->setAccessibleDescription(
@@ -451,7 +470,7 @@ QWidget* SidebarView::_build_vault_card(const VaultRegistryItem& item, bool acti
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(0);
 
-    const char* state_colour = unlocked ? Theme::SUCCESS : Theme::TEXT_LIGHT_MUTED;
+    const char* state_colour = unlocked ? Theme::colours().success : Theme::colours().text_muted;
     auto* icon = make_label(unlocked ? QStringLiteral("🔓") : QStringLiteral("🔒"),
                             Theme::default_font(14), state_colour);
     icon->setObjectName(QStringLiteral("vault_state_icon"));
@@ -464,7 +483,7 @@ QWidget* SidebarView::_build_vault_card(const VaultRegistryItem& item, bool acti
     // Elided, so that a long name never pushes the "✕" out of the card.
     auto* name =
         Theme::name_label(nullptr, QString::fromStdString(item.name), Theme::font(12, active),
-                          active ? Theme::TEXT_LIGHT_PRIMARY : Theme::TEXT_LIGHT_MUTED);
+                          active ? Theme::colours().text_primary : Theme::colours().text_muted);
     name->setObjectName(QStringLiteral("vault_name"));
     texts->addWidget(name);
     auto* state =
@@ -481,12 +500,12 @@ QWidget* SidebarView::_build_vault_card(const VaultRegistryItem& item, bool acti
     remove->setCursor(Qt::PointingHandCursor);
     remove->setAccessibleName(QStringLiteral("Desvincular %1").arg(vault_name));
     remove->setToolTip(Theme::plain_tooltip(QStringLiteral("Desvincular %1").arg(vault_name)));
-    remove->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: transparent; color: %1;"
-                       " border: none; border-radius: 4px; padding: 0px; }"
-                       " QPushButton:hover { background-color: %2; }"
-                       " QPushButton:focus { border: 1px solid %3; }")
-            .arg(q(Theme::TEXT_LIGHT_MUTED), q(Theme::DANGER), q(Theme::TEXT_LIGHT_PRIMARY)));
+    remove->setStyleSheet(QStringLiteral("QPushButton { background-color: transparent; color: %1;"
+                                         " border: none; border-radius: 4px; padding: 0px; }"
+                                         " QPushButton:hover { background-color: %2; }"
+                                         " QPushButton:focus { border: 1px solid %3; }")
+                              .arg(q(Theme::colours().text_muted), q(Theme::colours().danger),
+                                   q(Theme::colours().text_primary)));
     connect(remove, &QPushButton::clicked, this, [this, vault_id] {
         if (on_remove_vault_clicked_) {
             on_remove_vault_clicked_(vault_id);

@@ -2,16 +2,11 @@
 
 #include <QPainter>
 
+#include "ui/theme.h"
+
 namespace ferrolume {
 
 namespace {
-
-// The toolkit's own colours for switches (its built-in blue theme); the
-// palette gives switches none of its own.
-constexpr const char* TRACK_ON = "#1f6aa5";
-constexpr const char* TRACK_OFF = "#4a4d50";
-constexpr const char* KNOB = "#d5d9de";
-constexpr const char* LABEL = "#dce4ee";
 
 constexpr int TRACK_WIDTH = 36;
 constexpr int TRACK_HEIGHT = 18;
@@ -36,15 +31,23 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QRectF track(0.5, (height() - TRACK_HEIGHT) / 2.0, TRACK_WIDTH, TRACK_HEIGHT);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(isChecked() ? TRACK_ON : TRACK_OFF));
+    painter.setBrush(QColor(isChecked() ? Theme::colours().switch_on : Theme::colours().track));
     painter.drawRoundedRect(track, TRACK_HEIGHT / 2.0, TRACK_HEIGHT / 2.0);
+    if (hasFocus()) {
+        // Keyboard users need to see which control Space toggles.
+        painter.setPen(QPen(QColor(Theme::colours().accent), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(track.adjusted(1, 1, -1, -1), TRACK_HEIGHT / 2.0 - 1,
+                                TRACK_HEIGHT / 2.0 - 1);
+        painter.setPen(Qt::NoPen);
+    }
 
     const qreal knob_size = TRACK_HEIGHT - 6;
     const qreal knob_x = isChecked() ? track.right() - 3 - knob_size : track.left() + 3;
-    painter.setBrush(QColor(KNOB));
+    painter.setBrush(QColor(Theme::colours().knob));
     painter.drawEllipse(QRectF(knob_x, track.top() + 3, knob_size, knob_size));
 
-    painter.setPen(QColor(LABEL));
+    painter.setPen(QColor(Theme::colours().entry_text));
     const QRect text_rect(TRACK_WIDTH + TEXT_GAP, 0, width() - TRACK_WIDTH - TEXT_GAP, height());
     painter.drawText(text_rect, Qt::AlignLeft | Qt::AlignVCenter, text());
 }

@@ -210,7 +210,7 @@ VaultView::~VaultView() = default;
 void VaultView::_build_header_card() {
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("header_card"));
-    card->setStyleSheet(Theme::frame_style(card->objectName(), Theme::CARD_DARK, 12));
+    card->setStyleSheet(Theme::frame_style(card->objectName(), Theme::colours().card, 12));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(0);
@@ -220,7 +220,7 @@ void VaultView::_build_header_card() {
     auto* title_row = new QHBoxLayout();
     title_row->setSpacing(10);
     lbl_title_ = Theme::name_label(card, QString::fromStdString(vault_manager_->vault_name()),
-                                   Theme::font(18, true), Theme::TEXT_LIGHT_PRIMARY);
+                                   Theme::font(18, true), Theme::colours().text_primary);
     lbl_title_->setObjectName(QStringLiteral("lbl_title"));
     // The name gives way before the badge does: the badge keeps its whole text.
     title_row->addWidget(lbl_title_, 0);
@@ -233,16 +233,17 @@ void VaultView::_build_header_card() {
     auto* badge = new QLabel(QStringLiteral("🔓 DESBLOQUEADO"));
     badge->setObjectName(QStringLiteral("unlocked_badge"));
     badge->setFont(Theme::font(10, true));
-    badge->setStyleSheet(QStringLiteral("QLabel { background-color: #064e3b; color: %1; "
+    badge->setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: %2; "
                                         "border-radius: 6px; padding: 2px 8px; }")
-                             .arg(QString::fromLatin1(Theme::SUCCESS)));
+                             .arg(QString::fromLatin1(Theme::colours().badge_fill),
+                                  QString::fromLatin1(Theme::colours().badge_text)));
     badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     title_row->addWidget(badge, 0, Qt::AlignVCenter);
     title_row->addStretch(1);
     info->addLayout(title_row);
 
     lbl_stats_ = make_label(QStringLiteral("Cargando estadísticas..."), Theme::font(11),
-                            Theme::TEXT_LIGHT_MUTED);
+                            Theme::colours().text_muted);
     lbl_stats_->setObjectName(QStringLiteral("lbl_stats"));
     lbl_stats_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     info->addWidget(lbl_stats_);
@@ -256,7 +257,8 @@ void VaultView::_build_header_card() {
     check->setFont(Theme::font(12));
     check->setFixedHeight(36);
     check->setCursor(Qt::PointingHandCursor);
-    check->setStyleSheet(Theme::outline_button_style(Theme::BORDER_DARK, Theme::CARD_HOVER_DARK));
+    check->setStyleSheet(
+        Theme::outline_button_style(Theme::colours().border, Theme::colours().card_hover));
     connect(check, &QPushButton::clicked, this, [this] { _on_check_health(); });
 
     auto* lock = new QPushButton(QStringLiteral("🔒 Bloquear Baúl"), card);
@@ -266,7 +268,8 @@ void VaultView::_build_header_card() {
     lock->setFont(Theme::font(12, true));
     lock->setFixedSize(130, 36);
     lock->setCursor(Qt::PointingHandCursor);
-    lock->setStyleSheet(Theme::filled_button_style(Theme::DANGER, Theme::DANGER_HOVER));
+    lock->setStyleSheet(
+        Theme::filled_button_style(Theme::colours().danger, Theme::colours().danger_hover));
     // Locking destroys this view; let the click finish before the controller does so.
     connect(lock, &QPushButton::clicked, this, [this] {
         QTimer::singleShot(0, this, [this] {
@@ -347,7 +350,8 @@ void VaultView::_build_toolbar() {
     add->setFont(Theme::font(12, true));
     add->setFixedHeight(36);
     add->setCursor(Qt::PointingHandCursor);
-    add->setStyleSheet(Theme::filled_button_style(Theme::ACCENT_CYAN, Theme::ACCENT_CYAN_HOVER));
+    add->setStyleSheet(
+        Theme::filled_button_style(Theme::colours().accent, Theme::colours().accent_hover));
     add->setToolTip(QStringLiteral("Cifrar e importar archivos al baúl (Ctrl+I)"));
     add->setAccessibleName(QStringLiteral("Añadir archivos"));
     connect(add, &QPushButton::clicked, this, [this] { _on_add_files(); });
@@ -360,7 +364,7 @@ void VaultView::_build_toolbar() {
     extract_all->setFixedHeight(36);
     extract_all->setCursor(Qt::PointingHandCursor);
     extract_all->setStyleSheet(
-        Theme::outline_button_style(Theme::BORDER_DARK, Theme::CARD_HOVER_DARK));
+        Theme::outline_button_style(Theme::colours().border, Theme::colours().card_hover));
     extract_all->setToolTip(QStringLiteral(
         "Extraer todos los archivos mostrados (Ctrl+E extrae solo los seleccionados)"));
     extract_all->setAccessibleName(QStringLiteral("Extraer todos los archivos mostrados"));
@@ -375,7 +379,8 @@ void VaultView::_build_toolbar() {
     refresh->setAccessibleName(QStringLiteral("Actualizar la lista"));
     refresh->setFixedSize(40, 36);
     refresh->setCursor(Qt::PointingHandCursor);
-    refresh->setStyleSheet(Theme::outline_button_style(Theme::BORDER_DARK, Theme::CARD_HOVER_DARK));
+    refresh->setStyleSheet(
+        Theme::outline_button_style(Theme::colours().border, Theme::colours().card_hover));
     connect(refresh, &QPushButton::clicked, this, [this] { _refresh_from_disk(); });
     row->addWidget(refresh);
 
@@ -428,23 +433,23 @@ void VaultView::_build_file_list() {
     page->setContentsMargins(10, 30, 10, 30);
     auto* box = new QFrame(empty_state_);
     box->setObjectName(QStringLiteral("empty_state"));
-    box->setStyleSheet(Theme::frame_style(box->objectName(), Theme::CARD_DARK, 12));
+    box->setStyleSheet(Theme::frame_style(box->objectName(), Theme::colours().card, 12));
     auto* stack = new QVBoxLayout(box);
     stack->setContentsMargins(0, 20, 0, 20);
     stack->setSpacing(0);
     auto* shield =
-        make_label(QStringLiteral("🛡"), Theme::default_font(36), Theme::TEXT_LIGHT_PRIMARY);
+        make_label(QStringLiteral("🛡"), Theme::default_font(36), Theme::colours().text_primary);
     shield->setAlignment(Qt::AlignCenter);
     stack->addWidget(shield);
     stack->addSpacing(6);
-    empty_state_line_ = make_label(QString(), Theme::font(13, true), Theme::TEXT_LIGHT_PRIMARY);
+    empty_state_line_ = make_label(QString(), Theme::font(13, true), Theme::colours().text_primary);
     empty_state_line_->setObjectName(QStringLiteral("empty_state_line"));
     empty_state_line_->setAlignment(Qt::AlignCenter);
     stack->addWidget(empty_state_line_);
     stack->addSpacing(4);
     auto* hint = make_label(QStringLiteral("Haz clic en '+ Añadir Archivo(s)' para cifrar y "
                                            "almacenar documentos de forma segura."),
-                            Theme::font(11), Theme::TEXT_LIGHT_MUTED);
+                            Theme::font(11), Theme::colours().text_muted);
     hint->setObjectName(QStringLiteral("empty_state_hint"));
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);

@@ -509,16 +509,20 @@ class AppTest : public QObject {
         write_config({&alfa_}, true, false, /*theme=*/"light");
         FerrolumeApp& app = start();
         QCOMPARE(current_appearance_mode(), QStringLiteral("light"));
-        QCOMPARE(app.window_background(), QColor(Theme::BG_DARK));
+        // The stored mode is drawn from the start, not only after a switch.
+        QCOMPARE(app.window_background(), QColor(Theme::BG_LIGHT));
 
-        auto* theme_switch =
-            app.sidebar->findChild<QAbstractButton*>(QStringLiteral("theme_switch"));
-        QVERIFY(theme_switch != nullptr);
-        QVERIFY(!theme_switch->isChecked());
-        click(theme_switch);
+        // The sidebar is built again in the new colours at every switch.
+        const auto theme_switch = [&app] {
+            return app.sidebar->findChild<QAbstractButton*>(QStringLiteral("theme_switch"));
+        };
+        QVERIFY(theme_switch() != nullptr);
+        QVERIFY(!theme_switch()->isChecked());
+        click(theme_switch());
         QCOMPARE(current_appearance_mode(), QStringLiteral("dark"));
         QCOMPARE(app.window_background(), QColor(Theme::BG_DARK));
-        click(theme_switch);
+        QVERIFY(theme_switch()->isChecked());
+        click(theme_switch());
         QCOMPARE(current_appearance_mode(), QStringLiteral("light"));
         QCOMPARE(app.window_background(), QColor(Theme::BG_LIGHT));
         QCOMPARE(AppConfig(config_dir()).theme.value_or(""), std::string("light"));

@@ -99,7 +99,13 @@ LockedView::LockedView(QWidget* master, const QString& vault_name, const QString
         show_pwd_var = checked;
         _toggle_show_pwd();
     });
-    QTimer::singleShot(FOCUS_DELAY_MS, this, [this] { pwd_entry->setFocus(); });
+    // A view replaced within the delay (unlocked, or rebuilt in other
+    // colours) waits hidden for deletion: it must not take the focus from
+    // its successor.
+    QTimer::singleShot(FOCUS_DELAY_MS, this, [this] {
+        if (pwd_entry->isVisible())
+            pwd_entry->setFocus();
+    });
 }
 
 LockedView::~LockedView() {

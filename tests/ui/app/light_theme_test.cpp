@@ -14,6 +14,7 @@
 #include <QListView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -175,19 +176,22 @@ class LightThemeTest : public QObject {
         return *app_;
     }
 
-    FerrolumeApp& start_unlocked(bool with_files) {
+    // The vault unlocked holding `file_count` files, the second one selected.
+    FerrolumeApp& start_unlocked(int file_count) {
         FerrolumeApp& app = start();
         app._unlock_vault(vault_id_, SecretText::copy_of(PASSWORD));
         VaultManager* manager = app.vault_managers.at(vault_id_).get();
-        if (with_files) {
-            for (const char* name : {"informe_anual.pdf", "foto_playa.jpg", "notas.txt"}) {
-                write_file(dir() / "sources" / name, QByteArray("contenido de ") + name);
-                manager->import_file(dir() / "sources" / name);
-            }
+        const char* const names[] = {"informe_anual.pdf", "foto_playa.jpg", "notas.txt"};
+        for (int index = 0; index < file_count; ++index) {
+            const std::string name =
+                (index < 3 ? std::string() : "copia_" + std::to_string(index) + "_") +
+                names[index % 3];
+            write_file(dir() / "sources" / name, QByteArray::fromStdString("contenido " + name));
+            manager->import_file(dir() / "sources" / name);
         }
         app._render_workspace();
         if (auto* view = qobject_cast<VaultView*>(app.workspace_content());
-            view != nullptr && with_files)
+            view != nullptr && file_count > 1)
             view->file_list()->setCurrentIndex(view->file_model()->index(1, 0));
         return app;
     }
@@ -240,8 +244,24 @@ class LightThemeTest : public QObject {
             FerrolumeApp& app = start();
             app._on_select_vault("perdido");
             check_render(&app, name);
-        } else if (name == QLatin1String("unlocked") || name == QLatin1String("unlocked_empty")) {
-            check_render(&start_unlocked(name == QLatin1String("unlocked")), name);
+        } else if (name.startsWith(QLatin1String("unlocked"))) {
+            const int files = name == QLatin1String("unlocked_empty")  ? 0
+                              : name == QLatin1String("unlocked_many") ? 16
+                                                                       : 3;
+            check_render(&start_unlocked(files), name);
+        } else if (name == QLatin1String("tooltip")) {
+            FerrolumeApp& app = start();
+            QToolTip::showText(app.mapToGlobal(QPoint(200, 200)),
+                               Theme::plain_tooltip(QStringLiteral("Desvincular Documentos")),
+                               &app);
+            QWidget* tip = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->inherits("QTipLabel") && widget->isVisible())
+                    tip = widget;
+            }
+            QVERIFY(tip != nullptr);
+            check_render(tip, name);
+            QToolTip::hideText();
         } else if (name == QLatin1String("option_menu")) {
             FerrolumeApp& app = start();
             auto* menu = app.sidebar->findChild<QComboBox*>(QStringLiteral("autolock_menu"));
@@ -251,13 +271,22 @@ class LightThemeTest : public QObject {
             check_render(menu->view()->window(), name);
             menu->hidePopup();
         } else {
-            render_dialog(start_unlocked(true), name);
+            render_dialog(start_unlocked(3), name);
         }
     }
 
     void render_dialog(FerrolumeApp& app, const QString& name) {
         const std::map<QString, std::function<QDialog*()>> dialogs{
             {"dialog_create", [&] { return new CreateVaultDialog(&app, {}); }},
+            {"dialog_create_typed",
+             [&] {
+                 auto* dialog = new CreateVaultDialog(&app, {});
+                 dialog->findChild<QLineEdit*>(QStringLiteral("name_entry"))
+                     ->setText(QStringLiteral("Finanzas"));
+                 type_into(dialog->findChild<QLineEdit*>(QStringLiteral("pwd_entry")),
+                           QStringLiteral("abcdefgh12"));
+                 return dialog;
+             }},
             {"dialog_open", [&] { return new OpenVaultDialog(&app, {}); }},
             {"dialog_change_password",
              [&] { return new ChangePasswordDialog(&app, manager(), {}); }},
@@ -332,9 +361,12 @@ class LightThemeTest : public QObject {
                                   "locked_error",
                                   "unlocked",
                                   "unlocked_empty",
+                                  "unlocked_many",
                                   "missing_folder",
                                   "option_menu",
+                                  "tooltip",
                                   "dialog_create",
+                                  "dialog_create_typed",
                                   "dialog_open",
                                   "dialog_change_password",
                                   "dialog_rename",
@@ -396,7 +428,7 @@ class LightThemeTest : public QObject {
     // the new mode is stored and the focus stays on the switch.
     void switching_recolours_the_shown_screen() {
         write_config("dark", true);
-        FerrolumeApp& app = start_unlocked(true);
+        FerrolumeApp& app = start_unlocked(3);
         app.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&app));
         STEP(check_render(&app, QStringLiteral("switch_before")));

@@ -52,14 +52,6 @@ QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// A helper's failed check ends the whole case.
-#define STEP(call)                      \
-    do {                                \
-        call;                           \
-        if (QTest::currentTestFailed()) \
-            return;                     \
-    } while (0)
-
 }  // namespace
 
 class AppTest : public QObject {

@@ -129,14 +129,6 @@ HealthReport report_with_findings() {
     return report;
 }
 
-// A failed check inside a helper ends the whole case.
-#define STEP(call)                      \
-    do {                                \
-        call;                           \
-        if (QTest::currentTestFailed()) \
-            return;                     \
-    } while (0)
-
 }  // namespace
 
 class LightThemeTest : public QObject {

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 #include <deque>
 #include <filesystem>
@@ -14,6 +15,15 @@
 
 #include "ui/components/choosers.h"
 #include "ui/components/modal_base.h"
+
+// Runs `call`, a helper that checks with QVERIFY/QCOMPARE, and ends the
+// calling test case when one of its checks failed.
+#define STEP(call)                      \
+    do {                                \
+        call;                           \
+        if (QTest::currentTestFailed()) \
+            return;                     \
+    } while (0)
 
 namespace ferrolume::testing {
 

@@ -1,5 +1,6 @@
 #include "utils/json_cursor.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -215,13 +216,16 @@ void JsonCursor::read_escape(std::string& out) {
 // itself: names, dates and hashes are mostly that, so it is taken a run
 // at a time instead of a character at a time.
 void JsonCursor::append_plain_run(std::string& out) {
+    // One look-up per byte: this loop reads nearly every byte of a manifest.
+    static constexpr std::array<bool, 256> PLAIN = [] {
+        std::array<bool, 256> plain{};
+        for (unsigned c = 0x20; c < 0x80; ++c)
+            plain[c] = c != '"' && c != '\\';
+        return plain;
+    }();
     const std::size_t start = pos_;
-    while (pos_ < text_.size()) {
-        const auto c = static_cast<unsigned char>(text_[pos_]);
-        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\')
-            break;
+    while (pos_ < text_.size() && PLAIN[static_cast<unsigned char>(text_[pos_])])
         ++pos_;
-    }
     out.append(text_.substr(start, pos_ - start));
 }
 

@@ -86,6 +86,8 @@ QString frame_style(const QString& object_name, const char* fill, int radius, in
                         .arg(radius);
     if (border_width > 0 && border != nullptr) {
         style += QStringLiteral(" border: %1px solid %2;").arg(border_width).arg(q(border));
+    } else if (fill == colours().card && colours().card_outline != nullptr) {
+        style += QStringLiteral(" border: 1px solid %1;").arg(q(colours().card_outline));
     } else {
         style += QStringLiteral(" border: none;");
     }

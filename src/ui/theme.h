@@ -55,6 +55,9 @@ struct Palette {
     const char* card_hover;
     const char* sidebar;
     const char* border;
+    // A hairline around cards and file rows, or null: white cards on the
+    // light background need one to stand apart; dark cards do not.
+    const char* card_outline;
     const char* text_primary;
     const char* text_muted;
     // Accent and status colours, both as text on the surfaces above and as
@@ -88,6 +91,7 @@ inline constexpr Palette DARK_PALETTE{
     .card_hover = CARD_HOVER_DARK,
     .sidebar = SIDEBAR_DARK,
     .border = BORDER_DARK,
+    .card_outline = nullptr,
     .text_primary = TEXT_LIGHT_PRIMARY,
     .text_muted = TEXT_LIGHT_MUTED,
     .accent = ACCENT_CYAN,
@@ -123,6 +127,7 @@ inline constexpr Palette LIGHT_PALETTE{
     .card_hover = CARD_HOVER_LIGHT,
     .sidebar = SIDEBAR_LIGHT,
     .border = BORDER_LIGHT,
+    .card_outline = BORDER_LIGHT,
     .text_primary = TEXT_DARK_PRIMARY,
     .text_muted = "#475569",
     .accent = "#0e7490",
@@ -184,7 +189,8 @@ void install_font_substitutions();
 // it is set on (selectors by object name), never its children.
 
 // A frame with a fill, corner radius and optional border; `object_name` must be
-// the frame's objectName.
+// the frame's objectName. A card (filled colours().card) without a border of
+// its own gets the palette's card outline, when it has one.
 QString frame_style(const QString& object_name, const char* fill, int radius, int border_width = 0,
                     const char* border = nullptr);
 // A push button filled with `fill`, `hover` under the mouse.

@@ -41,6 +41,12 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     // The current row of a focused list carries the focus ring; selected rows
     // a thinner accent border.
     const bool focused = (option.state & QStyle::State_HasFocus) != 0;
+    if (!selected && !focused && Theme::colours().card_outline != nullptr) {
+        painter->setPen(QPen(QColor(Theme::colours().card_outline), 1.0));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(row_card(option.rect)).adjusted(0.5, 0.5, -0.5, -0.5), 8,
+                                 8);
+    }
     if (selected || focused) {
         const qreal width = focused ? 2.0 : 1.0;
         painter->setPen(QPen(QColor(Theme::colours().accent), width));

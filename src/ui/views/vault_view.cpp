@@ -227,6 +227,9 @@ void VaultView::_build_header_card() {
     auto* rename = _header_button(card, QStringLiteral("✏"), QStringLiteral("btn_rename_vault"),
                                   QStringLiteral("Renombrar el baúl"));
     rename->setFixedSize(30, 30);
+    // The outline buttons' side padding would leave the pencil a few pixels
+    // of this square and cut it.
+    rename->setStyleSheet(rename->styleSheet() + QStringLiteral(" QPushButton { padding: 0px; }"));
     connect(rename, &QPushButton::clicked, this, [this] { _on_rename_vault(); });
     title_row->addWidget(rename, 0, Qt::AlignVCenter);
 

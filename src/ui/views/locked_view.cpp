@@ -100,10 +100,11 @@ LockedView::LockedView(QWidget* master, const QString& vault_name, const QString
         _toggle_show_pwd();
     });
     // A view replaced within the delay (unlocked, or rebuilt in other
-    // colours) waits hidden for deletion: it must not take the focus from
-    // its successor.
+    // colours) is hidden while it waits for deletion: it must not take the
+    // focus from its successor. A window not shown yet still gets it, for
+    // when it appears.
     QTimer::singleShot(FOCUS_DELAY_MS, this, [this] {
-        if (pwd_entry->isVisible())
+        if (!isHidden())
             pwd_entry->setFocus();
     });
 }

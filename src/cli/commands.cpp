@@ -150,11 +150,9 @@ int run_info(const CommandLine& line) {
 
 int run_ls(const CommandLine& line) {
     const auto manager = open_unlocked(line.operands[0]);
-    const std::vector<FileEntry> files = manager->list_files();
     if (line.has_option("--json")) {
         Json entries = Json::array();
-        for (const FileEntry& entry : files)
-            entries.push_back(entry.to_dict());
+        manager->for_each_file([&](const FileEntry& entry) { entries.push_back(entry.to_dict()); });
         std::cout << printable_json(entries) << '\n';
         return STATUS_SUCCESS;
     }
@@ -163,7 +161,7 @@ int run_ls(const CommandLine& line) {
     constexpr std::size_t BLOCK_SIZE = std::size_t{64} << 10;
     std::string block;
     block.reserve(BLOCK_SIZE + 1024);
-    for (const FileEntry& entry : files) {
+    manager->for_each_file([&](const FileEntry& entry) {
         block += printable(entry.id);
         block += '\t';
         block += format_bytes(static_cast<double>(entry.original_size));
@@ -178,7 +176,7 @@ int run_ls(const CommandLine& line) {
             std::cout.write(block.data(), static_cast<std::streamsize>(block.size()));
             block.clear();
         }
-    }
+    });
     std::cout.write(block.data(), static_cast<std::streamsize>(block.size()));
     return STATUS_SUCCESS;
 }

@@ -18,8 +18,8 @@ struct UnusualShape {};
     throw UnusualShape{};
 }
 
-// Calls `on_member(key)` with the cursor at each member's value, which
-// `on_member` must consume.
+// Calls `on_member(key)` (the key given away) with the cursor at each
+// member's value, which `on_member` must consume.
 template <typename OnMember>
 void read_members(JsonCursor& in, OnMember&& on_member) {
     in.skip_white_space();
@@ -31,11 +31,11 @@ void read_members(JsonCursor& in, OnMember&& on_member) {
         in.skip_white_space();
         if (in.peek() != '"')
             unusual();
-        const std::string key = in.read_string();
+        std::string key = in.read_string();
         in.skip_white_space();
         in.expect(':');
         in.skip_white_space();
-        on_member(key);
+        on_member(std::move(key));
         in.skip_white_space();
         if (in.take('}'))
             return;
@@ -181,10 +181,10 @@ VaultManifest read_manifest(JsonCursor& in) {
                 manifest.updated_at = read_text_or_null(in);
                 return;
             default:
-                read_members(in, [&](const std::string& file_id) {
-                    if (manifest.files.contains(file_id))
+                read_members(in, [&](std::string file_id) {
+                    FileEntry entry = read_entry(in, file_id);
+                    if (!manifest.files.insert_new(std::move(file_id), std::move(entry)))
                         unusual();
-                    manifest.files.insert_or_assign(file_id, read_entry(in, file_id));
                 });
                 return;
         }

@@ -43,6 +43,16 @@ class OrderedMap {
         items_.emplace_back(key, std::move(value));
     }
 
+    // Inserts at the end when the key is new; false, changing nothing, when
+    // it is taken. One look-up and one copy of the key, for readers that
+    // fill a large map.
+    bool insert_new(std::string key, V value) {
+        if (!index_.try_emplace(key, items_.size()).second)
+            return false;
+        items_.emplace_back(std::move(key), std::move(value));
+        return true;
+    }
+
     bool erase(const std::string& key) {
         auto it = index_.find(key);
         if (it == index_.end())

@@ -278,6 +278,12 @@ std::vector<FileEntry> VaultManager::list_files() const {
     return entries;
 }
 
+void VaultManager::for_each_file(const std::function<void(const FileEntry&)>& visit) const {
+    _require_unlocked();
+    for (const auto& [file_id, entry] : manifest_->files)
+        visit(entry);
+}
+
 std::optional<FileEntry> VaultManager::get_file_entry(std::string_view file_id) const {
     _require_unlocked();
     const FileEntry* entry = manifest_->files.find(std::string(file_id));

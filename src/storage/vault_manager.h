@@ -130,6 +130,9 @@ class VaultManager {
     void rename_vault(std::string_view new_name);
 
     std::vector<FileEntry> list_files() const;
+    // Hands each listed entry to `visit` in order, without copying the list
+    // (for callers that only read it once, such as a long listing).
+    void for_each_file(const std::function<void(const FileEntry&)>& visit) const;
     std::optional<FileEntry> get_file_entry(std::string_view file_id) const;
     VaultStats get_stats() const;
 

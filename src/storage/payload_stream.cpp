@@ -131,19 +131,22 @@ std::string open_stream(const std::filesystem::path& payload_path, ByteView dek,
     payload.read_exactly(nonce.data(), nonce.size());
     const std::string associated_data = file_payload_associated_data(file_id);
     AesGcmStreamDecryptor decryptor(dek, nonce, as_bytes(associated_data));
-    Sha256Stream digest;
-    Bytes chunk(PAYLOAD_CHUNK_SIZE);
     const std::uint64_t ciphertext_size = size - GCM_OVERHEAD;
+    // As when sealing: the digest is taken on a second thread from the same
+    // decrypted chunks while this one writes them out.
+    const auto chunk_size =
+        static_cast<std::size_t>(std::clamp<std::uint64_t>(ciphertext_size, 1, PAYLOAD_CHUNK_SIZE));
+    ChunkDigest digest(DIGEST_SLOTS, chunk_size, ciphertext_size >= PAYLOAD_CHUNK_SIZE);
     std::uint64_t done = 0;
     while (done < ciphertext_size) {
         const auto length =
-            static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), ciphertext_size - done));
-        payload.read_exactly(chunk.data(), length);
-        decryptor.update(ByteView(chunk.data(), length), chunk.data());
-        const ByteView plaintext(chunk.data(), length);
-        digest.update(plaintext);
+            static_cast<std::size_t>(std::min<std::uint64_t>(chunk_size, ciphertext_size - done));
+        std::uint8_t* const chunk = digest.next_slot();
+        payload.read_exactly(chunk, length);
+        decryptor.update(ByteView(chunk, length), chunk);
+        digest.submit(length);
         if (sink)
-            sink(plaintext);
+            sink(ByteView(chunk, length));
         done += length;
         report(progress, done, ciphertext_size);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <future>
 #include <system_error>
 #include <unordered_set>
 #include <utility>
@@ -61,6 +62,9 @@ Bytes encrypt_manifest(const VaultManifest& manifest, ByteView dek, const std::s
     const std::string associated_data = "MANIFEST:" + vault_id;
     return encrypt_aes_gcm(dek, as_bytes(plaintext), as_bytes(associated_data));
 }
+
+// Below this a second thread costs about what it saves.
+constexpr std::size_t PARALLEL_FINGERPRINT_SIZE = std::size_t{1} << 20;
 
 std::string fingerprint_of(ByteView ciphertext) {
     Sha256Stream digest;
@@ -221,8 +225,16 @@ void VaultManager::unlock(const SecretText& master_password) {
     dek_ = std::make_unique<SecureBuffer>(unlock_vault_dek(header, master_password));
     try {
         const Bytes payload = read_manifest_bytes(manifest_file_);
+        // A large manifest is hashed on a second thread while this one
+        // decrypts and reads it: both are whole passes over many megabytes
+        // at every opening of a large vault.
+        std::future<std::string> fingerprint;
+        if (payload.size() >= PARALLEL_FINGERPRINT_SIZE) {
+            fingerprint =
+                std::async(std::launch::async, [&payload] { return fingerprint_of(payload); });
+        }
         manifest_ = decrypt_manifest(payload, *dek_, header_vault_id_text());
-        manifest_fingerprint_ = fingerprint_of(payload);
+        manifest_fingerprint_ = fingerprint.valid() ? fingerprint.get() : fingerprint_of(payload);
     } catch (...) {
         lock();
         throw;

@@ -4,6 +4,8 @@
 # lintian report (no errors), the manual pages (no roff warnings), the
 # version, the dependencies, the icon sizes and the bash completion.
 # A missing tool fails the check: nothing here is ever skipped.
+#   bash scripts/check_package.sh [BUILD_DIR]   (see scripts/package.sh: with a
+#   folder, the package is made from that Release build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,14 +19,16 @@ for tool in dpkg-deb dpkg-shlibdeps cpack rsvg-convert desktop-file-validate app
   command -v "$tool" >/dev/null || fail "missing tool: $tool (run scripts/install_deps.sh)"
 done
 
+BUILD=${1:-}
 started=$SECONDS
-bash scripts/package.sh
+bash scripts/package.sh ${BUILD:+"$BUILD"}
 built=$SECONDS
 
+folder=${BUILD:-build-package}
 shopt -s nullglob
-debs=(build-package/ferrolume_*.deb)
+debs=("$folder"/ferrolume_*.deb)
 shopt -u nullglob
-((${#debs[@]} == 1)) || fail "expected one package in build-package/, found ${#debs[@]}"
+((${#debs[@]} == 1)) || fail "expected one package in $folder/, found ${#debs[@]}"
 deb=${debs[0]}
 
 unpacked=$(mktemp -d)

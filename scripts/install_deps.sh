@@ -13,7 +13,7 @@ PACKAGES=(
   at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0
   librsvg2-bin dpkg-dev file
   desktop-file-utils appstream lintian man-db
-  clang libclang-rt-14-dev clang-tidy clang-format python3
+  clang libclang-rt-14-dev lld clang-tidy clang-format python3
 )
 
 missing=()

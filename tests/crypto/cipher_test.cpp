@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "crypto/caught_error.h"
 #include "utils/hex.h"
@@ -94,7 +95,8 @@ struct KeySizeCase {
 class KeySizeTest : public ::testing::TestWithParam<std::tuple<KeySizeCase, std::size_t>> {};
 
 TEST_P(KeySizeTest, RefusesKeysThatAreNot32Bytes) {
-    const auto& [operation, size] = GetParam();
+    const KeySizeCase& operation = std::get<0>(GetParam());
+    const std::size_t size = std::get<1>(GetParam());
     const Bytes key(size, 0x11);
     const CaughtError error = catch_error([&] { operation.call(key); });
     EXPECT_EQ(error.kind, "InvalidArgumentError");

@@ -291,16 +291,18 @@ void check_listed_files(const WritePath& path, VaultManager& manager, const fs::
     }
 }
 
+bool lists_file_named(const VaultManager& manager, const std::string& name) {
+    for (const FileEntry& entry : manager.list_files())
+        if (entry.original_name == name)
+            return true;
+    return false;
+}
+
 void check_sources(const WritePath& path, const VaultManager& manager, const Scratch& scratch,
                    std::vector<std::string>& problems) {
     for (const auto& [name, content] : source_files()) {
         const fs::path source = scratch.sources / name;
-        const bool listed = [&] {
-            for (const FileEntry& entry : manager.list_files())
-                if (entry.original_name == name)
-                    return true;
-            return false;
-        }();
+        const bool listed = lists_file_named(manager, name);
         if (contains(path.shredded_sources, name) && listed)
             continue;  // shredding may have begun or ended
         if (!fs::exists(source)) {

@@ -35,7 +35,6 @@ class FileListModel : public QAbstractListModel {
     // Reorders the rows; nothing keeps the manifest order. The selection and
     // the current row stay on the same files.
     void set_sort(const std::optional<FileSort>& sort);
-    const std::optional<FileSort>& sort() const { return sort_; }
 
     const std::vector<FileEntry>& files() const { return files_; }
     std::vector<FileEntry> visible_files() const;

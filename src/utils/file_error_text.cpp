@@ -50,6 +50,16 @@ std::string user_error_text(const std::exception& error) {
     return error.what();
 }
 
+std::string user_error_text(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return user_error_text(error);
+    } catch (...) {
+        return "error desconocido.";
+    }
+}
+
 FileSystemError::FileSystemError(const std::string& operation, const std::filesystem::path& path,
                                  std::error_code code)
     : std::filesystem::filesystem_error(operation, path, code),

@@ -17,6 +17,9 @@ std::string file_error_text(const std::filesystem::filesystem_error& error);
 // The text to show for any error: file_error_text for a file-system error,
 // the error's own message otherwise.
 std::string user_error_text(const std::exception& error);
+// The same for a failure carried between threads or kept for a summary;
+// "error desconocido." for what is not a std::exception.
+std::string user_error_text(const std::exception_ptr& failure);
 
 // A file-system error whose message is file_error_text. It is still a
 // std::filesystem::filesystem_error with the same code and paths, so every

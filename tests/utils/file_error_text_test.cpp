@@ -58,5 +58,15 @@ TEST(UserErrorText, OtherErrorsKeepTheirOwnMessage) {
               std::string(std::system_error(EIO, std::generic_category(), "paso").what()));
 }
 
+// A failure kept for a summary reads as the error itself would.
+TEST(UserErrorText, AKeptFailureReadsAsTheErrorItself) {
+    const std::filesystem::filesystem_error file_error(
+        "open", "/ruta/a.txt", std::error_code(EACCES, std::generic_category()));
+    EXPECT_EQ(user_error_text(std::make_exception_ptr(file_error)), user_error_text(file_error));
+    EXPECT_EQ(user_error_text(std::make_exception_ptr(InvalidArgumentError("Nombre no válido."))),
+              "Nombre no válido.");
+    EXPECT_EQ(user_error_text(std::make_exception_ptr(42)), "error desconocido.");
+}
+
 }  // namespace
 }  // namespace ferrolume

@@ -30,17 +30,6 @@ std::uint64_t total_size(const std::vector<Item>& items, SizeOf size_of) {
     return total;
 }
 
-// What a skipped file's failure says to the user.
-std::string error_text_of(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return user_error_text(failure);
-    } catch (...) {
-        return "error desconocido.";
-    }
-}
-
 }  // namespace
 
 void import_files_job(VaultManager& vault, const std::vector<std::filesystem::path>& sources,
@@ -78,7 +67,7 @@ void import_files_job(VaultManager& vault, const std::vector<std::filesystem::pa
                     outcome.originals_kept.push_back(name);
                 break;
             case ImportStatus::failed:
-                outcome.failures.emplace_back(name, error_text_of(result.error));
+                outcome.failures.emplace_back(name, user_error_text(result.error));
                 break;
             case ImportStatus::cancelled:
                 cancelled = true;

@@ -62,13 +62,7 @@ QStringList failure_lines(const std::vector<FileFailure>& failures) {
 }
 
 QString failure_text(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(user_error_text(error));
-    } catch (...) {
-        return QStringLiteral("error desconocido.");
-    }
+    return QString::fromUtf8(user_error_text(failure));
 }
 
 QLabel* make_label(const QString& text, const QFont& font, const char* colour,

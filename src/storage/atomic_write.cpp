@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
 #include <string>
 #include <utility>
 
+#include "storage/durability_error.h"
 #include "storage/pending_file.h"
 #include "storage/posix_file.h"
 #include "utils/uuid.h"
@@ -90,8 +92,14 @@ void atomic_write_bytes(const std::filesystem::path& target_path, ByteView data)
     }
     // Without this a power cut shortly after the rename can bring back the
     // previous target (for the manifest: a list without the new file).
-    write_fault_point("dirsync");
-    sync_directory(folder);
+    try {
+        write_fault_point("dirsync");
+        sync_directory(folder);
+    } catch (...) {
+        std::throw_with_nested(
+            DurabilityUnconfirmedError("El cambio está hecho, pero no se pudo confirmar que "
+                                       "esté en disco."));
+    }
 }
 
 }  // namespace ferrolume

@@ -13,7 +13,9 @@ namespace ferrolume {
 // the target, then fsync the parent folder so the rename survives a power
 // cut. On failure the temporary file is removed and the error
 // (std::filesystem::filesystem_error / std::system_error) passes unchanged;
-// the previous target stays intact.
+// the previous target stays intact. When only that last folder sync fails,
+// the new file is already in place: DurabilityUnconfirmedError is raised,
+// with the sync's error nested.
 void atomic_write_bytes(const std::filesystem::path& target_path, ByteView data);
 
 // The temporary path for `target_path` (fresh random name each call):

@@ -14,9 +14,11 @@
 #include "crypto/sha256_stream.h"
 #include "storage/atomic_write.h"
 #include "storage/creation_undo.h"
+#include "storage/durability_error.h"
 #include "storage/leftovers.h"
 #include "storage/manifest_text_reader.h"
 #include "storage/mime_types.h"
+#include "storage/original_file.h"
 #include "storage/payload_batch.h"
 #include "storage/payload_stream.h"
 #include "storage/posix_file.h"
@@ -260,7 +262,13 @@ void VaultManager::change_password(const SecretText& old_password, const SecretT
     const VaultWriteLock hold(vault_path_, lock_wait_);
     reload_header_for_change();
     Json updated = change_vault_password(*header_, old_password, new_password);
-    write_header(meta_file_, updated);
+    try {
+        write_header(meta_file_, updated);
+    } catch (const DurabilityUnconfirmedError&) {
+        // The new header is in place: only the new password opens the vault.
+        header_ = std::move(updated);
+        throw;
+    }
     header_ = std::move(updated);
 }
 
@@ -275,6 +283,8 @@ void VaultManager::rename_vault(std::string_view new_name) {
     manifest_->vault_name = name;
     try {
         write_manifest();
+    } catch (const DurabilityUnconfirmedError&) {
+        throw;  // the new name is saved
     } catch (...) {
         manifest_->vault_name = before;
         throw;
@@ -317,14 +327,15 @@ VaultStats VaultManager::get_stats() const {
 
 FileEntry VaultManager::seal_source(const std::filesystem::path& source_path, PayloadBatch& batch,
                                     const ProgressCallback& progress) {
-    const std::filesystem::path source = resolve_path(source_path);
+    // A link is stored under its own name, the one the user chose.
+    const std::filesystem::path source = named_source_path(source_path);
     std::error_code error;
     if (!std::filesystem::is_regular_file(source, error)) {
         throw FileNotFoundError("Archivo de origen no encontrado: " + source.string());
     }
     // Storing the vault's own header or payloads (and then, with shredding,
     // destroying them) would make the vault unreadable.
-    if (is_inside(source, vault_path_)) {
+    if (is_inside(source, vault_path_) || is_inside(resolve_path(source), vault_path_)) {
         throw InvalidArgumentError(
             "No se puede guardar en el baúl un archivo de su propia "
             "carpeta: «" +
@@ -373,6 +384,8 @@ std::vector<FileImportResult> VaultManager::import_files(
     // made durable at once; only then do their entries join the change.
     PayloadBatch batch;
     std::vector<std::size_t> waiting;
+    // Each original as it was before it was read, to shred only that.
+    std::vector<NamedOriginal> originals(shred_originals ? sources.size() : 0);
     const auto commit_waiting = [&] {
         std::exception_ptr failure;
         try {
@@ -411,6 +424,8 @@ std::vector<FileImportResult> VaultManager::import_files(
             std::error_code unknown_size;
             const std::uintmax_t size = std::filesystem::file_size(sources[i], unknown_size);
             report(0, unknown_size ? 0 : size);
+            if (shred_originals)
+                originals[i] = note_original(sources[i]);
             result.entry = seal_source(sources[i], batch, report);
             waiting.push_back(i);
         } catch (...) {
@@ -426,26 +441,30 @@ std::vector<FileImportResult> VaultManager::import_files(
     if (change.added.empty())
         return results;
     const std::vector<FileEntry> added = change.added;
+    bool confirmed = true;
     try {
-        commit_change(std::move(change));
+        commit_change(std::move(change), confirmed);
     } catch (...) {
-        // A payload that never got its entry would only be an orphan; one
-        // whose entry waits in memory for the next save stays.
+        // Nothing lists these payloads, and every original is still there:
+        // left behind they would only come back as nameless orphans.
         for (const FileEntry& entry : added) {
-            if (!manifest_ || !manifest_->files.contains(entry.id))
-                remove_payload(payload_path_for(data_dir_, entry.id));
+            std::error_code ignored;
+            std::filesystem::remove(payload_path_for(data_dir_, entry.id), ignored);
         }
         throw;
     }
-    // Only now are the encrypted copies and the manifest listing them on disk.
-    if (shred_originals) {
-        for (FileImportResult& result : results) {
-            if (result.status != ImportStatus::stored)
-                continue;
-            const std::filesystem::path source = resolve_path(result.source);
-            (void)secure_shred_file(source);
-            result.original_kept = path_exists(source);
-        }
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        FileImportResult& result = results[i];
+        if (result.status != ImportStatus::stored)
+            continue;
+        result.durability_unconfirmed = !confirmed;
+        if (!shred_originals)
+            continue;
+        // Only now are the encrypted copies and the manifest listing them on
+        // disk; a save that might not survive a power cut keeps the original.
+        result.original =
+            confirmed ? shred_original(originals[i]) : OriginalFate::kept_unconfirmed;
+        result.original_note = original_fate_text(result.original, originals[i]);
     }
     return results;
 }
@@ -501,21 +520,30 @@ bool VaultManager::delete_file(std::string_view file_id) {
 }
 
 std::vector<std::string> VaultManager::delete_files(const std::vector<std::string>& file_ids) {
+    return delete_files_reporting(file_ids).removed;
+}
+
+DeletionReport VaultManager::delete_files_reporting(const std::vector<std::string>& file_ids) {
     _require_unlocked();
-    std::vector<std::string> removed = commit_change({{}, file_ids});
-    if (removed.empty())
-        return removed;
+    DeletionReport report;
+    bool confirmed = true;
+    report.removed = commit_change({{}, file_ids}, confirmed);
+    report.durability_unconfirmed = !confirmed;
+    if (report.removed.empty())
+        return report;
     // The entries are gone from disk first: a failure or a kill from here on
     // leaves at most unlisted payloads, which recovery can list again, never
     // a listed file whose payload is half gone. An id that is not a plain
     // UUID never becomes a path: nothing on disk is touched for it.
     write_fault_point("shred");
-    for (const std::string& file_id : removed) {
+    for (const std::string& file_id : report.removed) {
         const std::filesystem::path payload = payload_path_for(data_dir_, file_id);
-        if (!payload.empty())
-            remove_payload(payload);
+        if (!payload.empty() && !remove_payload(payload)) {
+            report.payloads_left.emplace_back(
+                file_id, "no se pudo destruir de forma segura «" + payload.string() + "».");
+        }
     }
-    return removed;
+    return report;
 }
 
 bool VaultManager::is_unlocked() const noexcept {
@@ -595,7 +623,10 @@ void VaultManager::stage_change(ManifestChange change) {
 // One operation's change, made to the freshest manifest under the write
 // lock. Removals of entries not listed (or named twice) are dropped; returns
 // the ids it removed. Nothing is written when nothing is left to change.
-std::vector<std::string> VaultManager::commit_change(ManifestChange change) {
+// When only the folder sync after the save fails, the change stands and
+// `durability_confirmed` turns false.
+std::vector<std::string> VaultManager::commit_change(ManifestChange change,
+                                                     bool& durability_confirmed) {
     const VaultWriteLock hold(vault_path_, lock_wait_);
     refresh_from_disk();
     std::vector<std::string> removed;
@@ -605,21 +636,16 @@ std::vector<std::string> VaultManager::commit_change(ManifestChange change) {
             removed.push_back(std::move(file_id));
     }
     change.removed_ids = removed;
-    if (removed.empty()) {
-        if (change.added.empty())
-            return removed;
-        // Added entries that could not be saved wait in memory for the next
-        // save; their payloads are on disk.
-        stage_change(std::move(change));
-        write_manifest();
+    if (removed.empty() && change.added.empty())
         return removed;
-    }
-    // Removals that could not be saved are taken back: the files stay
-    // listed, as they still are on disk.
+    // A change that could not be saved is taken back: the held list stays
+    // what is on disk.
     const VaultManifest before = *manifest_;
     stage_change(std::move(change));
     try {
         write_manifest();
+    } catch (const DurabilityUnconfirmedError&) {
+        durability_confirmed = false;
     } catch (...) {
         manifest_ = before;
         unsaved_changes_.pop_back();
@@ -632,9 +658,16 @@ std::vector<std::string> VaultManager::commit_change(ManifestChange change) {
 void VaultManager::write_manifest() {
     manifest_->updated_at = utc_now_iso();
     const Bytes ciphertext = encrypt_manifest(*manifest_, *dek_, header_vault_id_text());
-    atomic_write_bytes(manifest_file_, ciphertext);
+    std::exception_ptr unconfirmed;
+    try {
+        atomic_write_bytes(manifest_file_, ciphertext);
+    } catch (const DurabilityUnconfirmedError&) {
+        unconfirmed = std::current_exception();  // it is in place all the same
+    }
     manifest_fingerprint_ = fingerprint_of(ciphertext);
     unsaved_changes_.clear();
+    if (unconfirmed)
+        std::rethrow_exception(unconfirmed);
 }
 
 std::string VaultManager::header_vault_id_text() const {
@@ -670,16 +703,30 @@ void VaultManager::check_payload(const FileEntry& entry, const std::filesystem::
     }
 }
 
-void VaultManager::remove_payload(const std::filesystem::path& payload) {
+// True when the payload's name is gone from the vault (destroyed, or only
+// unlinked because another hard link keeps it for someone's snapshot).
+bool VaultManager::remove_payload(const std::filesystem::path& payload) {
     std::error_code error;
     const auto status = std::filesystem::symlink_status(payload, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return true;
     if (status.type() == std::filesystem::file_type::symlink) {
         // A link planted in someone else's vault must not make us overwrite
         // its target: only the link itself goes.
-        std::filesystem::remove(payload, error);
-    } else if (path_exists(payload)) {
-        (void)secure_shred_file(payload);
+        return std::filesystem::remove(payload, error) || !error;
     }
+    switch (shred_named_file(payload)) {
+        case ShredOutcome::destroyed:
+        case ShredOutcome::name_removed:
+            return true;
+        case ShredOutcome::left_untouched:
+        case ShredOutcome::emptied_kept:
+        case ShredOutcome::not_destroyed:
+            break;
+    }
+    // Only ciphertext was ever under this name: once the name is gone, what
+    // is left on the device reveals nothing.
+    return !names_anything(payload);
 }
 
 }  // namespace ferrolume

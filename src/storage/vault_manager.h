@@ -16,6 +16,7 @@
 #include "crypto/secret_text.h"
 #include "crypto/secure_buffer.h"
 #include "storage/models.h"
+#include "storage/original_file.h"
 #include "storage/vault_write_lock.h"
 #include "utils/json_text.h"
 
@@ -93,8 +94,29 @@ struct FileImportResult {
     // When failed: what import_file would have raised for it. For the file
     // being sealed when the batch was cancelled: what the callback threw.
     std::exception_ptr error;
-    // Shredding was asked for and the original is still there.
-    bool original_kept = false;
+    // When stored with shredding asked for: what became of the original, and
+    // (unless it was shredded) the words that say so.
+    OriginalFate original = OriginalFate::not_asked;
+    std::string original_note;
+    // Stored and listed, but syncing the vault folder after the manifest
+    // save failed (DurabilityUnconfirmedError); the original is then kept.
+    bool durability_unconfirmed = false;
+};
+
+// What delete_files_reporting did.
+struct DeletionReport {
+    std::vector<std::string> removed;  // ids no longer listed, in the order given
+    // Removed ids whose payload could not be destroyed, with what is left.
+    std::vector<std::pair<std::string, std::string>> payloads_left;
+    // The removal is saved, but syncing the vault folder afterwards failed.
+    bool durability_unconfirmed = false;
+};
+
+// An unlisted payload that does not authenticate (cut, overwritten, or of
+// another key): recovery can never list it again.
+struct DamagedOrphan {
+    std::string id;
+    std::string reason;
 };
 
 // One vault folder, locked or unlocked. While unlocked it holds the DEK (in a
@@ -148,8 +170,10 @@ class VaultManager {
     // callback that throws cancels: the file being sealed leaves nothing,
     // the files finished before it are saved, and the call returns normally.
     // One result per source, in order. Raises only when the manifest save
-    // itself fails (then, as for import_file, entries whose payloads were
-    // written wait in memory for the next save).
+    // itself fails: then the payloads of the batch are removed again (the
+    // originals are all still there). When only the folder sync after that
+    // save fails, the files are stored and say so (durability_unconfirmed),
+    // and no original is shredded.
     std::vector<FileImportResult> import_files(const std::vector<std::filesystem::path>& sources,
                                                bool shred_originals = false,
                                                const ImportProgressCallback& progress = {});
@@ -163,6 +187,12 @@ class VaultManager {
     // Returns the ids that were listed and are now removed, in the order
     // given; ids not listed (or given twice) are left out.
     std::vector<std::string> delete_files(const std::vector<std::string>& file_ids);
+    // The same, saying also which payloads could not be destroyed and
+    // whether the save is confirmed on disk (then it does not raise: the
+    // entries are gone, and their payloads are shredded all the same). A
+    // payload with other hard links (a snapshot made with "cp -al") is only
+    // unlinked, never overwritten.
+    DeletionReport delete_files_reporting(const std::vector<std::string>& file_ids);
 
     // Authenticates a stored payload and checks its SHA-256 without writing
     // anything; throws as export_file does for a damaged or missing payload.
@@ -180,6 +210,13 @@ class VaultManager {
     // payloads exist), then lists each remaining orphan that authenticates
     // as "recuperado-<first 8 characters of its id>". Deletes nothing.
     RecoveryReport recover_orphans();
+    // Orphans whose payload fails authentication, by id; unreadable ones
+    // (an I/O error, no permission) are not among them.
+    std::vector<DamagedOrphan> find_damaged_orphans() const;
+    // Under the write lock: removes every orphan that still fails
+    // authentication. Returns those removed; one that cannot be removed is
+    // left out and stays.
+    std::vector<DamagedOrphan> discard_damaged_orphans();
 
     // Takes in a manifest that another program saved since this manager last
     // read or wrote it; true when the held list changed. Raises, and locks
@@ -215,7 +252,7 @@ class VaultManager {
     void reload_header_for_change();
     void refresh_from_disk();
     void stage_change(ManifestChange change);
-    std::vector<std::string> commit_change(ManifestChange change);
+    std::vector<std::string> commit_change(ManifestChange change, bool& durability_confirmed);
     FileEntry seal_source(const std::filesystem::path& source_path, PayloadBatch& batch,
                           const ProgressCallback& progress);
     void write_manifest();
@@ -224,7 +261,7 @@ class VaultManager {
     std::filesystem::path existing_payload_path(std::string_view file_id) const;
     void check_payload(const FileEntry& entry, const std::filesystem::path& payload,
                        std::string_view file_id, const ProgressCallback& progress) const;
-    static void remove_payload(const std::filesystem::path& payload);
+    static bool remove_payload(const std::filesystem::path& payload);
 
     std::filesystem::path vault_path_;
     std::filesystem::path meta_file_;

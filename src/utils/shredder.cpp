@@ -37,8 +37,8 @@ void check(bool ok) {
 
 class OpenFile {
   public:
-    explicit OpenFile(const std::filesystem::path& path)
-        : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+    explicit OpenFile(const std::filesystem::path& path, int extra_flags = 0)
+        : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC | extra_flags)) {
         check(fd_ >= 0);
         // Held until the end, so that a cleaner of leftovers never takes a
         // file that is still being shredded for abandoned.
@@ -102,8 +102,7 @@ void overwrite_pass(int fd, std::uint64_t size, int pass, std::vector<std::uint8
     check(::fsync(fd) == 0);
 }
 
-void overwrite_and_truncate(const std::filesystem::path& path, std::uint64_t size, int passes) {
-    OpenFile file(path);
+void overwrite_and_truncate(OpenFile& file, std::uint64_t size, int passes) {
     std::vector<std::uint8_t> chunk(SHRED_CHUNK_SIZE);
     for (int pass = 0; pass < passes; ++pass)
         overwrite_pass(file.fd(), size, pass, chunk);
@@ -111,6 +110,11 @@ void overwrite_and_truncate(const std::filesystem::path& path, std::uint64_t siz
     check(::ftruncate(file.fd(), 0) == 0);
     check(::fsync(file.fd()) == 0);
     file.close();
+}
+
+void overwrite_and_truncate(const std::filesystem::path& path, std::uint64_t size, int passes) {
+    OpenFile file(path);
+    overwrite_and_truncate(file, size, passes);
 }
 
 std::filesystem::path random_temp_path(const std::filesystem::path& path) {
@@ -123,16 +127,68 @@ void remove_allowing_absence(const std::filesystem::path& path) {
     check(::unlink(path.c_str()) == 0 || errno == ENOENT);
 }
 
+// The rename hides the original name from the folder before removal.
+void hide_and_remove(const std::filesystem::path& path) {
+    const std::filesystem::path temp_path = random_temp_path(path);
+    check(std::rename(path.c_str(), temp_path.c_str()) == 0);
+    remove_allowing_absence(temp_path);
+}
+
 void shred(const std::filesystem::path& path, int passes) {
     struct stat info {};
     check(::stat(path.c_str(), &info) == 0);  // follows links, as the size must
     const auto size = static_cast<std::uint64_t>(info.st_size);
     if (size > 0)
         overwrite_and_truncate(path, size, passes);
-    // The rename hides the original name from the folder before removal.
-    const std::filesystem::path temp_path = random_temp_path(path);
-    check(std::rename(path.c_str(), temp_path.c_str()) == 0);
-    remove_allowing_absence(temp_path);
+    hide_and_remove(path);
+}
+
+// The name now reaches something other than what was examined.
+struct NameChanged : std::runtime_error {
+    NameChanged() : std::runtime_error("name changed") {}
+};
+
+// Where a guarded shredding got to, so that a failure is reported for what
+// it left.
+enum class GuardedStage { before_overwrite, overwriting, emptied };
+
+// Opens the very file that was examined (never through a link) and
+// overwrites it through that descriptor, so that a file put under the name
+// meanwhile is not the one overwritten.
+void overwrite_examined(const std::filesystem::path& path, const struct stat& examined,
+                        int passes, GuardedStage& stage) {
+    OpenFile file(path, O_NOFOLLOW | O_NONBLOCK);
+    struct stat opened {};
+    check(::fstat(file.fd(), &opened) == 0);
+    if (identity_of(opened) != identity_of(examined))
+        throw NameChanged();
+    stage = GuardedStage::overwriting;
+    overwrite_and_truncate(file, static_cast<std::uint64_t>(opened.st_size), passes);
+    stage = GuardedStage::emptied;
+}
+
+ShredOutcome shred_examined(const std::filesystem::path& path, const struct stat& examined,
+                            int passes) noexcept {
+    GuardedStage stage = GuardedStage::before_overwrite;
+    try {
+        overwrite_examined(path, examined, passes, stage);
+        hide_and_remove(path);
+        return ShredOutcome::destroyed;
+    } catch (const NameChanged&) {
+        return ShredOutcome::left_untouched;
+    } catch (...) {
+    }
+    switch (stage) {
+        case GuardedStage::before_overwrite:
+            return ShredOutcome::not_destroyed;
+        case GuardedStage::overwriting:
+            // Half overwritten, the file is of no use to anyone; its name goes.
+            (void)::unlink(path.c_str());
+            return ShredOutcome::not_destroyed;
+        case GuardedStage::emptied:
+            break;
+    }
+    return ::unlink(path.c_str()) == 0 ? ShredOutcome::destroyed : ShredOutcome::emptied_kept;
 }
 
 bool names_regular_file(const std::filesystem::path& path) {
@@ -144,6 +200,20 @@ bool names_regular_file(const std::filesystem::path& path) {
 
 void set_shred_chunk_observer_for_testing(ShredChunkObserver observer) {
     chunk_observer() = std::move(observer);
+}
+
+ShredOutcome shred_named_file(const std::filesystem::path& file_path,
+                              const std::optional<FileIdentity>& expected, int passes) noexcept {
+    struct stat examined {};
+    if (::lstat(file_path.c_str(), &examined) != 0 || !S_ISREG(examined.st_mode))
+        return ShredOutcome::left_untouched;
+    if (expected && identity_of(examined) != *expected)
+        return ShredOutcome::left_untouched;
+    if (examined.st_nlink > 1) {
+        return ::unlink(file_path.c_str()) == 0 ? ShredOutcome::name_removed
+                                                : ShredOutcome::not_destroyed;
+    }
+    return shred_examined(file_path, examined, passes);
 }
 
 bool secure_shred_file(const std::filesystem::path& file_path, int passes) noexcept {

@@ -27,7 +27,7 @@ const std::vector<CommandShape>& command_shapes() {
         {"rm", 2, UNLIMITED, {}},
         {"passwd", 1, 1, {}},
         {"verify", 1, 1, {}},
-        {"recover", 1, 1, {}},
+        {"recover", 1, 1, {"--discard-damaged", "--yes"}},
     };
     return shapes;
 }

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "cli/confirmation.h"
 #include "cli/display_text.h"
 #include "cli/exit_status.h"
 #include "cli/help_text.h"
@@ -21,6 +22,7 @@
 #include "crypto/exceptions.h"
 #include "crypto/kdf.h"
 #include "crypto/password_rule.h"
+#include "storage/durability_error.h"
 #include "storage/vault_manager.h"
 #include "utils/errors.h"
 #include "utils/formatting.h"
@@ -209,6 +211,7 @@ int run_add(const CommandLine& line) {
         if (status == STATUS_SUCCESS)
             status = failure;
     };
+    bool unconfirmed = false;
     for (const FileImportResult& result : results) {
         const std::string source = result.source.string();
         if (result.status != ImportStatus::stored) {
@@ -217,11 +220,18 @@ int run_add(const CommandLine& line) {
         }
         std::cout << printable(result.entry->id) << '\t' << printable(result.entry->original_name)
                   << '\n';
-        if (result.original_kept) {
-            std::cerr << "Error en " << printable(source)
-                      << ": el archivo se guardó, pero no se pudo destruir el original.\n";
-            note_failure(STATUS_FAILURE);
+        unconfirmed = unconfirmed || result.durability_unconfirmed;
+        if (!result.original_note.empty()) {
+            std::cerr << "Error en " << printable(source) << ": " << printable(result.original_note)
+                      << '\n';
+            note_failure(result.original == OriginalFate::kept_unconfirmed ? STATUS_UNCONFIRMED
+                                                                           : STATUS_FAILURE);
         }
+    }
+    if (unconfirmed) {
+        std::cerr << "Los archivos se guardaron, pero no se pudo confirmar que el baúl esté en "
+                     "disco.\n";
+        note_failure(STATUS_UNCONFIRMED);
     }
     return status;
 }
@@ -247,8 +257,8 @@ int run_extract(const CommandLine& line) {
 int run_rm(const CommandLine& line) {
     const auto manager = open_unlocked(line.operands[0]);
     const std::vector<std::string> file_ids(line.operands.begin() + 1, line.operands.end());
-    const std::vector<std::string> removed = manager->delete_files(file_ids);
-    std::unordered_set<std::string> unreported(removed.begin(), removed.end());
+    const DeletionReport report = manager->delete_files_reporting(file_ids);
+    std::unordered_set<std::string> unreported(report.removed.begin(), report.removed.end());
     int status = STATUS_SUCCESS;
     for (const std::string& file_id : file_ids) {
         // An id given twice is removed once; the second mention finds nothing.
@@ -260,6 +270,18 @@ int run_rm(const CommandLine& line) {
                   << " en el baúl.\n";
         status = STATUS_FAILURE;
     }
+    // The entries are gone either way; what is left of them is said.
+    for (const auto& [file_id, what_is_left] : report.payloads_left) {
+        std::cerr << "Error en " << printable(file_id) << ": se eliminó del baúl, pero "
+                  << printable(what_is_left) << '\n';
+        status = STATUS_FAILURE;
+    }
+    if (report.durability_unconfirmed) {
+        std::cerr << "Los archivos se eliminaron, pero no se pudo confirmar que el cambio esté "
+                     "en disco.\n";
+        if (status == STATUS_SUCCESS)
+            status = STATUS_UNCONFIRMED;
+    }
     return status;
 }
 
@@ -270,7 +292,14 @@ int run_passwd(const CommandLine& line) {
     const SecretText old_password = input.read(PROMPT_OLD_PASSWORD);
     const SecretText new_password = input.read_new(PROMPT_NEW_PASSWORD, PROMPT_REPEAT_PASSWORD);
     require_master_password_length(new_password);
-    manager.change_password(old_password, new_password);
+    try {
+        manager.change_password(old_password, new_password);
+    } catch (const DurabilityUnconfirmedError&) {
+        // Only the new password opens the vault now: saying it failed would
+        // send the user back to the old one.
+        std::cerr << "La contraseña se cambió, pero no se pudo confirmar que esté en disco.\n";
+        return STATUS_UNCONFIRMED;
+    }
     std::cout << "Contraseña maestra cambiada.\n";
     return STATUS_SUCCESS;
 }
@@ -312,25 +341,61 @@ int run_verify(const CommandLine& line) {
         }
     }
     progress.clear();
-    // A payload without an entry is not damage: nothing listed is lost, and
-    // recover can list it again.
+    // A payload without an entry is not damage: nothing listed is lost.
+    // Recover can list again those that authenticate; the others can only go.
     const std::vector<OrphanPayload> orphans = manager->find_orphans();
-    for (const OrphanPayload& orphan : orphans)
-        std::cout << "HUÉRFANO\t" << orphan.id << '\t' << orphan.payload_size << '\n';
+    std::map<std::string, std::string> damaged_orphans;
+    for (DamagedOrphan& orphan : manager->find_damaged_orphans())
+        damaged_orphans.emplace(std::move(orphan.id), std::move(orphan.reason));
+    for (const OrphanPayload& orphan : orphans) {
+        const auto damage = damaged_orphans.find(orphan.id);
+        if (damage == damaged_orphans.end()) {
+            std::cout << "HUÉRFANO\t" << orphan.id << '\t' << orphan.payload_size << '\n';
+        } else {
+            std::cout << "HUÉRFANO DAÑADO\t" << orphan.id << '\t' << orphan.payload_size << '\t'
+                      << printable(damage->second) << '\n';
+        }
+    }
     if (damaged == 0)
         std::cout << "Verificados " << files.size() << " archivos: todos están íntegros.\n";
     else
         std::cout << "Verificados " << files.size() << " archivos: " << damaged
                   << " dañados o ausentes.\n";
-    if (!orphans.empty()) {
-        std::cout << orphans.size()
+    if (orphans.size() > damaged_orphans.size()) {
+        std::cout << orphans.size() - damaged_orphans.size()
                   << " archivos cifrados sin entrada en el manifiesto; 'ferrolume-cli recover' "
                      "los vuelve a listar.\n";
+    }
+    if (!damaged_orphans.empty()) {
+        std::cout << damaged_orphans.size()
+                  << " archivos cifrados sin entrada están dañados y no se pueden recuperar; "
+                     "'ferrolume-cli recover --discard-damaged' los elimina.\n";
     }
     return damaged == 0 ? STATUS_SUCCESS : STATUS_DAMAGED_VAULT;
 }
 
+// Removes the orphans that fail authentication, once the user has said yes
+// (or gave --yes).
+void discard_damaged(VaultManager& manager, const CommandLine& line) {
+    const std::vector<DamagedOrphan> damaged = manager.find_damaged_orphans();
+    if (damaged.empty())
+        return;
+    const std::string question = "¿Eliminar " + std::to_string(damaged.size()) +
+                                 " archivos cifrados dañados? Su contenido no se puede recuperar.";
+    if (!line.has_option("--yes") && !confirm(question)) {
+        std::cout << "No se descartó ningún archivo.\n";
+        return;
+    }
+    const std::vector<DamagedOrphan> discarded = manager.discard_damaged_orphans();
+    for (const DamagedOrphan& orphan : discarded)
+        std::cout << "DESCARTADO\t" << orphan.id << '\t' << printable(orphan.reason) << '\n';
+    std::cout << "Descartados " << discarded.size() << " archivos cifrados dañados.\n";
+}
+
 int run_recover(const CommandLine& line) {
+    const bool discard = line.has_option("--discard-damaged");
+    if (line.has_option("--yes") && !discard)
+        throw UsageError("La opción --yes solo acompaña a --discard-damaged.");
     const auto manager = open_unlocked(line.operands[0]);
     const RecoveryReport report = manager->recover_orphans();
     for (const FileEntry& entry : report.merged)
@@ -345,7 +410,13 @@ int run_recover(const CommandLine& line) {
         std::cout << "COPIA AJENA\t" << printable(copy.string()) << '\n';
     std::cout << "Recuperados " << report.merged.size() + report.recovered.size() << " archivos; "
               << report.refused.size() << " no se pudieron autenticar.\n";
-    return report.refused.empty() ? STATUS_SUCCESS : STATUS_DAMAGED_VAULT;
+    if (report.refused.empty())
+        return STATUS_SUCCESS;
+    if (!discard)
+        return STATUS_DAMAGED_VAULT;
+    discard_damaged(*manager, line);
+    // What recovery refused and is still there: kept, or unreadable for now.
+    return manager->find_orphans().empty() ? STATUS_SUCCESS : STATUS_DAMAGED_VAULT;
 }
 
 }  // namespace

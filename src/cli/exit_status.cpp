@@ -5,6 +5,7 @@
 #include "cli/display_text.h"
 #include "cli/usage_error.h"
 #include "crypto/exceptions.h"
+#include "storage/durability_error.h"
 #include "utils/errors.h"
 #include "utils/file_error_text.h"
 
@@ -21,6 +22,8 @@ int exit_status_for(const std::exception_ptr& error) noexcept {
         return STATUS_DAMAGED_VAULT;
     } catch (const InvalidVaultHeaderError&) {
         return STATUS_DAMAGED_VAULT;
+    } catch (const DurabilityUnconfirmedError&) {
+        return STATUS_UNCONFIRMED;
     } catch (...) {
         return STATUS_FAILURE;
     }

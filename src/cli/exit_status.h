@@ -10,9 +10,12 @@ inline constexpr int STATUS_FAILURE = 1;
 inline constexpr int STATUS_USAGE = 2;
 inline constexpr int STATUS_WRONG_PASSWORD = 3;
 inline constexpr int STATUS_DAMAGED_VAULT = 4;
+// The change was made, but syncing the vault folder afterwards failed.
+inline constexpr int STATUS_UNCONFIRMED = 5;
 
 // The exit status an error stands for: 2 usage, 3 wrong password, 4 damaged
-// or unreadable vault data, 1 anything else.
+// or unreadable vault data, 5 a change made but not confirmed on disk, 1
+// anything else.
 int exit_status_for(const std::exception_ptr& error) noexcept;
 
 // The error's own message, fit for a terminal. A key-not-found error shows

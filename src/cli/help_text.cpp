@@ -14,7 +14,9 @@ Trabaja directamente con carpetas de baúles de Ferrolume.
   info CARPETA                           datos de la cabecera, sin contraseña
   ls CARPETA [--json]                    lista los archivos guardados
   add CARPETA ARCHIVO... [--shred]       añade archivos; --shred destruye los originales
-                                         cuando ya están guardados
+                                         cuando ya están guardados (nunca un enlace, un
+                                         original cambiado tras leerlo ni uno con
+                                         otros enlaces duros)
   extract CARPETA ID DESTINO [--keep-both]
                                          descifra un archivo en DESTINO; con --keep-both
                                          no reemplaza un archivo existente
@@ -22,9 +24,12 @@ Trabaja directamente con carpetas de baúles de Ferrolume.
   passwd CARPETA                         cambia la contraseña maestra
   verify CARPETA                         comprueba la integridad de todos los archivos
                                          y lista los huérfanos (cifrados sin entrada)
-  recover CARPETA                        vuelve a listar los huérfanos y fusiona las
+  recover CARPETA [--discard-damaged [--yes]]
+                                         vuelve a listar los huérfanos y fusiona las
                                          copias del manifiesto que dejan los
-                                         programas de sincronización
+                                         programas de sincronización; con
+                                         --discard-damaged elimina, tras confirmarlo,
+                                         los huérfanos dañados (--yes no pregunta)
   --help                                 muestra esta ayuda
   --version                              muestra la versión
 
@@ -33,7 +38,8 @@ piden sin eco; si la entrada estándar no es un terminal, cada contraseña es un
 línea de la entrada estándar, tal cual (passwd lee la antigua y después la nueva).
 
 Estado de salida: 0 éxito; 2 uso incorrecto; 3 contraseña incorrecta;
-4 datos del baúl dañados o ilegibles; 1 cualquier otro fallo.
+4 datos del baúl dañados o ilegibles; 5 el cambio se hizo, pero no se pudo
+confirmar que esté en disco; 1 cualquier otro fallo.
 )";
 }
 

@@ -7,8 +7,8 @@
 namespace ferrolume::cli {
 
 // A parsed command line: the command, its operands in order and the options
-// given ("--json", "--shred", "--keep-both", "--discard-damaged", "--yes"). "--help" and "--version" are
-// commands of their own.
+// given ("--json", "--shred", "--keep-both", "--discard-damaged", "--yes"). "--help" and
+// "--version" are commands of their own.
 struct CommandLine {
     std::string command;
     std::vector<std::string> operands;

@@ -462,8 +462,7 @@ std::vector<FileImportResult> VaultManager::import_files(
             continue;
         // Only now are the encrypted copies and the manifest listing them on
         // disk; a save that might not survive a power cut keeps the original.
-        result.original =
-            confirmed ? shred_original(originals[i]) : OriginalFate::kept_unconfirmed;
+        result.original = confirmed ? shred_original(originals[i]) : OriginalFate::kept_unconfirmed;
         result.original_note = original_fate_text(result.original, originals[i]);
     }
     return results;

@@ -155,8 +155,8 @@ enum class GuardedStage { before_overwrite, overwriting, emptied };
 // Opens the very file that was examined (never through a link) and
 // overwrites it through that descriptor, so that a file put under the name
 // meanwhile is not the one overwritten.
-void overwrite_examined(const std::filesystem::path& path, const struct stat& examined,
-                        int passes, GuardedStage& stage) {
+void overwrite_examined(const std::filesystem::path& path, const struct stat& examined, int passes,
+                        GuardedStage& stage) {
     OpenFile file(path, O_NOFOLLOW | O_NONBLOCK);
     struct stat opened {};
     check(::fstat(file.fd(), &opened) == 0);

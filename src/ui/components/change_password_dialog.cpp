@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "crypto/exceptions.h"
+#include "storage/durability_error.h"
 #include "storage/vault_manager.h"
 #include "ui/components/dialog_completion.h"
 #include "ui/components/dialogs.h"
@@ -172,13 +173,37 @@ void ChangePasswordDialog::_start_change(SecretText current, SecretText password
     _set_changing(true);
 }
 
+namespace {
+
+// The new header is in place, only its folder sync failed: only the new
+// password opens the vault, so this is a change made, never a failure.
+bool made_but_unconfirmed(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DurabilityUnconfirmedError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
 void ChangePasswordDialog::_on_change_done(const std::exception_ptr& failure) {
     _set_changing(false);
-    if (!failure) {
+    if (!failure || made_but_unconfirmed(failure)) {
         wipe_entries({current_entry_, new_entry_, confirm_entry_});
-        destroy_then(this, [callback = on_changed_] {
+        QPointer<QWidget> parent = parentWidget();
+        destroy_then(this, [callback = on_changed_, parent, unconfirmed = failure != nullptr] {
             if (callback)
                 callback();
+            if (unconfirmed && parent) {
+                new MessageDialog(parent, QStringLiteral("Cambio sin Confirmar"),
+                                  QStringLiteral("La contraseña se cambió, pero no se pudo "
+                                                 "confirmar que esté en disco. Desde ahora el "
+                                                 "baúl se abre con la nueva."),
+                                  QStringLiteral("warning"));
+            }
         });
         return;
     }

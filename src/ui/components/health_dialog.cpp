@@ -5,6 +5,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <map>
+#include <utility>
 
 #include "ui/theme.h"
 #include "utils/formatting.h"
@@ -48,10 +50,21 @@ QStringList health_lines(const HealthReport& report) {
     for (const std::string& name : report.missing) {
         lines.append(QStringLiteral("AUSENTE  %1 — falta su archivo cifrado").arg(q(name)));
     }
+    std::map<std::string, std::string> damage;
+    for (const DamagedOrphan& orphan : report.damaged_orphans)
+        damage.emplace(orphan.id, orphan.reason);
     for (const OrphanPayload& orphan : report.orphans) {
-        lines.append(
-            QStringLiteral("HUÉRFANO  %1 (%2) — sin entrada en el manifiesto")
-                .arg(q(orphan.id), q(format_bytes(static_cast<double>(orphan.payload_size)))));
+        const QString size = q(format_bytes(static_cast<double>(orphan.payload_size)));
+        const auto damaged = damage.find(orphan.id);
+        if (damaged == damage.end()) {
+            lines.append(QStringLiteral("HUÉRFANO  %1 (%2) — sin entrada en el manifiesto; "
+                                        "se puede recuperar")
+                             .arg(q(orphan.id), size));
+        } else {
+            lines.append(QStringLiteral("HUÉRFANO DAÑADO  %1 (%2) — %3; no se puede recuperar, "
+                                        "solo descartar")
+                             .arg(q(orphan.id), size, QString::fromUtf8(damaged->second)));
+        }
     }
     return lines;
 }
@@ -72,8 +85,28 @@ QString recovery_summary(const RecoveryReport& report) {
     return lines.join(u'\n');
 }
 
+QPushButton* HealthReportDialog::action_button(QWidget* surface, const QString& text,
+                                               const char* name, const QString& tip,
+                                               const char* colour, const char* hover,
+                                               std::function<void()> action) {
+    auto* button = new QPushButton(text, surface);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setToolTip(tip);
+    button->setFont(Theme::font(13, true));
+    button->setMinimumSize(110, 32);
+    button->setStyleSheet(Theme::filled_button_style(colour, hover));
+    connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] {
+        close();
+        if (action) {
+            action();
+        }
+    });
+    return button;
+}
+
 HealthReportDialog::HealthReportDialog(QWidget* parent, const HealthReport& report,
-                                       std::function<void()> on_recover)
+                                       std::function<void()> on_recover,
+                                       std::function<void()> on_discard)
     : FerrolumeDialog(parent) {
     prepare_window(QStringLiteral("Verificación del Baúl"), WIDTH, HEIGHT);
     QVBoxLayout* card = build_card();
@@ -113,21 +146,19 @@ HealthReportDialog::HealthReportDialog(QWidget* parent, const HealthReport& repo
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
-    if (!report.orphans.empty()) {
-        btn_recover_ = new QPushButton(QStringLiteral("Recuperar"), surface);
-        btn_recover_->setObjectName(QStringLiteral("btn_recover"));
-        btn_recover_->setToolTip(
-            QStringLiteral("Volver a listar los archivos huérfanos que se puedan autenticar"));
-        btn_recover_->setFont(Theme::font(13, true));
-        btn_recover_->setMinimumSize(110, 32);
-        btn_recover_->setStyleSheet(
-            Theme::filled_button_style(Theme::colours().accent, Theme::colours().accent_hover));
-        connect(btn_recover_, &QPushButton::clicked, this, [this, on_recover] {
-            close();
-            if (on_recover) {
-                on_recover();
-            }
-        });
+    if (!report.damaged_orphans.empty()) {
+        btn_discard_ = action_button(
+            surface, QStringLiteral("Descartar"), "btn_discard",
+            QStringLiteral("Eliminar los archivos huérfanos dañados, que no se pueden recuperar"),
+            Theme::colours().danger, Theme::colours().danger_hover, std::move(on_discard));
+        buttons->addWidget(btn_discard_);
+        buttons->addSpacing(8);
+    }
+    if (report.orphans.size() > report.damaged_orphans.size()) {
+        btn_recover_ = action_button(
+            surface, QStringLiteral("Recuperar"), "btn_recover",
+            QStringLiteral("Volver a listar los archivos huérfanos que se puedan autenticar"),
+            Theme::colours().accent, Theme::colours().accent_hover, std::move(on_recover));
         buttons->addWidget(btn_recover_);
         buttons->addSpacing(8);
     }

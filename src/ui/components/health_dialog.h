@@ -13,20 +13,27 @@ class QPushButton;
 namespace ferrolume {
 
 // What "Verificar baúl" found: a scrollable list (plain text) of damaged,
-// missing and orphaned files, with "Recuperar" when there are orphans.
-// `on_recover` runs after the dialog has closed.
+// missing and orphaned files, with "Recuperar" when there are orphans and
+// "Descartar" when some of them are damaged. `on_recover` and `on_discard`
+// run after the dialog has closed; `on_discard` asks before removing.
 class HealthReportDialog : public FerrolumeDialog {
     Q_OBJECT
   public:
     HealthReportDialog(QWidget* parent, const HealthReport& report,
-                       std::function<void()> on_recover);
+                       std::function<void()> on_recover, std::function<void()> on_discard = {});
 
     QListWidget* findings() const { return list_; }
     QPushButton* recover_button() const { return btn_recover_; }
+    QPushButton* discard_button() const { return btn_discard_; }
 
   private:
+    QPushButton* action_button(QWidget* surface, const QString& text, const char* name,
+                               const QString& tip, const char* colour, const char* hover,
+                               std::function<void()> action);
+
     QListWidget* list_ = nullptr;
     QPushButton* btn_recover_ = nullptr;
+    QPushButton* btn_discard_ = nullptr;
 };
 
 // The lines of a health report, as the dialog lists them.

@@ -1,5 +1,6 @@
 #include "ui/jobs/vault_operations.h"
 
+#include <map>
 #include <numeric>
 #include <set>
 #include <system_error>
@@ -63,8 +64,10 @@ void import_files_job(VaultManager& vault, const std::vector<std::filesystem::pa
         switch (result.status) {
             case ImportStatus::stored:
                 outcome.imported.push_back(name);
-                if (result.original_kept)
-                    outcome.originals_kept.push_back(name);
+                outcome.durability_unconfirmed =
+                    outcome.durability_unconfirmed || result.durability_unconfirmed;
+                if (!result.original_note.empty())
+                    outcome.originals_not_destroyed.emplace_back(name, result.original_note);
                 break;
             case ImportStatus::failed:
                 outcome.failures.emplace_back(name, user_error_text(result.error));
@@ -119,14 +122,21 @@ void delete_files_job(VaultManager& vault, const std::vector<FileEntry>& entries
     ids.reserve(entries.size());
     for (const FileEntry& entry : entries)
         ids.push_back(entry.id);
-    const std::vector<std::string> removed = vault.delete_files(ids);
-    const std::set<std::string> removed_ids(removed.begin(), removed.end());
+    const DeletionReport report = vault.delete_files_reporting(ids);
+    const std::set<std::string> removed_ids(report.removed.begin(), report.removed.end());
+    std::map<std::string, std::string> left;
+    for (const auto& [id, what_is_left] : report.payloads_left)
+        left.emplace(id, what_is_left);
     for (const FileEntry& entry : entries) {
-        if (removed_ids.count(entry.id) != 0)
-            outcome.deleted.push_back(entry.original_name);
-        else
+        if (removed_ids.count(entry.id) == 0) {
             outcome.failures.emplace_back(entry.original_name, "El archivo ya no está en el baúl.");
+            continue;
+        }
+        outcome.deleted.push_back(entry.original_name);
+        if (const auto it = left.find(entry.id); it != left.end())
+            outcome.payloads_left.emplace_back(entry.original_name, it->second);
     }
+    outcome.durability_unconfirmed = report.durability_unconfirmed;
     control.finish_file(total_size(entries, plaintext_size));
 }
 
@@ -151,6 +161,8 @@ void check_health_job(VaultManager& vault, JobControl& control, HealthReport& re
     }
     control.throw_if_cancelled();
     report.orphans = vault.find_orphans();
+    if (!report.orphans.empty())
+        report.damaged_orphans = vault.find_damaged_orphans();
 }
 
 }  // namespace ferrolume

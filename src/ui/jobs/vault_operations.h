@@ -24,8 +24,10 @@ using FileFailure = std::pair<std::string, std::string>;
 struct ImportOutcome {
     std::vector<std::string> imported;  // names, in order
     std::vector<FileFailure> failures;
-    // Stored, but shredding the original was asked for and it is still there.
-    std::vector<std::string> originals_kept;
+    // Stored, but the original was not destroyed as asked: what became of it.
+    std::vector<FileFailure> originals_not_destroyed;
+    // Stored, but the vault's save could not be confirmed on disk.
+    bool durability_unconfirmed = false;
 };
 
 // Imports every file as one batch with one manifest save (the core's batch
@@ -55,6 +57,10 @@ void export_files_job(VaultManager& vault, const std::vector<ExportOrder>& order
 struct DeleteOutcome {
     std::vector<std::string> deleted;  // names
     std::vector<FileFailure> failures;
+    // Deleted, but their encrypted copy could not be destroyed.
+    std::vector<FileFailure> payloads_left;
+    // Deleted, but the save could not be confirmed on disk.
+    bool durability_unconfirmed = false;
 };
 
 // Removes every entry with one manifest save, then shreds their payloads. A
@@ -68,6 +74,8 @@ struct HealthReport {
     std::vector<FileFailure> damaged;  // authentication or checksum failed, unreadable
     std::vector<std::string> missing;  // listed, but the payload is gone
     std::vector<OrphanPayload> orphans;
+    // Those orphans that fail authentication: they can only be discarded.
+    std::vector<DamagedOrphan> damaged_orphans;
 
     bool healthy() const { return damaged.empty() && missing.empty() && orphans.empty(); }
 };

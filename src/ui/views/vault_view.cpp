@@ -661,10 +661,11 @@ void VaultView::_import_paths(const QStringList& paths) {
                 return;
             }
             QStringList errors = failure_lines(outcome->failures);
-            for (const std::string& name : outcome->originals_kept) {
+            errors.append(failure_lines(outcome->originals_not_destroyed));
+            if (outcome->durability_unconfirmed) {
                 errors.append(
-                    QStringLiteral("%1: se importó, pero no se pudo triturar el original.")
-                        .arg(q(name)));
+                    QStringLiteral("Los archivos se guardaron, pero no se pudo "
+                                   "confirmar que el baúl esté en disco."));
             }
             if (failure) {
                 errors.append(failure_text(failure));
@@ -885,6 +886,20 @@ void VaultView::_delete_entries(const std::vector<FileEntry>& entries) {
             delete_files_job(*manager, entries, control, *outcome);
         },
         [this, outcome, single = entries.size() == 1](std::exception_ptr failure) {
+            // Deleted all the same: said apart from what could not be deleted.
+            QStringList warnings = failure_lines(outcome->payloads_left);
+            if (outcome->durability_unconfirmed) {
+                warnings.append(
+                    QStringLiteral("Los archivos se eliminaron, pero no se pudo "
+                                   "confirmar que el cambio esté en disco."));
+            }
+            if (!warnings.isEmpty()) {
+                new MessageDialog(this, QStringLiteral("Aviso al Eliminar"),
+                                  QStringLiteral("Se eliminaron %1 archivo(s) del baúl, pero:\n%2")
+                                      .arg(outcome->deleted.size())
+                                      .arg(warnings.join(u'\n')),
+                                  QStringLiteral("warning"));
+            }
             QStringList failures = failure_lines(outcome->failures);
             if (failure && !is_cancellation(failure)) {
                 failures.append(failure_text(failure));
@@ -954,11 +969,18 @@ void VaultView::_on_check_health() {
                 return;
             }
             QPointer<VaultView> self(this);
-            new HealthReportDialog(this, *report, [self] {
-                if (self) {
-                    self->_recover_orphans();
-                }
-            });
+            new HealthReportDialog(
+                this, *report,
+                [self] {
+                    if (self) {
+                        self->_recover_orphans();
+                    }
+                },
+                [self, count = report->damaged_orphans.size()] {
+                    if (self) {
+                        self->_discard_damaged_orphans(count);
+                    }
+                });
         });
 }
 
@@ -979,6 +1001,40 @@ void VaultView::_recover_orphans() {
             new MessageDialog(
                 this, QStringLiteral("Recuperación"), recovery_summary(*report),
                 report->refused.empty() ? QStringLiteral("success") : QStringLiteral("warning"));
+        });
+}
+
+void VaultView::_discard_damaged_orphans(std::size_t count) {
+    if (_refuse_while_busy()) {
+        return;
+    }
+    QPointer<VaultView> self(this);
+    const bool confirmed = ConfirmDialog::ask(
+        this, QStringLiteral("Descartar Archivos Dañados"),
+        QStringLiteral("¿Eliminar %1 archivo(s) cifrado(s) dañado(s) que no figuran en el baúl?\n\n"
+                       "Están cortados o sobrescritos: su contenido no se puede recuperar.")
+            .arg(count),
+        QStringLiteral("Descartar"), QStringLiteral("Conservar"), true);
+    if (!self || !confirmed) {
+        return;
+    }
+    auto discarded = std::make_shared<std::vector<DamagedOrphan>>();
+    VaultManager* manager = vault_manager_;
+    _run_job(
+        QStringLiteral("Descartando archivos dañados"), false,
+        [manager, discarded](JobControl&) { *discarded = manager->discard_damaged_orphans(); },
+        [this, discarded](std::exception_ptr failure) {
+            if (failure) {
+                new MessageDialog(this, QStringLiteral("Error al Descartar"),
+                                  QStringLiteral("No se pudieron descartar los archivos:\n%1")
+                                      .arg(failure_text(failure)),
+                                  QStringLiteral("error"));
+                return;
+            }
+            new MessageDialog(this, QStringLiteral("Archivos Descartados"),
+                              QStringLiteral("Se descartaron %1 archivo(s) cifrado(s) dañado(s).")
+                                  .arg(discarded->size()),
+                              QStringLiteral("success"));
         });
 }
 

@@ -147,6 +147,9 @@ class VaultView : public QWidget {
     bool _refuse_while_busy();
     void _delete_entries(const std::vector<FileEntry>& entries);
     void _recover_orphans();
+    // Asks, then removes the orphans that fail authentication (`count` of
+    // them when the health check ran).
+    void _discard_damaged_orphans(std::size_t count);
     // The list when it has rows, else the search: where typing is useful.
     void _focus_first_control();
 

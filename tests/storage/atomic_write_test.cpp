@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "storage/durability_error.h"
 #include "storage/storage_test_support.h"
 
 namespace ferrolume {
@@ -79,13 +80,20 @@ TEST_P(AtomicWriteFault, LeavesThePreviousTargetAndNoTemporaryFile) {
 INSTANTIATE_TEST_SUITE_P(Steps, AtomicWriteFault,
                          ::testing::ValuesIn(testing_support::write_steps()));
 
-TEST(AtomicWriteTest, FailedFolderSyncIsReportedAfterTheRename) {
+// The file is in place: the failure says the change was made, unconfirmed,
+// and still carries the sync's own error.
+TEST(AtomicWriteTest, FailedFolderSyncIsReportedAsAChangeMadeButUnconfirmed) {
     TempDir dir;
     const auto target = dir / "t";
     write_file(target, "previous");
     {
         ScopedWriteFault fault("dirsync");
-        EXPECT_THROW(atomic_write_bytes(target, bytes_of("new")), std::system_error);
+        try {
+            atomic_write_bytes(target, bytes_of("new"));
+            ADD_FAILURE() << "no error";
+        } catch (const DurabilityUnconfirmedError& error) {
+            EXPECT_THROW(std::rethrow_if_nested(error), std::system_error);
+        }
     }
     EXPECT_EQ(read_file(target), "new");
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"t"});

@@ -178,18 +178,18 @@ TEST_F(BatchOperationsTest, ShredsOriginalsOnlyOnceTheirEntriesAreSaved) {
     for (const fs::path& source : sources)
         EXPECT_TRUE(fs::exists(source)) << source;
     EXPECT_EQ(read_file(vault_->manifest_file()), manifest_before);
-
-    // The entries wait in memory for the next save, which shreds nothing.
-    vault_->_save_manifest();
-    EXPECT_EQ(names_on_disk(vault_->vault_path()),
-              (std::vector<std::string>{"a.txt", "b.bin", "c.txt"}));
+    // The payloads are taken back: the originals are all still there.
+    EXPECT_TRUE(names_in(vault_->data_dir()).empty());
+    EXPECT_TRUE(vault_->list_files().empty());
 
     const std::vector<FileImportResult> results = vault_->import_files(sources, true);
     for (const FileImportResult& result : results) {
         EXPECT_EQ(result.status, ImportStatus::stored);
-        EXPECT_FALSE(result.original_kept);
+        EXPECT_EQ(result.original, OriginalFate::shredded);
         EXPECT_FALSE(fs::exists(result.source));
     }
+    EXPECT_EQ(names_on_disk(vault_->vault_path()),
+              (std::vector<std::string>{"a.txt", "b.bin", "c.txt"}));
 }
 
 TEST_F(BatchOperationsTest, ReportsEachFileAsItGoes) {

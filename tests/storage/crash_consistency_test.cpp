@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -21,12 +22,14 @@
 #include <random>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "crypto/exceptions.h"
 #include "storage/payload_stream.h"
 #include "storage/vault_test_support.h"
+#include "utils/shredder.h"
 
 namespace ferrolume {
 namespace {
@@ -135,6 +138,25 @@ std::vector<WritePath> write_paths() {
         }));
     batch.may_add = {"notas.txt", "medio.bin", "foto.jpg", "grande.bin"};
     batch.shredded_sources = batch.may_add;
+
+    // A full disk makes every overwrite pass fail: the batch must still list
+    // its files and say, for each, that the original was not destroyed.
+    WritePath& full_disk = paths.emplace_back(
+        write_path("import_shred_disk_full", 24, [](VaultManager& m, const Scratch& s) {
+            set_shred_chunk_observer_for_testing([](int, ByteView) {
+                throw std::system_error(ENOSPC, std::generic_category(), "disco lleno");
+            });
+            const std::vector<FileImportResult> results =
+                m.import_files({s.sources / "notas.txt", s.sources / "medio.bin"}, true);
+            set_shred_chunk_observer_for_testing({});
+            for (const FileImportResult& result : results) {
+                if (result.status != ImportStatus::stored ||
+                    result.original != OriginalFate::not_destroyed)
+                    throw std::runtime_error("a failed shred was not reported");
+            }
+        }));
+    full_disk.may_add = {"notas.txt", "medio.bin"};
+    full_disk.shredded_sources = full_disk.may_add;
 
     WritePath& removal =
         paths.emplace_back(write_path("delete", 24, [](VaultManager& m, const Scratch&) {

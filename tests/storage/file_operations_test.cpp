@@ -154,13 +154,14 @@ TEST_F(FileOperationsTest, ShreddingTheSourceOnlyWhenAsked) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "src/gone.txt"));
 }
 
-TEST_F(FileOperationsTest, ImportThroughALinkStoresAndShredsTheTarget) {
+TEST_F(FileOperationsTest, ImportThroughALinkStoresTheTargetUnderTheLinksNameAndShredsNothing) {
     write_file(dir_ / "src/target.txt", "contenido real");
     std::filesystem::create_symlink(dir_ / "src/target.txt", dir_ / "link.txt");
     const FileEntry entry = vault_->import_file(dir_ / "link.txt", true);
-    EXPECT_EQ(entry.original_name, "target.txt");
+    EXPECT_EQ(entry.original_name, "link.txt");
     EXPECT_EQ(entry.sha256, sha256_hex_of("contenido real"));
-    EXPECT_FALSE(std::filesystem::exists(dir_ / "src/target.txt"));
+    EXPECT_EQ(read_file(dir_ / "src/target.txt"), "contenido real");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.txt"));
 }
 
 TEST_F(FileOperationsTest, SourcesThatAreNotRegularFilesAreNotFound) {
@@ -168,7 +169,8 @@ TEST_F(FileOperationsTest, SourcesThatAreNotRegularFilesAreNotFound) {
     std::filesystem::create_symlink(dir_ / "nowhere", dir_ / "dangling");
     const std::string manifest_before = read_file(vault_->manifest_file());
     for (const char* name : {"folder", "dangling", "missing"}) {
-        const auto resolved = std::filesystem::weakly_canonical(dir_ / name);
+        // Named as given: a link is not followed for its name.
+        const auto resolved = std::filesystem::weakly_canonical(dir_.path()) / name;
         EXPECT_EQ(message_of([&] { vault_->import_file(dir_ / name); }),
                   "Archivo de origen no encontrado: " + resolved.string());
         EXPECT_THROW(vault_->import_file(dir_ / name), FileNotFoundError);
@@ -211,18 +213,15 @@ TEST_P(ImportFault, LosesNothingAndNeverShredsTheSource) {
     EXPECT_EQ(read_file(vault_->manifest_file()), manifest_before);
     EXPECT_EQ(names_in(vault_->vault_path()),
               (std::vector<std::string>{"data", "manifest.enc", "vault.meta"}));
+    // Either way nothing is left: a payload whose save failed would only
+    // come back as a nameless orphan, and the original is still there.
+    EXPECT_TRUE(vault_->list_files().empty());
+    EXPECT_TRUE(names_in(vault_->data_dir()).empty());
     if (c.manifest_save_failed) {
-        // The payload stays and the entry waits in memory for the next save.
-        ASSERT_EQ(vault_->list_files().size(), 1u);
-        const FileEntry entry = vault_->list_files()[0];
-        EXPECT_EQ(names_in(vault_->data_dir()), std::vector<std::string>{entry.id + ".dat"});
         vault_->_save_manifest();
         VaultManager other(vault_->vault_path());
         other.unlock(SecretText::copy_of(PASSWORD));
-        EXPECT_EQ(read_file(other.export_file(entry.id, dir_ / "out")), "contenido");
-    } else {
-        EXPECT_TRUE(vault_->list_files().empty());
-        EXPECT_TRUE(names_in(vault_->data_dir()).empty());
+        EXPECT_TRUE(other.list_files().empty());
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
@@ -510,6 +511,64 @@ class VaultJobsTest : public QObject {
         for (const FileEntry& entry : view->current_files())
             listed = listed || entry.original_name == recovered_name;
         QVERIFY(listed);
+    }
+
+    void health_check_discards_damaged_orphans_after_confirming() {
+        VaultManager& vault = open_vault();
+        const std::vector<fs::path> sources = three_sources();
+        const QByteArray manifest_before = read_file(vault.manifest_file());
+        const FileEntry orphan = vault.import_file(sources[0]);
+        write_file(vault.manifest_file(), manifest_before);
+        // Cut, as a kill during shredding leaves it: it can never come back.
+        const fs::path payload = vault.data_dir() / (orphan.id + ".dat");
+        fs::resize_file(payload, 10);
+        QVERIFY(vault.reload_if_changed());
+        VaultView* view = make_view(vault);
+
+        view->_on_check_health();
+        wait_for_job(view);
+        const std::vector<HealthReportDialog*> reports = open_dialogs_of<HealthReportDialog>();
+        QCOMPARE(reports.size(), 1U);
+        QCOMPARE(reports[0]->findings()->count(), 1);
+        QVERIFY(reports[0]->findings()->item(0)->text().startsWith(
+            QStringLiteral("HUÉRFANO DAÑADO  ") + QString::fromStdString(orphan.id)));
+        QVERIFY(reports[0]->recover_button() == nullptr);
+        QVERIFY(reports[0]->discard_button() != nullptr);
+
+        answer_next<ConfirmDialog>([](ConfirmDialog* dialog) { dialog->_on_confirm(); });
+        click(reports[0]->discard_button());
+        wait_for_job(view);
+        QVERIFY(!fs::exists(payload));
+        QVERIFY(vault.find_orphans().empty());
+        const std::vector<ShownMessage> messages = take_messages();
+        QCOMPARE(messages.size(), 1U);
+        QCOMPARE(messages[0].title, QStringLiteral("Archivos Descartados"));
+    }
+
+    void shredding_a_link_keeps_both_ends_and_says_where_the_plaintext_is() {
+        VaultManager& vault = open_vault();
+        const fs::path target = three_sources()[0];
+        const fs::path link = target.parent_path() / "enlace.bin";
+        fs::remove(link);
+        fs::create_symlink(target, link);
+        const QByteArray content = read_file(target);
+        VaultView* view = make_view(vault);
+        answer_next<ChoiceDialog>([](ChoiceDialog* dialog) {
+            dialog->findChild<QRadioButton*>(QStringLiteral("radio_shred"))->setChecked(true);
+            dialog->_on_proceed();
+        });
+        view->_import_paths({qpath(link)});
+        wait_for_job(view);
+        QCOMPARE(vault.list_files().size(), 1U);
+        QCOMPARE(vault.list_files()[0].original_name, std::string("enlace.bin"));
+        QVERIFY(fs::is_symlink(link));
+        QCOMPARE(read_file(target), content);
+        const std::vector<ShownMessage> messages = take_messages();
+        QCOMPARE(messages.size(), 1U);
+        QCOMPARE(messages[0].title, QStringLiteral("Aviso de Importación"));
+        QVERIFY2(messages[0].message.contains(QStringLiteral("«") + qpath(fs::canonical(target)) +
+                                              QStringLiteral("»")),
+                 qPrintable(messages[0].message));
     }
 
     void a_healthy_vault_offers_no_recovery() {

@@ -638,15 +638,24 @@ std::vector<std::string> VaultManager::commit_change(ManifestChange change,
     if (removed.empty() && change.added.empty())
         return removed;
     // A change that could not be saved is taken back: the held list stays
-    // what is on disk.
-    const VaultManifest before = *manifest_;
+    // what is on disk. New ids are simply dropped again; only removals need
+    // the copy.
+    std::optional<VaultManifest> before;
+    if (!removed.empty())
+        before = *manifest_;
+    std::vector<std::string> added_ids;
+    for (const FileEntry& entry : change.added)
+        added_ids.push_back(entry.id);
     stage_change(std::move(change));
     try {
         write_manifest();
     } catch (const DurabilityUnconfirmedError&) {
         durability_confirmed = false;
     } catch (...) {
-        manifest_ = before;
+        if (before)
+            manifest_ = std::move(before);
+        else
+            manifest_->files.erase_all(added_ids);
         unsaved_changes_.pop_back();
         throw;
     }

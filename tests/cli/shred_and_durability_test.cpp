@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,14 +20,6 @@ namespace fs = std::filesystem;
 const std::string PASSWORD = "clave-de-prueba";
 const std::string NEW_PASSWORD = "otra-clave-segura";
 constexpr int STATUS_UNCONFIRMED = 5;
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

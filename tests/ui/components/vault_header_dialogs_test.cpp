@@ -222,6 +222,24 @@ class VaultHeaderDialogsTest : public QObject {
                  (std::vector<std::string>{"data", "manifest.enc", "vault.meta"}));
     }
 
+    // The new header is in place when only its folder's sync fails: only the
+    // new password opens the vault, so this is never shown as a failure.
+    void a_change_whose_folder_sync_fails_is_reported_as_made() {
+        open_fresh_vault();
+        open_change(text_of(OLD_PASSWORD), text_of(NEW_PASSWORD), text_of(NEW_PASSWORD));
+        {
+            testing_support::ScopedWriteFault fault("dirsync");
+            submit_change();
+            QTRY_COMPARE(changed_calls_, 1);
+        }
+        const auto messages = take_messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QCOMPARE(messages[0].title, QStringLiteral("Cambio sin Confirmar"));
+        QVERIFY(messages[0].message.contains(QStringLiteral(
+            "La contraseña se cambió, pero no se pudo confirmar que esté en disco")));
+        QVERIFY(opens_with(vault_->vault_path(), NEW_PASSWORD));
+    }
+
     void the_window_keeps_answering_while_the_password_changes() {
         open_fresh_vault();
         open_change(text_of(OLD_PASSWORD), text_of(NEW_PASSWORD), text_of(NEW_PASSWORD));

@@ -537,10 +537,10 @@ DeletionReport VaultManager::delete_files_reporting(const std::vector<std::strin
     write_fault_point("shred");
     for (const std::string& file_id : report.removed) {
         const std::filesystem::path payload = payload_path_for(data_dir_, file_id);
-        if (!payload.empty() && !remove_payload(payload)) {
-            report.payloads_left.emplace_back(
-                file_id, "no se pudo destruir de forma segura «" + payload.string() + "».");
-        }
+        if (payload.empty())
+            continue;
+        if (std::optional<std::string> left = remove_payload(payload))
+            report.payloads_left.emplace_back(file_id, std::move(*left));
     }
     return report;
 }
@@ -711,30 +711,28 @@ void VaultManager::check_payload(const FileEntry& entry, const std::filesystem::
     }
 }
 
-// True when the payload's name is gone from the vault (destroyed, or only
-// unlinked because another hard link keeps it for someone's snapshot).
-bool VaultManager::remove_payload(const std::filesystem::path& payload) {
+// Nothing when the payload's name is gone from the vault (destroyed, or
+// only unlinked because another hard link keeps it for someone's snapshot);
+// otherwise what is left under it, for the user.
+std::optional<std::string> VaultManager::remove_payload(const std::filesystem::path& payload) {
+    const std::string quoted = "«" + payload.string() + "»";
     std::error_code error;
     const auto status = std::filesystem::symlink_status(payload, error);
     if (status.type() == std::filesystem::file_type::not_found)
-        return true;
+        return std::nullopt;
     if (status.type() == std::filesystem::file_type::symlink) {
         // A link planted in someone else's vault must not make us overwrite
         // its target: only the link itself goes.
-        return std::filesystem::remove(payload, error) || !error;
-    }
-    switch (shred_named_file(payload)) {
-        case ShredOutcome::destroyed:
-        case ShredOutcome::name_removed:
-            return true;
-        case ShredOutcome::left_untouched:
-        case ShredOutcome::emptied_kept:
-        case ShredOutcome::not_destroyed:
-            break;
+        std::filesystem::remove(payload, error);
+    } else if (shred_named_file(payload) == ShredOutcome::emptied_kept) {
+        return "su contenido se sobrescribió, pero no se pudo quitar el archivo vacío " + quoted +
+               ".";
     }
     // Only ciphertext was ever under this name: once the name is gone, what
     // is left on the device reveals nothing.
-    return !names_anything(payload);
+    if (!names_anything(payload))
+        return std::nullopt;
+    return "no se pudo destruir de forma segura " + quoted + ".";
 }
 
 }  // namespace ferrolume

@@ -261,7 +261,7 @@ class VaultManager {
     std::filesystem::path existing_payload_path(std::string_view file_id) const;
     void check_payload(const FileEntry& entry, const std::filesystem::path& payload,
                        std::string_view file_id, const ProgressCallback& progress) const;
-    static bool remove_payload(const std::filesystem::path& payload);
+    static std::optional<std::string> remove_payload(const std::filesystem::path& payload);
 
     std::filesystem::path vault_path_;
     std::filesystem::path meta_file_;

@@ -272,7 +272,7 @@ int run_rm(const CommandLine& line) {
     }
     // The entries are gone either way; what is left of them is said.
     for (const auto& [file_id, what_is_left] : report.payloads_left) {
-        std::cerr << "Error en " << printable(file_id) << ": se eliminó del baúl, pero "
+        std::cerr << "Error en " << printable(file_id) << ": se eliminó del baúl; "
                   << printable(what_is_left) << '\n';
         status = STATUS_FAILURE;
     }

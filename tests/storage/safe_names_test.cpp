@@ -26,22 +26,22 @@ TEST_P(PlainFileName, ReducesToOneComponent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, PlainFileName,
-    ::testing::Values(NameCase{"plain", "informe.pdf", "informe.pdf"},
-                      NameCase{"hidden_file", ".env", ".env"},
-                      NameCase{"parent_traversal", "../../etc/passwd", "passwd"},
-                      NameCase{"absolute", "/root/.ssh/authorized_keys", "authorized_keys"},
-                      NameCase{"windows_separators", "..\\..\\boot.ini", "boot.ini"},
-                      NameCase{"dot_dot", "..", "archivo_exportado"},
-                      NameCase{"dot", ".", "archivo_exportado"},
-                      NameCase{"trailing_separator", "carpeta/", "archivo_exportado"},
-                      NameCase{"empty", "", "archivo_exportado"},
-                      NameCase{"nul_dropped", std::string("a\0b.txt", 7), "ab.txt"},
-                      NameCase{"only_nul", std::string("\0", 1), "archivo_exportado"},
-                      NameCase{"unicode_kept",
-                               "Ba\xc3\xba"
-                               "l.txt",
-                               "Ba\xc3\xba"
-                               "l.txt"}),
+    ::testing::Values(
+        NameCase{"plain", "informe.pdf", "informe.pdf"}, NameCase{"hidden_file", ".env", ".env"},
+        NameCase{"parent_traversal", "../../etc/passwd", "passwd"},
+        NameCase{"absolute", "/root/.ssh/authorized_keys", "authorized_keys"},
+        NameCase{"backslash_is_a_character", "back\\slash", "back\\slash"},
+        NameCase{"windows_style_path_stays_one_name", "..\\..\\boot.ini", "..\\..\\boot.ini"},
+        NameCase{"dot_dot", "..", "archivo_exportado"}, NameCase{"dot", ".", "archivo_exportado"},
+        NameCase{"trailing_separator", "carpeta/", "archivo_exportado"},
+        NameCase{"empty", "", "archivo_exportado"},
+        NameCase{"nul_dropped", std::string("a\0b.txt", 7), "ab.txt"},
+        NameCase{"only_nul", std::string("\0", 1), "archivo_exportado"},
+        NameCase{"unicode_kept",
+                 "Ba\xc3\xba"
+                 "l.txt",
+                 "Ba\xc3\xba"
+                 "l.txt"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PayloadPathTest, OnlyCanonicalIdsBecomePaths) {

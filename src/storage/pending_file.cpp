@@ -157,6 +157,7 @@ void PendingFile::publish_replacing(const std::filesystem::path& target) {
             const std::filesystem::path failed = std::exchange(temp_path_, {});
             throw_file_error("link", failed, link_error);
         }
+        write_fault_point("replace");
     }
     rename_or_throw(temp_path_, target);
     finish_publishing();

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <random>
 #include <regex>
 #include <string>
@@ -54,6 +55,10 @@ struct InterruptionCase {
     bool tampered;       // the payload's tag was changed
     bool replacing;      // a file of that name is already in the destination
 };
+
+void PrintTo(const InterruptionCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class InterruptedExport : public UnlockedVaultSuite,
                           public ::testing::WithParamInterface<InterruptionCase> {

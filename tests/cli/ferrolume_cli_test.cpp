@@ -214,6 +214,28 @@ TEST_F(CliTest, ExtractCreatesAMissingDestinationAsAFolder) {
     EXPECT_EQ(extracted.out, (folder / NON_ASCII_NAME).string() + "\n");
 }
 
+TEST_F(CliTest, AHeaderBeyondTheCostCapsIsADamagedVault) {
+    const fs::path vault = copy_of_base();
+    std::string header = read_file_text(vault / "vault.meta");
+    const std::string cheap = "\"memory_cost\": 256";
+    ASSERT_NE(header.find(cheap), std::string::npos) << header;
+    header.replace(header.find(cheap), cheap.size(), "\"memory_cost\": 1099511627776");
+    write_file_text(vault / "vault.meta", header);
+    const CliResult listed = cli({"ls", vault.string()});
+    EXPECT_EQ(listed.status, 4) << listed.err;
+    EXPECT_NE(listed.err.find("dañada"), std::string::npos) << listed.err;
+}
+
+TEST_F(CliTest, AnotherVaultsHeaderIsNamedAndIsADamagedVault) {
+    const fs::path vault = copy_of_base();
+    const fs::path other = work_ / "otro";
+    testing_support::create_cheap_vault(other, "Otro", PASSWORD);
+    fs::copy_file(other / "vault.meta", vault / "vault.meta", fs::copy_options::overwrite_existing);
+    const CliResult listed = cli({"ls", vault.string()});
+    EXPECT_EQ(listed.status, 4) << listed.err;
+    EXPECT_NE(listed.err.find("pertenece a otro baúl"), std::string::npos) << listed.err;
+}
+
 struct PasswordCase {
     const char* label;
     std::string input;

@@ -170,12 +170,14 @@ std::uint64_t plaintext_size_of(std::uint64_t payload_size) {
     return payload_size >= GCM_OVERHEAD ? payload_size - GCM_OVERHEAD : 0;
 }
 
-// Progress of one of two passes over the same payload, as one whole.
+// Progress of one of two passes over the same payload, as one whole: each
+// pass is half of the file's bytes, so callers that count bytes never pass
+// the file's size.
 PayloadProgress pass_progress(const PayloadProgress& progress, int pass) {
     if (!progress)
         return {};
     return [&progress, pass](std::uint64_t done, std::uint64_t total) {
-        progress(static_cast<std::uint64_t>(pass) * total + done, 2 * total);
+        progress((static_cast<std::uint64_t>(pass) * total + done) / 2, total);
     };
 }
 

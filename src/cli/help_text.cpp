@@ -17,9 +17,10 @@ Trabaja directamente con carpetas de baúles de Ferrolume.
                                          cuando ya están guardados (nunca un enlace, un
                                          original cambiado tras leerlo ni uno con
                                          otros enlaces duros)
-  extract CARPETA ID DESTINO [--keep-both]
-                                         descifra un archivo en DESTINO; con --keep-both
-                                         no reemplaza un archivo existente
+  extract CARPETA ID CARPETA_DESTINO [--keep-both]
+                                         descifra un archivo dentro de CARPETA_DESTINO
+                                         (se crea si falta) con su nombre original; con
+                                         --keep-both no reemplaza un archivo existente
   rm CARPETA ID...                       elimina archivos del baúl
   passwd CARPETA                         cambia la contraseña maestra
   verify CARPETA                         comprueba la integridad de todos los archivos

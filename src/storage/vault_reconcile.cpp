@@ -315,6 +315,12 @@ void VaultManager::reconcile_with_folder() {
     found.renamed += sync_work_.renamed;
     sync_work_ = std::move(found);
     sync_overview_ = std::move(reconciler.overview);
+    // Looked up once per row of a listing: a map, not the lists.
+    payload_states_.clear();
+    for (const std::string& file_id : sync_overview_.syncing_ids)
+        payload_states_.emplace(file_id, FileState::syncing);
+    for (const std::string& file_id : sync_overview_.missing_ids)
+        payload_states_.emplace(file_id, FileState::missing);
     for (auto& refusal : reconciler.refused) {
         const bool known = std::find(sync_report_.refused.begin(), sync_report_.refused.end(),
                                      refusal) != sync_report_.refused.end();
@@ -416,14 +422,8 @@ SyncReport VaultManager::take_sync_report() {
 
 FileState VaultManager::file_state(std::string_view file_id) const {
     _require_unlocked();
-    const auto has = [file_id](const std::vector<std::string>& ids) {
-        return std::find(ids.begin(), ids.end(), file_id) != ids.end();
-    };
-    if (has(sync_overview_.syncing_ids))
-        return FileState::syncing;
-    if (has(sync_overview_.missing_ids))
-        return FileState::missing;
-    return FileState::available;
+    const auto it = payload_states_.find(std::string(file_id));
+    return it == payload_states_.end() ? FileState::available : it->second;
 }
 
 // Looked at afresh when an export or a check finds no payload: a transfer

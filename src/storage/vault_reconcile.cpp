@@ -63,6 +63,7 @@ constexpr std::size_t PLACEHOLDER_ID_CHARACTERS = 8;
 // large vault from before records is spread over its next changes instead of
 // making one of them wait for tens of thousands of writes.
 constexpr std::size_t MAX_RECORDS_ADDED_PER_CHANGE = 1024;
+constexpr std::chrono::milliseconds MERGE_LOCK_WAIT{500};
 
 using Traces = std::unordered_map<std::string, StoredFileTraces>;
 
@@ -363,12 +364,13 @@ VaultManifest VaultManager::index_from_copies() {
 
 // Saves what a reconcile found, under the write lock, when there is
 // anything to save. A busy lock or a failed save loses nothing: the merged
-// view stays in memory and the next change saves it.
+// view stays in memory and the next change saves it. So opening a vault or
+// following a change never waits long for a busy writer.
 void VaultManager::merge_sync_work() {
     if (!sync_work_.has_merges())
         return;
     try {
-        const VaultWriteLock hold(vault_path_, lock_wait_);
+        const VaultWriteLock hold(vault_path_, std::min(lock_wait_, MERGE_LOCK_WAIT));
         refresh_from_disk();
         finish_sync_work(false);
     } catch (const VaultBusyError&) {

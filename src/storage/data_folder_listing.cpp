@@ -27,9 +27,17 @@ bool is_plain_file(const std::filesystem::directory_entry& item) {
     return item.is_regular_file(error) && !item.is_symlink(error);
 }
 
+// The last component without building a path for it: this runs once per
+// file of a large vault at every reconcile.
+std::string_view name_of(const std::filesystem::directory_entry& item) {
+    const std::string& full = item.path().native();
+    const std::size_t slash = full.rfind('/');
+    return std::string_view(full).substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
 void note_name(std::unordered_map<std::string, StoredFileTraces>& traces,
                const std::filesystem::directory_entry& item) {
-    const std::string name = item.path().filename().string();
+    const std::string_view name = name_of(item);
     if (std::string id = id_with_extension(name, ".dat"); !id.empty()) {
         traces[id].payload = true;
     } else if (std::string record_id = id_with_extension(name, ENTRY_RECORD_EXTENSION);
@@ -53,8 +61,9 @@ void note_name(std::unordered_map<std::string, StoredFileTraces>& traces,
 }  // namespace
 
 std::unordered_map<std::string, StoredFileTraces> list_data_folder(
-    const std::filesystem::path& data_dir) {
+    const std::filesystem::path& data_dir, std::size_t expected_ids) {
     std::unordered_map<std::string, StoredFileTraces> traces;
+    traces.reserve(expected_ids);
     std::error_code error;
     for (const auto& item : std::filesystem::directory_iterator(data_dir, error))
         note_name(traces, item);

@@ -21,8 +21,9 @@ struct StoredFileTraces {
 // One pass over the data folder (no file is opened or stat'ed), keyed by
 // file id. Names that are none of the above are left out; links never count
 // as records or tombstones (they are refused when read).
+// `expected_ids` sizes the table up front (the index's count, say).
 std::unordered_map<std::string, StoredFileTraces> list_data_folder(
-    const std::filesystem::path& data_dir);
+    const std::filesystem::path& data_dir, std::size_t expected_ids = 0);
 
 // Sync engines' conflict copies of "manifest.enc" and of "vault.meta" in the
 // vault folder, each sorted by name.

@@ -99,7 +99,7 @@ class Reconciler {
           dek_(dek),
           vault_id_(std::move(vault_id)),
           arrival_window_(arrival_window) {
-        traces_ = list_data_folder(data_dir_);
+        traces_ = list_data_folder(data_dir_, files_.size());
     }
 
     void apply_tombstones() {

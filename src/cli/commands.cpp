@@ -13,6 +13,7 @@
 
 #include "cli/display_text.h"
 #include "cli/exit_status.h"
+#include "cli/extract_destination.h"
 #include "cli/help_text.h"
 #include "cli/password_input.h"
 #include "cli/terminal_progress.h"
@@ -248,6 +249,7 @@ int run_add(const CommandLine& line) {
 }
 
 int run_extract(const CommandLine& line) {
+    require_destination_folder(line.operands[2]);
     const auto manager = open_unlocked(line.operands[0]);
     const bool overwrite = !line.has_option("--keep-both");
     TerminalProgress progress("Descifrando");

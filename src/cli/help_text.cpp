@@ -15,9 +15,10 @@ Trabaja directamente con carpetas de baúles de Ferrolume.
   ls CARPETA [--json]                    lista los archivos guardados
   add CARPETA ARCHIVO... [--shred]       añade archivos; --shred destruye los originales
                                          cuando ya están guardados
-  extract CARPETA ID DESTINO [--keep-both]
-                                         descifra un archivo en DESTINO; con --keep-both
-                                         no reemplaza un archivo existente
+  extract CARPETA ID CARPETA_DESTINO [--keep-both]
+                                         descifra un archivo dentro de CARPETA_DESTINO
+                                         (se crea si falta) con su nombre original; con
+                                         --keep-both no reemplaza un archivo existente
   rm CARPETA ID...                       elimina archivos del baúl
   passwd CARPETA                         cambia la contraseña maestra
   verify CARPETA                         comprueba la integridad de todos los archivos

@@ -1,6 +1,8 @@
 #include "crypto/envelope.h"
 
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <string>
 
 #include "crypto/cipher.h"
@@ -94,10 +96,32 @@ WrappedDek read_wrapped_dek(const Json& wrapped_dek) {
     return fields;
 }
 
+// A cost beyond what this program will ever spend is no password's fault:
+// the header is damaged or hostile, and must not read as a wrong password.
+bool asks_beyond_kdf_caps(const Json& kdf) noexcept {
+    try {
+        if (!kdf.is_object())
+            return false;
+        for (const auto& [name, value] : kdf.items()) {
+            if (value.is_number_unsigned() &&
+                value.get<std::uint64_t>() >
+                    static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+                return true;
+        }
+        return !within_kdf_caps(read_kdf_parameters(kdf));
+    } catch (...) {
+        return false;
+    }
+}
+
 SecureBuffer derive_unlocking_kek(const SecretText& master_password, const Json& kdf) {
     try {
         return derive_kek(master_password.view(), kdf);
     } catch (const std::exception& error) {
+        if (asks_beyond_kdf_caps(kdf)) {
+            std::throw_with_nested(InvalidVaultHeaderError(
+                "La cabecera del baúl está dañada o no es válida: " + std::string(error.what())));
+        }
         std::throw_with_nested(
             InvalidPasswordError("Error al derivar la clave: " + std::string(error.what())));
     } catch (...) {

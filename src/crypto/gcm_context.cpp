@@ -10,6 +10,7 @@
 #include <string>
 
 #include "crypto/cipher.h"
+#include "crypto/secure_cipher_memory.h"
 
 namespace ferrolume::detail {
 namespace {
@@ -41,13 +42,17 @@ const EVP_CIPHER* aes_256_gcm() {
 
 }  // namespace
 
-GcmContext::GcmContext(Direction direction, ByteView key, ByteView nonce)
-    : ctx_(EVP_CIPHER_CTX_new()) {
+GcmContext::GcmContext(Direction direction, ByteView key, ByteView nonce) {
+    const EVP_CIPHER* cipher = aes_256_gcm();
+    // The context and the key schedule derived in it hold the key: they are
+    // made in the secure heap.
+    const SecureAllocationScope secure;
+    ctx_ = EVP_CIPHER_CTX_new();
     if (ctx_ == nullptr)
         throw_openssl_failure("new");
     const int encrypt = direction == Direction::Seal ? 1 : 0;
     if (nonce.size() > INT_MAX ||
-        EVP_CipherInit_ex(ctx_, aes_256_gcm(), nullptr, nullptr, nullptr, encrypt) != 1 ||
+        EVP_CipherInit_ex(ctx_, cipher, nullptr, nullptr, nullptr, encrypt) != 1 ||
         (nonce.size() != GCM_NONCE_SIZE &&
          EVP_CIPHER_CTX_ctrl(ctx_, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()),
                              nullptr) != 1) ||

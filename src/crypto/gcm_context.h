@@ -36,6 +36,9 @@ class GcmContext {
     // Opening: true only when `tag` authenticates everything seen so far.
     [[nodiscard]] bool finish_open(ByteView tag);
 
+    // For tests that check where the context lives.
+    const EVP_CIPHER_CTX* context_for_testing() const noexcept { return ctx_; }
+
   private:
     EVP_CIPHER_CTX* ctx_ = nullptr;
 };

@@ -172,11 +172,26 @@ bool read_registry(const Json& data, OrderedMap<VaultRegistryItem>& registry) {
     return true;
 }
 
+// A later addition: older files lack it and older versions ignore it, so a
+// damaged list costs only the list, never the rest of the file.
+void read_recent_export_folders(const Json& data, AppConfig& config) {
+    config.recent_export_folders.clear();
+    const auto member = data.find("recent_export_folders");
+    if (member == data.end() || !member->is_array())
+        return;
+    for (const Json& folder : *member) {
+        if (folder.is_string() && !folder.get_ref<const std::string&>().empty() &&
+            config.recent_export_folders.size() < AppConfig::MAX_RECENT_EXPORT_FOLDERS)
+            config.recent_export_folders.push_back(folder.get<std::string>());
+    }
+}
+
 // Applies the document member by member; false when something could not be
 // taken, leaving whatever was set before it.
 bool apply_document(const Json& data, AppConfig& config) {
     if (!data.is_object())
         return false;
+    read_recent_export_folders(data, config);
     return read_is_onboarded(data, config) && read_theme(data, config) &&
            read_auto_lock_minutes(data, config) && read_app_auth(data, config) &&
            read_registry(data, config.registered_vaults) && read_lock_triggers(data, config);
@@ -242,6 +257,8 @@ Json AppConfig::_to_json() const {
     out["registered_vaults"] = std::move(registry);
     out["lock_on_screen_lock"] = lock_on_screen_lock;
     out["lock_on_sleep"] = lock_on_sleep;
+    if (!recent_export_folders.empty())
+        out["recent_export_folders"] = recent_export_folders;
     return out;
 }
 
@@ -314,6 +331,14 @@ bool AppConfig::unregister_vault(const std::string& vault_id) {
         return false;
     save();
     return true;
+}
+
+void AppConfig::remember_export_folder(const std::filesystem::path& folder) {
+    const std::string text = folder.string();
+    std::erase(recent_export_folders, text);
+    recent_export_folders.insert(recent_export_folders.begin(), text);
+    if (recent_export_folders.size() > MAX_RECENT_EXPORT_FOLDERS)
+        recent_export_folders.resize(MAX_RECENT_EXPORT_FOLDERS);
 }
 
 std::vector<VaultRegistryItem> AppConfig::list_vaults() const {

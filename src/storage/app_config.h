@@ -37,6 +37,11 @@ class AppConfig {
     bool unregister_vault(const std::string& vault_id);
     std::vector<VaultRegistryItem> list_vaults() const;
 
+    // Puts `folder` first among the folders extracted into (without saving);
+    // the list keeps the last MAX_RECENT_EXPORT_FOLDERS.
+    void remember_export_folder(const std::filesystem::path& folder);
+    static constexpr std::size_t MAX_RECENT_EXPORT_FOLDERS = 10;
+
     std::filesystem::path config_dir;
     std::filesystem::path config_file;
     bool is_onboarded = false;
@@ -48,6 +53,9 @@ class AppConfig {
     bool lock_on_sleep = true;
     OrderedMap<VaultRegistryItem> registered_vaults;
     Json app_auth = nullptr;
+    // The folders last extracted into, newest first: a killed extraction may
+    // have left plaintext temporaries there, which start-up looks for.
+    std::vector<std::string> recent_export_folders;
 
   private:
     Json _to_json() const;

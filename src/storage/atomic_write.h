@@ -28,7 +28,9 @@ void sync_directory(const std::filesystem::path& dir);
 
 // Test seam: a hook called before each step of a write; throwing from it
 // simulates that step failing. Steps: "create", "write", "fsync", "rename",
-// "dirsync". Shared with the streaming payload writer.
+// "dirsync", and "replace" between giving an unnamed file a temporary name
+// and renaming it over an existing target. Shared with the streaming payload
+// writer.
 using WriteFaultHook = std::function<void(const char* step)>;
 void set_write_fault_hook_for_testing(WriteFaultHook hook);
 void write_fault_point(const char* step);

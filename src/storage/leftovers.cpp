@@ -25,24 +25,6 @@ const std::regex& data_folder_pattern() {
     return pattern;
 }
 
-// Removes `path` if it is a regular file that no writer holds and that has
-// not been written for `grace`.
-bool remove_if_abandoned(const std::filesystem::path& path, std::chrono::seconds grace) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool removed = false;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-        std::time(nullptr) - info.st_mtime >= grace.count() &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        // Still holding the lock, so no writer can have taken the file over.
-        removed = ::unlink(path.c_str()) == 0;
-    }
-    ::close(fd);
-    return removed;
-}
-
 std::size_t remove_matching(const std::filesystem::path& folder, const std::regex& pattern,
                             std::chrono::seconds grace) {
     std::size_t removed = 0;
@@ -57,6 +39,22 @@ std::size_t remove_matching(const std::filesystem::path& folder, const std::rege
 }
 
 }  // namespace
+
+bool remove_if_abandoned(const std::filesystem::path& path, std::chrono::seconds grace) noexcept {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        std::time(nullptr) - info.st_mtime >= grace.count() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // Still holding the lock, so no writer can have taken the file over.
+        removed = ::unlink(path.c_str()) == 0;
+    }
+    ::close(fd);
+    return removed;
+}
 
 std::size_t remove_stale_temporaries(const std::filesystem::path& vault_folder,
                                      std::chrono::seconds grace) noexcept {

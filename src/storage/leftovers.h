@@ -18,6 +18,10 @@ inline constexpr std::chrono::minutes LEFTOVER_GRACE_PERIOD{10};
 // it was last written longer than `grace` ago. Anything else, including every
 // name of another pattern, is left alone. Returns how many files went; never
 // throws.
+// Removes `path` when it is a regular file (not a link) that no writer holds
+// locked and that has not been written for `grace`; true when it went.
+bool remove_if_abandoned(const std::filesystem::path& path, std::chrono::seconds grace) noexcept;
+
 std::size_t remove_stale_temporaries(const std::filesystem::path& vault_folder,
                                      std::chrono::seconds grace = LEFTOVER_GRACE_PERIOD) noexcept;
 

@@ -1,7 +1,10 @@
 #include "storage/payload_stream.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -13,6 +16,7 @@
 #include "crypto/sha256_stream.h"
 #include "storage/atomic_write.h"
 #include "storage/chunk_digest.h"
+#include "storage/export_temporaries.h"
 #include "storage/payload_batch.h"
 #include "storage/pending_file.h"
 #include "storage/posix_file.h"
@@ -118,10 +122,8 @@ void seal_stream(PosixFile& source, PosixFile& out, ByteView dek, std::string_vi
 
 // Decrypts the whole payload, handing each (not yet authenticated) plaintext
 // chunk to `sink`, then verifies the tag. Returns the plaintext's SHA-256.
-std::string open_stream(const std::filesystem::path& payload_path, ByteView dek,
-                        std::string_view file_id, const ChunkSink& sink,
-                        const PayloadProgress& progress) {
-    PosixFile payload = open_payload(payload_path);
+std::string open_stream(PosixFile& payload, ByteView dek, std::string_view file_id,
+                        const ChunkSink& sink, const PayloadProgress& progress) {
     const std::uint64_t size = payload.size();
     if (size < GCM_OVERHEAD) {
         throw DataCorruptionError("El payload cifrado es demasiado corto (" + std::to_string(size) +
@@ -155,6 +157,33 @@ std::string open_stream(const std::filesystem::path& payload_path, ByteView dek,
     payload.read_exactly(tag.data(), tag.size());
     decryptor.finish(tag);
     return digest.finish_hex();
+}
+
+std::string open_stream(const std::filesystem::path& payload_path, ByteView dek,
+                        std::string_view file_id, const ChunkSink& sink,
+                        const PayloadProgress& progress) {
+    PosixFile payload = open_payload(payload_path);
+    return open_stream(payload, dek, file_id, sink, progress);
+}
+
+std::uint64_t plaintext_size_of(std::uint64_t payload_size) {
+    return payload_size >= GCM_OVERHEAD ? payload_size - GCM_OVERHEAD : 0;
+}
+
+// Progress of one of two passes over the same payload, as one whole: each
+// pass is half of the file's bytes, so callers that count bytes never pass
+// the file's size.
+PayloadProgress pass_progress(const PayloadProgress& progress, int pass) {
+    if (!progress)
+        return {};
+    return [&progress, pass](std::uint64_t done, std::uint64_t total) {
+        progress((static_cast<std::uint64_t>(pass) * total + done) / 2, total);
+    };
+}
+
+[[noreturn]] void throw_changed_while_read(const std::filesystem::path& payload_path) {
+    throw DataCorruptionError("El archivo cifrado cambió mientras se leía: " +
+                              payload_path.string());
 }
 
 }  // namespace
@@ -191,48 +220,144 @@ std::string authenticate_payload(const std::filesystem::path& payload_path, Byte
     return open_stream(payload_path, dek, file_id, {}, progress);
 }
 
-std::filesystem::path open_payload_to_file(const std::filesystem::path& payload_path, ByteView dek,
-                                           std::string_view file_id,
-                                           const std::filesystem::path& destination,
-                                           const DigestCheck& accept_digest,
-                                           const PayloadProgress& progress,
-                                           ExistingDestination existing) {
-    write_fault_point("create");
-    // Unverified plaintext never has a name: a failure or a kill before the
-    // end leaves nothing visible.
-    PendingFile out(destination);
+namespace {
+
+// Writes the plaintext of an open payload into `out`, chunk by chunk, and
+// returns its SHA-256 once the tag has verified. `before_write` sees each
+// chunk before it is written.
+std::string decrypt_into(PosixFile& payload, ByteView dek, std::string_view file_id,
+                         PendingFile& out, const std::function<void()>& before_write,
+                         const PayloadProgress& progress) {
     std::size_t chunks_written = 0;
-    const std::string sha256_hex = open_stream(
-        payload_path, dek, file_id,
+    return open_stream(
+        payload, dek, file_id,
         [&](ByteView plaintext) {
+            if (before_write)
+                before_write();
             write_fault_point("write");
             out.file().write_all(plaintext);
             if (++chunks_written % CHUNKS_PER_WRITEBACK == 0)
                 out.file().start_writeback();
         },
         progress);
+}
+
+// Gives the synced file its name; returns the name it got.
+std::filesystem::path publish(PendingFile& out, const std::filesystem::path& destination,
+                              ExistingDestination existing, const PayloadProgress& progress,
+                              std::uint64_t plaintext_size) {
+    if (existing == ExistingDestination::replace) {
+        out.publish_replacing(destination);
+        return destination;
+    }
+    const std::filesystem::path folder = destination.parent_path();
+    const std::string name = destination.filename().string();
+    // A search through many taken names can be stopped like the decryption.
+    const NameSearchStep step = [&progress, plaintext_size] {
+        report(progress, plaintext_size, plaintext_size);
+    };
+    for (unsigned long attempt = 0;; ++attempt) {
+        const std::filesystem::path written = free_destination(folder, name, step);
+        try {
+            out.publish_new(written);
+            return written;
+        } catch (const std::filesystem::filesystem_error& error) {
+            // Someone took the free name in the meantime: find the next.
+            if (!name_taken(error) || attempt >= MAX_NUMBERED_NAMES)
+                throw;
+        }
+    }
+}
+
+// The file's identity and last change, as fstat gives them: any write to the
+// payload, or another file put in its place, changes one of them.
+struct PayloadState {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const PayloadState& other) const {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec &&
+               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+PayloadState state_of(const PosixFile& file) {
+    struct stat info {};
+    if (::fstat(file.fd(), &info) != 0)
+        throw_file_error("stat", file.path(), errno);
+    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+// Where a file can only be written under a name, that name must never hold
+// plaintext that has not proven authentic: the whole payload is
+// authenticated first without writing anything, then decrypted again into
+// the named file, each chunk only while the payload is still the one that
+// was authenticated.
+std::filesystem::path verify_then_write(const std::filesystem::path& payload_path, ByteView dek,
+                                        std::string_view file_id,
+                                        const std::filesystem::path& destination,
+                                        const DigestCheck& accept_digest,
+                                        const PayloadProgress& progress,
+                                        ExistingDestination existing) {
+    PosixFile first = open_payload(payload_path);
+    const PayloadState verified = state_of(first);
+    const std::string sha256_hex = open_stream(first, dek, file_id, {}, pass_progress(progress, 0));
+    if (!(state_of(first) == verified))
+        throw_changed_while_read(payload_path);
     if (accept_digest)
         accept_digest(sha256_hex);
+
+    PosixFile second = open_payload(payload_path);
+    const auto unchanged = [&] {
+        if (!(state_of(second) == verified))
+            throw_changed_while_read(payload_path);
+    };
+    unchanged();
+    write_fault_point("create");
+    PendingFile out(destination, export_temp_path_for);
+    const std::string again =
+        decrypt_into(second, dek, file_id, out, unchanged, pass_progress(progress, 1));
+    if (again != sha256_hex)
+        throw_changed_while_read(payload_path);
     write_fault_point("fsync");
     out.file().sync();
     write_fault_point("rename");
-    std::filesystem::path written = destination;
-    if (existing == ExistingDestination::replace) {
-        out.publish_replacing(destination);
+    return publish(out, destination, existing, progress, plaintext_size_of(second.size()));
+}
+
+}  // namespace
+
+std::filesystem::path open_payload_to_file(const std::filesystem::path& payload_path, ByteView dek,
+                                           std::string_view file_id,
+                                           const std::filesystem::path& destination,
+                                           const DigestCheck& accept_digest,
+                                           const PayloadProgress& progress,
+                                           ExistingDestination existing) {
+    // A kill may have left our temporaries here; they hold plaintext.
+    remove_stale_export_temporaries_once(destination.parent_path());
+    write_fault_point("create");
+    // Unverified plaintext never has a name: a failure or a kill before the
+    // end leaves nothing visible.
+    std::unique_ptr<PendingFile> out = PendingFile::unnamed_only(destination, export_temp_path_for);
+    std::filesystem::path written;
+    if (!out) {
+        written = verify_then_write(payload_path, dek, file_id, destination, accept_digest,
+                                    progress, existing);
     } else {
-        const std::filesystem::path folder = destination.parent_path();
-        const std::string name = destination.filename().string();
-        for (;;) {
-            written = free_destination(folder, name);
-            try {
-                out.publish_new(written);
-                break;
-            } catch (const std::filesystem::filesystem_error& error) {
-                // Someone took the free name in the meantime: find the next.
-                if (!name_taken(error))
-                    throw;
-            }
-        }
+        PosixFile payload = open_payload(payload_path);
+        const std::uint64_t size = plaintext_size_of(payload.size());
+        const std::string sha256_hex = decrypt_into(payload, dek, file_id, *out, {}, progress);
+        if (accept_digest)
+            accept_digest(sha256_hex);
+        write_fault_point("fsync");
+        out->file().sync();
+        write_fault_point("rename");
+        written = publish(*out, destination, existing, progress, size);
     }
     // The file is in place and complete: the export has happened, whatever
     // the folder sync says.

@@ -82,17 +82,34 @@ void set_unnamed_files_disabled_for_testing(bool disabled) {
     unnamed_files_disabled() = disabled;
 }
 
-PendingFile::PendingFile(const std::filesystem::path& target_path) {
+PendingFile::PendingFile(const std::filesystem::path& target_path, TempPathNamer temp_path_for)
+    : temp_path_for_(temp_path_for) {
+    if (!open_unnamed_for(target_path))
+        open_named_for(target_path);
+}
+
+std::unique_ptr<PendingFile> PendingFile::unnamed_only(const std::filesystem::path& target_path,
+                                                       TempPathNamer temp_path_for) {
+    std::unique_ptr<PendingFile> pending(new PendingFile(temp_path_for));
+    if (!pending->open_unnamed_for(target_path))
+        return nullptr;
+    return pending;
+}
+
+bool PendingFile::open_unnamed_for(const std::filesystem::path& target_path) {
     const std::filesystem::path folder = folder_of(target_path);
     const int unnamed = open_unnamed(folder);
-    if (unnamed >= 0) {
-        file_ = PosixFile::adopt(unnamed, target_path);
-        return;
+    if (unnamed < 0) {
+        if (!lacks_unnamed_files(errno))
+            throw_file_error("open", folder, errno);
+        return false;
     }
-    if (!lacks_unnamed_files(errno))
-        throw_file_error("open", folder, errno);
+    file_ = PosixFile::adopt(unnamed, target_path);
+    return true;
+}
 
-    const std::filesystem::path temp_path = atomic_temp_path_for(target_path);
+void PendingFile::open_named_for(const std::filesystem::path& target_path) {
+    const std::filesystem::path temp_path = temp_path_for_(target_path);
     const int fd =
         ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, PRIVATE_FILE_MODE);
     if (fd < 0)
@@ -131,12 +148,16 @@ void PendingFile::publish_replacing(const std::filesystem::path& target) {
         }
         if (error_number != EEXIST)
             throw_file_error("link", target, error_number);
-        temp_path_ = atomic_temp_path_for(target);
+        temp_path_ = temp_path_for_(target);
         cleanup_entry_ = std::make_unique<InterruptCleanupEntry>(temp_path_);
+        // Locked before it has a name: a cleaner never takes the complete
+        // file for an abandoned one in the moment before the rename.
+        (void)::flock(file_.fd(), LOCK_EX | LOCK_NB);
         if (const int link_error = link_unnamed(file_.fd(), temp_path_); link_error != 0) {
             const std::filesystem::path failed = std::exchange(temp_path_, {});
             throw_file_error("link", failed, link_error);
         }
+        write_fault_point("replace");
     }
     rename_or_throw(temp_path_, target);
     finish_publishing();

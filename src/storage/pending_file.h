@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "storage/atomic_write.h"
 #include "storage/interrupt_cleanup.h"
 #include "storage/posix_file.h"
 
@@ -18,7 +19,17 @@ namespace ferrolume {
 // private to the user (0600).
 class PendingFile {
   public:
-    explicit PendingFile(const std::filesystem::path& target_path);
+    // Names the fallback temporary (and the one a replacing publish links
+    // first) for a target path.
+    using TempPathNamer = std::filesystem::path (*)(const std::filesystem::path& target_path);
+
+    explicit PendingFile(const std::filesystem::path& target_path,
+                         TempPathNamer temp_path_for = atomic_temp_path_for);
+    // An unnamed file for `target_path`, or nothing where its file system
+    // cannot make one; so that a caller can prepare before any named file
+    // exists.
+    static std::unique_ptr<PendingFile> unnamed_only(const std::filesystem::path& target_path,
+                                                     TempPathNamer temp_path_for);
     ~PendingFile();  // a named temporary that was never published is removed
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
@@ -34,7 +45,12 @@ class PendingFile {
     void publish_replacing(const std::filesystem::path& target);
 
   private:
+    explicit PendingFile(TempPathNamer temp_path_for) noexcept : temp_path_for_(temp_path_for) {}
+    bool open_unnamed_for(const std::filesystem::path& target_path);
+    void open_named_for(const std::filesystem::path& target_path);
     void finish_publishing();
+
+    TempPathNamer temp_path_for_;
 
     PosixFile file_;
     std::filesystem::path temp_path_;  // empty for an unnamed file

@@ -14,8 +14,10 @@
 #include "crypto/sha256_stream.h"
 #include "storage/atomic_write.h"
 #include "storage/creation_undo.h"
+#include "storage/data_folder.h"
 #include "storage/entry_record.h"
 #include "storage/file_syncing_error.h"
+#include "storage/foreign_header.h"
 #include "storage/leftovers.h"
 #include "storage/manifest_text_reader.h"
 #include "storage/mime_types.h"
@@ -223,6 +225,7 @@ std::optional<std::string> VaultManager::costly_unlock_notice() {
 
 void VaultManager::unlock(const SecretText& master_password) {
     const Json header = header_for_unlock();
+    require_real_data_folder(data_dir_);
     lock();
     dek_ = std::make_unique<SecureBuffer>(unwrap_dek(header, master_password));
     try {
@@ -246,6 +249,12 @@ void VaultManager::unlock(const SecretText& master_password) {
         manifest_ = decrypt_manifest(payload, *dek_, header_vault_id_text());
         manifest_fingerprint_ = fingerprint.valid() ? fingerprint.get() : fingerprint_of(payload);
         reconcile_with_folder();
+    } catch (const DataCorruptionError&) {
+        const bool foreign = key_opens_no_payload(data_dir_, *dek_);
+        lock();
+        if (foreign)
+            std::throw_with_nested(InvalidVaultHeaderError(FOREIGN_HEADER_MESSAGE));
+        throw;
     } catch (...) {
         lock();
         throw;
@@ -348,6 +357,7 @@ FileEntry VaultManager::seal_source(const std::filesystem::path& source_path, Pa
             source.string() + "».");
     }
     const std::string file_id = uuid4();
+    require_real_data_folder(data_dir_);
     create_private_directory(data_dir_);
     const SealedPayloadInfo sealed = seal_file_into_batch(
         source, payload_path_for(data_dir_, file_id), *dek_, file_id, batch, progress);
@@ -522,6 +532,7 @@ bool VaultManager::delete_file(std::string_view file_id) {
 
 std::vector<std::string> VaultManager::delete_files(const std::vector<std::string>& file_ids) {
     _require_unlocked();
+    require_real_data_folder(data_dir_);
     std::vector<std::string> removed = commit_change({{}, file_ids});
     if (removed.empty())
         return removed;

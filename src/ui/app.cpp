@@ -12,7 +12,10 @@
 #include <QVBoxLayout>
 #include <exception>
 #include <system_error>
+#include <thread>
+#include <vector>
 
+#include "storage/export_temporaries.h"
 #include "ui/appearance.h"
 #include "ui/components/create_vault_dialog.h"
 #include "ui/components/dialogs.h"
@@ -114,6 +117,7 @@ FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir)
     container_layout_->setSpacing(0);
     window_layout->addWidget(main_container);
 
+    _sweep_export_leftovers();
     _initialize_app_state();
 }
 
@@ -272,6 +276,8 @@ QWidget* FerrolumeApp::_vault_content(const VaultRegistryItem& item) {
             workspace, manager, [this, id] { _lock_vault(id); }, [this] { _refresh_sidebar(); },
             &file_sort_, jobs_);
         view->set_on_renamed([this, id](const std::string& name) { _on_vault_renamed(id, name); });
+        view->set_on_export_started(
+            [this](const std::filesystem::path& folder) { _on_export_started(folder); });
         return view;
     }
     auto* view =
@@ -464,6 +470,32 @@ void FerrolumeApp::_on_vault_renamed(const std::string& vault_id, const std::str
         _save_config();
     }
     _refresh_sidebar();
+}
+
+void FerrolumeApp::_on_export_started(const std::filesystem::path& folder) {
+    config.remember_export_folder(folder);
+    // Only a convenience for a later start: the extraction itself must not
+    // be reported as failing for it.
+    try {
+        config.save();
+    } catch (const std::exception&) {
+    }
+}
+
+void FerrolumeApp::_sweep_export_leftovers() {
+    std::vector<std::filesystem::path> folders(config.recent_export_folders.begin(),
+                                               config.recent_export_folders.end());
+    if (folders.empty())
+        return;
+    // A folder may be on a slow or vanished network share: the sweep runs on
+    // its own thread, holds nothing of the window's, and ends with the program.
+    try {
+        std::thread([folders = std::move(folders)] {
+            for (const std::filesystem::path& folder : folders)
+                (void)remove_stale_export_temporaries(folder);
+        }).detach();
+    } catch (const std::system_error&) {
+    }
 }
 
 void FerrolumeApp::_on_remove_vault_clicked(const std::string& vault_id) {

@@ -91,6 +91,11 @@ class FerrolumeApp : public QWidget {
     void _relocate_vault(const std::string& vault_id, const QString& folder);
     // The header stored a new display name in the vault: the list follows.
     void _on_vault_renamed(const std::string& vault_id, const std::string& name);
+    // Remembers a folder an extraction writes into (see _sweep_export_leftovers).
+    void _on_export_started(const std::filesystem::path& folder);
+    // Removes, away from the window's thread, the temporaries that killed
+    // extractions left in the folders last extracted into.
+    void _sweep_export_leftovers();
     void _on_auto_lock_changed(int minutes);
     void _on_theme_changed(const std::string& theme);
     // Builds the shown main layout again in the colours of the mode in force.

@@ -194,6 +194,48 @@ TEST_F(CliTest, ExtractReplacesExistingFileUnlessKeepBoth) {
     EXPECT_EQ(read_file_text(work_ / expected_name), read_file_text(source(NON_ASCII_NAME)));
 }
 
+TEST_F(CliTest, ExtractIntoAnExistingFileIsRefusedBeforeThePassword) {
+    const fs::path file = work_ / "salida.bin";
+    write_file_text(file, "no tocar");
+    const CliResult extracted =
+        cli({"extract", base_vault().string(), (*ids_)[0], file.string()}, "");
+    EXPECT_EQ(extracted.status, 1);
+    EXPECT_NE(extracted.err.find("no es una carpeta"), std::string::npos) << extracted.err;
+    EXPECT_NE(extracted.err.find("CARPETA_DESTINO"), std::string::npos) << extracted.err;
+    EXPECT_EQ(read_file_text(file), "no tocar");
+}
+
+TEST_F(CliTest, ExtractCreatesAMissingDestinationAsAFolder) {
+    const fs::path folder = work_ / "salida.bin";
+    const CliResult extracted =
+        cli({"extract", base_vault().string(), (*ids_)[0], folder.string()});
+    ASSERT_EQ(extracted.status, 0) << extracted.err;
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(extracted.out, (folder / NON_ASCII_NAME).string() + "\n");
+}
+
+TEST_F(CliTest, AHeaderBeyondTheCostCapsIsADamagedVault) {
+    const fs::path vault = copy_of_base();
+    std::string header = read_file_text(vault / "vault.meta");
+    const std::string cheap = "\"memory_cost\": 256";
+    ASSERT_NE(header.find(cheap), std::string::npos) << header;
+    header.replace(header.find(cheap), cheap.size(), "\"memory_cost\": 1099511627776");
+    write_file_text(vault / "vault.meta", header);
+    const CliResult listed = cli({"ls", vault.string()});
+    EXPECT_EQ(listed.status, 4) << listed.err;
+    EXPECT_NE(listed.err.find("dañada"), std::string::npos) << listed.err;
+}
+
+TEST_F(CliTest, AnotherVaultsHeaderIsNamedAndIsADamagedVault) {
+    const fs::path vault = copy_of_base();
+    const fs::path other = work_ / "otro";
+    testing_support::create_cheap_vault(other, "Otro", PASSWORD);
+    fs::copy_file(other / "vault.meta", vault / "vault.meta", fs::copy_options::overwrite_existing);
+    const CliResult listed = cli({"ls", vault.string()});
+    EXPECT_EQ(listed.status, 4) << listed.err;
+    EXPECT_NE(listed.err.find("pertenece a otro baúl"), std::string::npos) << listed.err;
+}
+
 struct PasswordCase {
     const char* label;
     std::string input;
@@ -549,7 +591,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliPasswordRuleTest,
 TEST_F(CliTest, HelpAndVersion) {
     const CliResult help = cli({"--help"}, "");
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("extract CARPETA ID DESTINO [--keep-both]"), std::string::npos);
+    EXPECT_NE(help.out.find("extract CARPETA ID CARPETA_DESTINO [--keep-both]"), std::string::npos);
     EXPECT_NE(help.out.find("5 archivos que todav\xc3\xad"
                             "a se est\xc3\xa1n"),
               std::string::npos)

@@ -246,10 +246,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "Error al derivar la clave: …"},
         HeaderCase{"kdf_cost_null", set_in("kdf", "time_cost", nullptr), "InvalidPasswordError",
                    "Error al derivar la clave: Fallo en la derivación de clave Argon2id: …"},
-        HeaderCase{"kdf_hostile_memory", set_in("kdf", "memory_cost", 1099511627776),
-                   "InvalidPasswordError",
-                   "Error al derivar la clave: Parámetros de derivación Argon2id rechazados: "
-                   "'memory_cost' vale 1099511627776 y el máximo admitido es 2097152."},
+        HeaderCase{"kdf_hostile_memory_is_a_damaged_header",
+                   set_in("kdf", "memory_cost", 1099511627776), "InvalidVaultHeaderError",
+                   "La cabecera del baúl está dañada o no es válida: Parámetros de derivación "
+                   "Argon2id rechazados: 'memory_cost' vale 1099511627776 y el máximo admitido es "
+                   "2097152."},
+        HeaderCase{"kdf_cost_beyond_any_integer_is_a_damaged_header",
+                   set_in("kdf", "time_cost", std::uint64_t{18446744073709551615u}),
+                   "InvalidVaultHeaderError",
+                   "La cabecera del baúl está dañada o no es válida: Parámetros de derivación "
+                   "Argon2id rechazados: 'time_cost' vale 18446744073709551615, fuera de los "
+                   "límites admitidos."},
         HeaderCase{"kdf_length_16_is_an_aes_key_error", set_in("kdf", "length", 16),
                    "InvalidArgumentError", "La clave AES debe ser de 32 bytes."}),
     [](const auto& info) { return info.param.name; });

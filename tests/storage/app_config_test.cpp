@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -628,6 +629,32 @@ INSTANTIATE_TEST_SUITE_P(
                       PinRecordCase::InvalidArgument},
         PinRecordCase{"record_not_object", R"("1234")", PinRecordCase::InvalidArgument}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ConfigDirTest, RemembersTheLastExportFoldersNewestFirst) {
+    AppConfig config(dir_);
+    for (int i = 0; i < 12; ++i)
+        config.remember_export_folder("/exportado/" + std::to_string(i));
+    config.remember_export_folder("/exportado/5");
+    config.save();
+    const AppConfig reloaded(dir_);
+    ASSERT_EQ(reloaded.recent_export_folders.size(), AppConfig::MAX_RECENT_EXPORT_FOLDERS);
+    EXPECT_EQ(reloaded.recent_export_folders.front(), "/exportado/5");
+    EXPECT_EQ(reloaded.recent_export_folders[1], "/exportado/11");
+    EXPECT_EQ(std::count(reloaded.recent_export_folders.begin(),
+                         reloaded.recent_export_folders.end(), "/exportado/5"),
+              1);
+}
+
+TEST_F(ConfigDirTest, ADamagedExportFolderListCostsOnlyTheList) {
+    write_config(R"({"is_onboarded": true, "theme": "light", "recent_export_folders": "/x",)"
+                 R"( "registered_vaults": [)" +
+                 std::string(ITEM_A) + "]}");
+    const AppConfig config(dir_);
+    EXPECT_TRUE(config.recent_export_folders.empty());
+    EXPECT_TRUE(config.is_onboarded);
+    EXPECT_EQ(config.theme, "light");
+    EXPECT_EQ(config.registered_vaults.size(), 1u);
+}
 
 }  // namespace
 }  // namespace ferrolume

@@ -19,6 +19,7 @@
 #include <optional>
 #include <ostream>
 #include <random>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -76,6 +77,8 @@ struct WritePath {
     std::vector<std::string> shredded_sources;  // sources the run shreds
     bool changes_password = false;
     std::optional<std::string> exported;  // a file the run exports
+    // What the export's destination already holds under that name, if anything.
+    std::optional<std::string> earlier_export;
     int trials = 0;
 };
 
@@ -165,6 +168,14 @@ std::vector<WritePath> write_paths() {
     exporting.stored_before = {"grande.bin"};
     exporting.exported = "grande.bin";
 
+    WritePath& replacing =
+        paths.emplace_back(write_path("export_replace", 24, [](VaultManager& m, const Scratch& s) {
+            m.export_file(id_of(m, "grande.bin"), s.exports, std::nullopt, true);
+        }));
+    replacing.stored_before = {"grande.bin"};
+    replacing.exported = "grande.bin";
+    replacing.earlier_export = "la copia que ya estaba en la carpeta\n";
+
     return paths;
 }
 
@@ -182,10 +193,12 @@ fs::path make_template(const fs::path& folder, const WritePath& path) {
     return vault;
 }
 
-void prepare(const Scratch& scratch, const fs::path& template_vault) {
+void prepare(const WritePath& path, const Scratch& scratch, const fs::path& template_vault) {
     fs::copy(template_vault, scratch.vault, fs::copy_options::recursive);
     for (const auto& [name, content] : source_files())
         write_file(scratch.sources / name, content);
+    if (path.earlier_export)
+        write_file(scratch.exports / *path.exported, *path.earlier_export);
 }
 
 // How the child is stopped: at the n-th write step, or after a delay.
@@ -313,13 +326,52 @@ void check_sources(const WritePath& path, const VaultManager& manager, const Scr
     }
 }
 
-void check_export(const WritePath& path, const Scratch& scratch,
+bool is_export_temporary(const fs::path& path) {
+    static const std::regex pattern(R"(.*\.ferrolume-[0-9a-f]{32}\.tmp)");
+    return std::regex_match(path.filename().string(), pattern);
+}
+
+// The destination holds the earlier file or the whole export, never a part;
+// a temporary the kill left holds only a start of the verified plaintext and
+// goes at the next export into that folder, once it is old enough to be
+// nobody's.
+void check_export(const WritePath& path, VaultManager& manager, const Scratch& scratch,
                   std::vector<std::string>& problems) {
     if (!path.exported)
         return;
+    const std::string& expected = source_files().at(*path.exported);
     const fs::path destination = scratch.exports / *path.exported;
-    if (fs::exists(destination) && read_file(destination) != source_files().at(*path.exported))
-        problems.push_back("a partial export sits at the destination's name");
+    if (fs::exists(destination)) {
+        const std::string content = read_file(destination);
+        if (content != expected && content != path.earlier_export.value_or(expected))
+            problems.push_back("a partial export sits at the destination's name");
+    } else if (path.earlier_export) {
+        problems.push_back("the file the export was replacing is gone");
+    }
+    if (!fs::exists(scratch.exports))
+        return;
+    const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const fs::directory_entry& entry : fs::directory_iterator(scratch.exports)) {
+        if (entry.path() == destination)
+            continue;
+        if (!is_export_temporary(entry.path())) {
+            problems.push_back("an unrecognisable leftover: " + entry.path().string());
+            continue;
+        }
+        const std::string content = read_file(entry.path());
+        if (content != expected.substr(0, content.size()))
+            problems.push_back("a leftover holds what the payload does not");
+        fs::last_write_time(entry.path(), long_ago);
+    }
+    try {
+        manager.export_file(id_of(manager, *path.exported), scratch.exports, std::nullopt, true);
+    } catch (const std::exception& error) {
+        problems.push_back(std::string("the next export failed: ") + error.what());
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(scratch.exports)) {
+        if (is_export_temporary(entry.path()))
+            problems.push_back("the next export left " + entry.path().string());
+    }
 }
 
 // Payloads the kill left unlisted are exactly what recovery accounts for:
@@ -418,7 +470,7 @@ struct Calibration {
 
 Calibration calibrate(const WritePath& path, const fs::path& template_vault) {
     Scratch scratch;
-    prepare(scratch, template_vault);
+    prepare(path, scratch, template_vault);
     VaultManager manager(scratch.vault);
     manager.unlock(SecretText::copy_of(PASSWORD));
     Calibration calibration;
@@ -480,7 +532,7 @@ TEST_P(CrashConsistency, VaultStaysWholeAfterKill) {
         }
 
         Scratch scratch;
-        prepare(scratch, template_vault);
+        prepare(path, scratch, template_vault);
         const ChildOutcome outcome = run_in_child(path, scratch, plan);
 
         std::vector<std::string> problems;
@@ -489,7 +541,7 @@ TEST_P(CrashConsistency, VaultStaysWholeAfterKill) {
         if (auto manager = unlock_after_kill(path, scratch.vault, problems)) {
             check_listed_files(path, *manager, scratch.root / "comprobado", problems);
             check_sources(path, *manager, scratch, problems);
-            check_export(path, scratch, problems);
+            check_export(path, *manager, scratch, problems);
             row.orphans_recovered +=
                 check_recovery(path, *manager, scratch.root / "recuperado", problems);
             check_later_operations(*manager, scratch, problems);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -11,6 +12,8 @@
 #include "crypto/envelope.h"
 #include "crypto/exceptions.h"
 #include "crypto/sha256_stream.h"
+#include "storage/atomic_write.h"
+#include "storage/pending_file.h"
 #include "storage/storage_test_support.h"
 #include "utils/errors.h"
 #include "utils/secure_random.h"
@@ -88,6 +91,33 @@ TEST_F(PayloadStreamTest, ProgressIsReportedPerChunk) {
     const std::uint64_t size = PAYLOAD_CHUNK_SIZE + 1;
     EXPECT_EQ(calls, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{
                          {PAYLOAD_CHUNK_SIZE, size}, {size, size}}));
+}
+
+// Where files cannot be unnamed, the payload is read twice (authenticated,
+// then written): the two passes report as halves of one file, and nothing
+// is created before the first has proven the payload authentic.
+TEST_F(PayloadStreamTest, WithoutUnnamedFilesTheTwoPassesReportAsOneFile) {
+    const std::uint64_t size = 2 * PAYLOAD_CHUNK_SIZE;
+    write_file(dir_ / "source", std::string(size, 'y'));
+    seal_file_to_payload(dir_ / "source", payload_, dek_, FILE_ID);
+    set_unnamed_files_disabled_for_testing(true);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+    std::vector<std::pair<std::string, std::size_t>> steps;
+    set_write_fault_hook_for_testing(
+        [&](const char* step) { steps.emplace_back(step, calls.size()); });
+    open_payload_to_file(
+        payload_, dek_, FILE_ID, dir_ / "out", {},
+        [&](std::uint64_t done, std::uint64_t total) { calls.emplace_back(done, total); });
+    set_write_fault_hook_for_testing({});
+    set_unnamed_files_disabled_for_testing(false);
+    EXPECT_EQ(calls, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{
+                         {size / 4, size}, {size / 2, size}, {3 * size / 4, size}, {size, size}}));
+    // The named file is created (the second "create") only after the first pass.
+    const auto created = std::count_if(steps.begin(), steps.end(), [](const auto& step) {
+        return step.first == "create" && step.second >= 2;
+    });
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(read_file(dir_ / "out"), std::string(size, 'y'));
 }
 
 TEST_F(PayloadStreamTest, PayloadOfAnotherIdOrKeyFailsAuthentication) {

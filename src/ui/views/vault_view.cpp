@@ -764,6 +764,8 @@ void VaultView::_on_export_files(const std::vector<std::string>& file_ids) {
     auto outcome = std::make_shared<ExportOutcome>();
     VaultManager* manager = vault_manager_;
     const std::filesystem::path destination = to_fs_path(*folder);
+    if (on_export_started_)
+        on_export_started_(destination);
     _run_job(
         single ? QStringLiteral("Descifrando y extrayendo")
                : QStringLiteral("Descifrando y extrayendo %1 archivos").arg(orders.size()),

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -53,6 +54,11 @@ class VaultView : public QWidget {
     // Reported with the new display name after the header's rename stored it.
     void set_on_renamed(std::function<void(const std::string& name)> on_renamed) {
         on_renamed_ = std::move(on_renamed);
+    }
+    // Reported with the destination folder as an extraction starts, so that
+    // the folder can be swept of what a killed extraction left there.
+    void set_on_export_started(std::function<void(const std::filesystem::path& folder)> started) {
+        on_export_started_ = std::move(started);
     }
     // The header's two vault actions: a new display name, a new password.
     void _on_rename_vault();
@@ -159,6 +165,7 @@ class VaultView : public QWidget {
     SessionFileSort own_sort_;
     SessionFileSort* session_sort_;
     std::function<void(const std::string&)> on_renamed_;
+    std::function<void(const std::filesystem::path&)> on_export_started_;
 
     FileListModel* model_ = nullptr;
     FileRowDelegate* delegate_ = nullptr;

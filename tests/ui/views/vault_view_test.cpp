@@ -382,6 +382,20 @@ class VaultViewTest : public QObject {
         QVERIFY(messages[0].message.endsWith(QStringLiteral("notas.txt")));
     }
 
+    void export_reports_its_folder_as_it_starts() {
+        ScopedFakeChoosers choosers;
+        VaultView* view = make_view(read_only_files());
+        std::vector<fs::path> started;
+        view->set_on_export_started(
+            [&started](const fs::path& folder) { started.push_back(folder); });
+        const fs::path out = scratch("recordada");
+        choosers->folder_answers.push_back(qpath(out));
+        view->_on_export_file(view->current_files().at(0).id);
+        settle(view);
+        QCOMPARE(started, std::vector<fs::path>{out});
+        take_messages();
+    }
+
     void export_of_altered_payload_shows_integrity_alert_and_writes_nothing() {
         ScopedFakeChoosers choosers;
         VaultManager& manager = open_copy(files_template_);

@@ -6,6 +6,7 @@
 #include "cli/usage_error.h"
 #include "crypto/exceptions.h"
 #include "storage/durability_error.h"
+#include "storage/file_syncing_error.h"
 #include "utils/errors.h"
 #include "utils/file_error_text.h"
 
@@ -16,6 +17,8 @@ int exit_status_for(const std::exception_ptr& error) noexcept {
         std::rethrow_exception(error);
     } catch (const UsageError&) {
         return STATUS_USAGE;
+    } catch (const FileStillSyncingError&) {
+        return STATUS_STILL_SYNCING;
     } catch (const InvalidPasswordError&) {
         return STATUS_WRONG_PASSWORD;
     } catch (const DataCorruptionError&) {

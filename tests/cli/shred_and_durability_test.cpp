@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 const std::string PASSWORD = "clave-de-prueba";
 const std::string NEW_PASSWORD = "otra-clave-segura";
-constexpr int STATUS_UNCONFIRMED = 5;
+constexpr int STATUS_UNCONFIRMED = 6;
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -187,6 +187,9 @@ class DamagedOrphans : public ShredAndDurabilityTest {
         // The vault's manifest from before both were added.
         fs::copy_file(other / "manifest.enc", vault_ / "manifest.enc",
                       fs::copy_options::overwrite_existing);
+        // As in a vault from before records: nothing else names the payloads.
+        fs::remove(vault_ / "data" / (intact_ + ".entry"));
+        fs::remove(vault_ / "data" / (cut_ + ".entry"));
         fs::resize_file(payload_of(cut_), 1000);
     }
 

@@ -62,7 +62,10 @@ TEST_F(UnconfirmedSaveTest, DeletionIsMadeAndItsPayloadsAreStillShredded) {
     EXPECT_EQ(report.removed, std::vector<std::string>{gone.id});
     EXPECT_TRUE(report.durability_unconfirmed);
     EXPECT_TRUE(report.payloads_left.empty());
-    EXPECT_EQ(names_in(vault_->data_dir()), std::vector<std::string>{kept.id + ".dat"});
+    // The deleted file leaves only its tombstone.
+    std::vector<std::string> expected{kept.id + ".dat", kept.id + ".entry", gone.id + ".deleted"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(vault_->data_dir()), expected);
     EXPECT_EQ(names_listed_on_disk(), std::vector<std::string>{"queda.txt"});
 }
 
@@ -70,8 +73,9 @@ TEST_F(UnconfirmedSaveTest, ImportIsStoredAndTheOriginalKept) {
     write_file(dir_ / "src/doc.txt", "contenido");
     std::vector<FileImportResult> results;
     {
-        // The payloads' folder sync is the first; the manifest's the second.
-        ScopedWriteFault fault("dirsync", 2);
+        // The payloads' folder sync is the first, the records' the second,
+        // the manifest's the third.
+        ScopedWriteFault fault("dirsync", 3);
         results = vault_->import_files({dir_ / "src/doc.txt"}, true);
     }
     ASSERT_EQ(results[0].status, ImportStatus::stored);
@@ -137,6 +141,8 @@ class DamagedOrphanTest : public testing_support::UnlockedVaultSuite {
   protected:
     std::string orphan_of(const std::string& name, const std::string& content) {
         const FileEntry entry = import_text(name, content);
+        // As in a vault from before records: nothing else names the payload.
+        fs::remove(vault_->data_dir() / (entry.id + ".entry"));
         rewrite_manifest(*vault_, [&](Json& manifest) { manifest["files"].erase(entry.id); });
         return entry.id;
     }

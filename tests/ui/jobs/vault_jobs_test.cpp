@@ -411,8 +411,11 @@ class VaultJobsTest : public QObject {
             QVERIFY(visible_dialogs().isEmpty());
         else
             QVERIFY(visible_dialog(summary) != nullptr);
-        // Every entry has its whole payload, and no payload lacks an entry.
-        QCOMPARE(names_in(vault.data_dir()).size(), listed.size());
+        // Every entry has its whole payload, and no payload lacks an entry
+        // (entry records and tombstones sit beside the payloads).
+        std::vector<std::string> payloads = names_in(vault.data_dir());
+        std::erase_if(payloads, [](const std::string& name) { return !name.ends_with(".dat"); });
+        QCOMPARE(payloads.size(), listed.size());
         for (const FileEntry& entry : listed)
             vault.verify_file(entry.id);
         QVERIFY(vault.find_orphans().empty());
@@ -478,6 +481,10 @@ class VaultJobsTest : public QObject {
         const QByteArray manifest_before = read_file(vault.manifest_file());
         const FileEntry orphan = vault.import_file(sources[2]);
         write_file(vault.manifest_file(), manifest_before);
+        // As in a vault from before entry records: no record names the
+        // orphan, and none makes the missing payload look still on its way.
+        fs::remove(vault.data_dir() / (orphan.id + ".entry"));
+        fs::remove(vault.data_dir() / (missing.id + ".entry"));
         {
             QFile payload(qpath(vault.data_dir() / (damaged.id + ".dat")));
             QVERIFY(payload.open(QIODevice::ReadWrite));

@@ -113,8 +113,7 @@ std::string first_device_id(const std::string& config) {
     return config.substr(begin, config.find('"', begin) - begin);
 }
 
-std::string device_xml(const std::string& id, const std::string& name,
-                       const std::string& address) {
+std::string device_xml(const std::string& id, const std::string& name, const std::string& address) {
     return "  <device id=\"" + id + "\" name=\"" + name +
            "\" compression=\"metadata\" introducer=\"false\">\n"
            "    <address>" +
@@ -167,8 +166,7 @@ std::string options_xml(int listen_port) {
 std::string gui_xml(int port, const std::string& api_key) {
     return "  <gui enabled=\"true\" tls=\"false\" debugging=\"false\">\n"
            "    <address>127.0.0.1:" +
-           std::to_string(port) + "</address>\n    <apikey>" + api_key +
-           "</apikey>\n  </gui>\n";
+           std::to_string(port) + "</address>\n    <apikey>" + api_key + "</apikey>\n  </gui>\n";
 }
 
 }  // namespace
@@ -194,7 +192,9 @@ SyncthingInstance::SyncthingInstance(std::string name, fs::path home, fs::path f
     listen_port_ = free_loopback_port();
 }
 
-SyncthingInstance::~SyncthingInstance() { stop(); }
+SyncthingInstance::~SyncthingInstance() {
+    stop();
+}
 
 void SyncthingInstance::write_config(const SyncthingInstance& peer) {
     const std::string config =

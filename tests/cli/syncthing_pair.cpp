@@ -38,7 +38,9 @@ FolderSnapshot snapshot_of(const fs::path& folder) {
     return snapshot;
 }
 
-std::string folder_query() { return std::string("?folder=") + SHARED_FOLDER_ID; }
+std::string folder_query() {
+    return std::string("?folder=") + SHARED_FOLDER_ID;
+}
 
 bool is_idle_and_complete(SyncthingInstance& self, const SyncthingInstance& peer) {
     const Json status = self.get("/rest/db/status" + folder_query());
@@ -68,8 +70,7 @@ void wait_until(const std::function<bool()>& done, std::chrono::seconds bound,
 
 SyncthingPair::SyncthingPair(const fs::path& root)
     : a_(std::make_unique<SyncthingInstance>("device-a", root / "syncthing-a", root / "device-a")),
-      b_(std::make_unique<SyncthingInstance>("device-b", root / "syncthing-b",
-                                             root / "device-b")) {
+      b_(std::make_unique<SyncthingInstance>("device-b", root / "syncthing-b", root / "device-b")) {
     a_->write_config(*b_);
     b_->write_config(*a_);
     a_->start(SYNCTHING_WAIT);
@@ -119,8 +120,7 @@ void SyncthingPair::limit_receive_rate(SyncthingInstance& receiver, int kibibyte
 void SyncthingPair::wait_until_connected(bool connected, std::chrono::seconds bound) {
     wait_until(
         [this, connected] {
-            return is_connected_to(*a_, *b_) == connected &&
-                   is_connected_to(*b_, *a_) == connected;
+            return is_connected_to(*a_, *b_) == connected && is_connected_to(*b_, *a_) == connected;
         },
         bound, [this] { return state_report(); },
         connected ? "both devices are connected" : "both devices are disconnected");

@@ -28,7 +28,8 @@ namespace fs = std::filesystem;
 const std::string PASSWORD = "clave del baul compartido";
 const std::string RECOVERED_PREFIX = "recuperado-";
 const std::string SYNCING_TEXT =
-    "El archivo todav\xc3\xad" "a se est\xc3\xa1 sincronizando; int\xc3\xa9ntelo de nuevo cuando "
+    "El archivo todav\xc3\xad"
+    "a se est\xc3\xa1 sincronizando; int\xc3\xa9ntelo de nuevo cuando "
     "termine.";
 constexpr int STATUS_DAMAGED = 4;
 
@@ -134,7 +135,9 @@ class SyncthingVaultTest : public ::testing::Test {
     void expect_nothing_called_damaged(Device device, const char* side) {
         const CliResult verified = cli(device, {"verify"});
         EXPECT_EQ(verified.status, 0) << side << "\n" << verified.out << verified.err;
-        for (const char* damage : {"DA\xc3\x91" "ADO", "FALTA", "ILEGIBLE"})
+        for (const char* damage : {"DA\xc3\x91"
+                                   "ADO",
+                                   "FALTA", "ILEGIBLE"})
             EXPECT_EQ(verified.out.find(damage), std::string::npos) << side << "\n" << verified.out;
     }
 
@@ -212,7 +215,8 @@ TEST_F(SyncthingVaultTest, PasswordsChangedOnBothDevicesBothOpenTheVault) {
     pair_->disconnect();
     const std::string password_a = "nueva clave de A";
     const std::string password_b = "nueva clave de B";
-    for (const auto& [device, password] : {std::pair{Device::a, password_a}, {Device::b, password_b}}) {
+    for (const auto& [device, password] :
+         {std::pair{Device::a, password_a}, {Device::b, password_b}}) {
         const CliResult changed = cli(device, {"passwd"}, PASSWORD + "\n" + password + "\n");
         ASSERT_EQ(changed.status, 0) << changed.err;
     }
@@ -256,7 +260,8 @@ void write_pseudo_random_file(const fs::path& path, std::size_t size) {
             state = state * 1103515245u + 12345u;
             c = static_cast<char>(state >> 16);
         }
-        out.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), size - written)));
+        out.write(block.data(),
+                  static_cast<std::streamsize>(std::min(block.size(), size - written)));
     }
 }
 
@@ -297,7 +302,9 @@ TEST_F(SyncthingVaultTest, LargeFileReadWhileStillArrivingIsSyncingNotDamaged) {
     EXPECT_NE(early.status, STATUS_DAMAGED);
     EXPECT_NE(early.err.find(SYNCING_TEXT), std::string::npos) << early.err;
     EXPECT_NE(verified.status, STATUS_DAMAGED) << verified.out << verified.err;
-    for (const char* damage : {"DA\xc3\x91" "ADO", "FALTA", "ILEGIBLE"})
+    for (const char* damage : {"DA\xc3\x91"
+                               "ADO",
+                               "FALTA", "ILEGIBLE"})
         EXPECT_EQ(verified.out.find(damage), std::string::npos) << verified.out;
 
     SyncthingPair::limit_receive_rate(pair_->b(), 0);

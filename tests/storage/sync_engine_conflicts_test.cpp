@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto/exceptions.h"
 #include "crypto/secret_text.h"
 #include "storage/cheap_vault.h"
 #include "storage/storage_test_support.h"
@@ -117,7 +118,25 @@ class TwoDevices {
         vault->unlock(SecretText::copy_of(password));
         return vault;
     }
-    std::unique_ptr<VaultManager> open(Side side) { return open(side, known_password(side)); }
+    // With the device's own password; when a change made on the other device
+    // replaced it, with the one the user learns from that change.
+    std::unique_ptr<VaultManager> open(Side side) {
+        const auto own = password_.find(side);
+        const std::string first = own == password_.end() ? FIRST_PASSWORD : own->second;
+        try {
+            return open(side, first);
+        } catch (const InvalidPasswordError&) {
+            for (const std::string& other : set_passwords_) {
+                if (other == first)
+                    continue;
+                try {
+                    return open(side, other);
+                } catch (const InvalidPasswordError&) {
+                }
+            }
+            throw;
+        }
+    }
 
     FileEntry add(Side side, const std::string& name, const std::string& content = {}) {
         const fs::path source = dir_ / (side == Side::a ? "src-a" : "src-b") / name;
@@ -135,8 +154,10 @@ class TwoDevices {
     }
 
     void change_password(Side side, const std::string& new_password) {
-        open(side)->change_password(SecretText::copy_of(known_password(side)),
-                                    SecretText::copy_of(new_password));
+        const auto own = password_.find(side);
+        open(side)->change_password(
+            SecretText::copy_of(own == password_.end() ? FIRST_PASSWORD : own->second),
+            SecretText::copy_of(new_password));
         password_[side] = new_password;
         set_passwords_.insert(new_password);
     }
@@ -164,15 +185,6 @@ class TwoDevices {
     }
 
   private:
-    // The device's own password, or, when another device's change replaced
-    // it, the one its user learns from that change.
-    std::string known_password(Side side) const {
-        const auto own = password_.find(side);
-        if (own == password_.end())
-            return *passwords_that_must_open().begin();
-        return own->second;
-    }
-
     TempDir dir_;
     SimulatedSync sync_;
     std::map<Side, std::string> password_;

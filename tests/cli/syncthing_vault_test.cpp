@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <set>
 #include <string>
@@ -53,6 +54,10 @@ class SyncthingVaultTest : public ::testing::Test {
     }
 
     void TearDown() override {
+        if (HasFailure() && pair_) {
+            std::cerr << "device A's Syncthing:\n" << pair_->a().log_tail() << "\n";
+            std::cerr << "device B's Syncthing:\n" << pair_->b().log_tail() << "\n";
+        }
         pair_.reset();
         fs::remove_all(root_);
     }

@@ -32,7 +32,8 @@ const std::string SYNCING_TEXT =
     "El archivo todav\xc3\xad"
     "a se est\xc3\xa1 sincronizando; int\xc3\xa9ntelo de nuevo cuando "
     "termine.";
-constexpr int STATUS_DAMAGED = 4;
+// Nothing damaged: a file still arriving (see ferrolume-cli --help).
+constexpr int STATUS_STILL_SYNCING = 5;
 
 enum class Device { a, b };
 
@@ -303,10 +304,12 @@ TEST_F(SyncthingVaultTest, LargeFileReadWhileStillArrivingIsSyncingNotDamaged) {
     const CliResult verified = cli(Device::b, {"verify"});
     ASSERT_TRUE(has_syncthing_temporary(data_b))
         << "the transfer ended before the reads; nothing was observed in transit";
-    EXPECT_NE(early.status, 0);
-    EXPECT_NE(early.status, STATUS_DAMAGED);
+    EXPECT_EQ(early.status, STATUS_STILL_SYNCING) << early.err;
     EXPECT_NE(early.err.find(SYNCING_TEXT), std::string::npos) << early.err;
-    EXPECT_NE(verified.status, STATUS_DAMAGED) << verified.out << verified.err;
+    // Counted apart: neither damaged nor intact while a file is arriving.
+    EXPECT_EQ(verified.status, STATUS_STILL_SYNCING) << verified.out << verified.err;
+    EXPECT_EQ(verified.out.find("todos est\xc3\xa1n \xc3\xadntegros"), std::string::npos)
+        << verified.out;
     for (const char* damage : {"DA\xc3\x91"
                                "ADO",
                                "FALTA", "ILEGIBLE"})

@@ -45,6 +45,11 @@ std::string clock_of(int serial) {
     return "02" + two_digits(serial / 60) + two_digits(serial);
 }
 
+// The first copy of a day has the plain name; later ones are numbered.
+std::string repeat_suffix(int serial) {
+    return serial == 1 ? "" : " (" + std::to_string(serial - 1) + ")";
+}
+
 std::string device_name(Side side) {
     return side == Side::a ? "Portatil" : "Escritorio";
 }
@@ -65,8 +70,8 @@ std::vector<SyncEngineRules> sync_engines() {
                        [](const std::string& name, Side loser, int serial) {
                            const auto [stem, extension] = stem_and_extension(name);
                            return stem + " (" + device_name(loser) +
-                                  "'s conflicted copy 2026-12-16 (" + std::to_string(serial) +
-                                  "))" + extension;
+                                  "'s conflicted copy 2026-12-16" + repeat_suffix(serial) + ")" +
+                                  extension;
                        },
                        {}});
     engines.push_back({"Nextcloud",
@@ -86,8 +91,8 @@ std::vector<SyncEngineRules> sync_engines() {
     engines.push_back({"OneDrive",
                        [](const std::string& name, Side loser, int serial) {
                            const auto [stem, extension] = stem_and_extension(name);
-                           return stem + "-" + device_name(loser) + "-" + std::to_string(serial) +
-                                  extension;
+                           return stem + "-" + device_name(loser) +
+                                  (serial == 1 ? "" : "-" + std::to_string(serial - 1)) + extension;
                        },
                        {}});
     engines.push_back({"numbered duplicate",

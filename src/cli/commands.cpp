@@ -21,6 +21,7 @@
 #include "crypto/exceptions.h"
 #include "crypto/kdf.h"
 #include "crypto/password_rule.h"
+#include "storage/file_syncing_error.h"
 #include "storage/vault_manager.h"
 #include "utils/errors.h"
 #include "utils/formatting.h"
@@ -64,6 +65,23 @@ void warn_of_costly_derivation(VaultManager& manager) {
         std::cerr << *notice << '\n';
 }
 
+// What opening the vault merged from other devices, on standard error so
+// that listings stay clean for scripts.
+void tell_sync_outcome(VaultManager& manager) {
+    const SyncReport report = manager.take_sync_report();
+    if (!report.merged.empty()) {
+        std::cerr << "Se incorporaron " << report.merged.size()
+                  << " archivos cambiados en otro equipo.\n";
+    }
+    if (report.removed != 0) {
+        std::cerr << "Se quitaron " << report.removed << " archivos borrados en otro equipo.\n";
+    }
+    if (const auto& copy = manager.unlocked_with_header_copy()) {
+        std::cerr << "Esta contraseña viene de un cambio hecho en otro equipo (copia "
+                  << printable(copy->filename().string()) << " de la cabecera).\n";
+    }
+}
+
 // The header is read before the password is asked, so a folder that holds
 // no vault is refused without making the user type anything.
 std::unique_ptr<VaultManager> open_unlocked(const std::string& vault_dir) {
@@ -72,6 +90,7 @@ std::unique_ptr<VaultManager> open_unlocked(const std::string& vault_dir) {
     PasswordInput input;
     const SecretText password = input.read(PROMPT_PASSWORD);
     manager->unlock(password);
+    tell_sync_outcome(*manager);
     return manager;
 }
 
@@ -143,6 +162,8 @@ int run_info(const CommandLine& line) {
               << "Creado: " << json_text_member(header, "created_at") << '\n'
               << "Actualizado: " << json_text_member(header, "updated_at") << '\n'
               << "KDF: " << kdf_summary(header.value("kdf", Json())) << '\n';
+    for (const fs::path& copy : manager.header_copies())
+        std::cout << "Copia de la cabecera: " << printable(copy.string()) << '\n';
     if (const auto notice = manager.costly_unlock_notice())
         std::cout << *notice << '\n';
     return STATUS_SUCCESS;
@@ -297,12 +318,18 @@ int run_verify(const CommandLine& line) {
             ? ProgressCallback([&progress](auto done, auto total) { progress.update(done, total); })
             : ProgressCallback();
     std::size_t damaged = 0;
+    std::size_t syncing = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const FileEntry& entry = files[i];
         progress.set_label("Verificando " + std::to_string(i + 1) + "/" +
                            std::to_string(files.size()));
         try {
             manager->verify_file(entry.id, report);
+        } catch (const FileStillSyncingError&) {
+            progress.clear();
+            std::cout << "SINCRONIZANDO\t" << printable(entry.id) << '\t'
+                      << printable(entry.original_name) << '\n';
+            ++syncing;
         } catch (...) {
             progress.clear();
             const std::exception_ptr error = std::current_exception();
@@ -317,17 +344,34 @@ int run_verify(const CommandLine& line) {
     const std::vector<OrphanPayload> orphans = manager->find_orphans();
     for (const OrphanPayload& orphan : orphans)
         std::cout << "HUÉRFANO\t" << orphan.id << '\t' << orphan.payload_size << '\n';
-    if (damaged == 0)
-        std::cout << "Verificados " << files.size() << " archivos: todos están íntegros.\n";
+    const SyncOverview& overview = manager->sync_overview();
+    for (const fs::path& copy : overview.unmerged_copies)
+        std::cout << "COPIA SIN FUSIONAR\t" << printable(copy.string()) << '\n';
+    for (const fs::path& copy : overview.header_copies)
+        std::cout << "COPIA DE CABECERA\t" << printable(copy.string()) << '\n';
+    const bool unsettled = syncing != 0 || !overview.unmerged_copies.empty();
+    std::cout << "Verificados " << files.size() << " archivos: ";
+    if (damaged != 0)
+        std::cout << damaged << " dañados o ausentes.\n";
+    else if (unsettled)
+        std::cout << "ninguno dañado, pero la sincronización no ha terminado.\n";
     else
-        std::cout << "Verificados " << files.size() << " archivos: " << damaged
-                  << " dañados o ausentes.\n";
+        std::cout << "todos están íntegros.\n";
+    if (syncing != 0)
+        std::cout << syncing << " archivos todavía se están sincronizando.\n";
+    if (!overview.unmerged_copies.empty()) {
+        std::cout << overview.unmerged_copies.size()
+                  << " copias en conflicto sin fusionar; se fusionan solas cuando llegan los "
+                     "archivos que nombran.\n";
+    }
     if (!orphans.empty()) {
         std::cout << orphans.size()
                   << " archivos cifrados sin entrada en el manifiesto; 'ferrolume-cli recover' "
                      "los vuelve a listar.\n";
     }
-    return damaged == 0 ? STATUS_SUCCESS : STATUS_DAMAGED_VAULT;
+    if (damaged != 0)
+        return STATUS_DAMAGED_VAULT;
+    return unsettled ? STATUS_STILL_SYNCING : STATUS_SUCCESS;
 }
 
 int run_recover(const CommandLine& line) {
@@ -342,7 +386,7 @@ int run_recover(const CommandLine& line) {
     for (const fs::path& copy : report.moved_copies)
         std::cout << "COPIA APARTADA\t" << printable(copy.string()) << '\n';
     for (const fs::path& copy : report.foreign_copies)
-        std::cout << "COPIA AJENA\t" << printable(copy.string()) << '\n';
+        std::cout << "COPIA SIN FUSIONAR\t" << printable(copy.string()) << '\n';
     std::cout << "Recuperados " << report.merged.size() + report.recovered.size() << " archivos; "
               << report.refused.size() << " no se pudieron autenticar.\n";
     return report.refused.empty() ? STATUS_SUCCESS : STATUS_DAMAGED_VAULT;

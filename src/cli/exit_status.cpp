@@ -5,6 +5,7 @@
 #include "cli/display_text.h"
 #include "cli/usage_error.h"
 #include "crypto/exceptions.h"
+#include "storage/file_syncing_error.h"
 #include "utils/errors.h"
 #include "utils/file_error_text.h"
 
@@ -15,6 +16,8 @@ int exit_status_for(const std::exception_ptr& error) noexcept {
         std::rethrow_exception(error);
     } catch (const UsageError&) {
         return STATUS_USAGE;
+    } catch (const FileStillSyncingError&) {
+        return STATUS_STILL_SYNCING;
     } catch (const InvalidPasswordError&) {
         return STATUS_WRONG_PASSWORD;
     } catch (const DataCorruptionError&) {

@@ -32,8 +32,14 @@ Las contraseñas nunca se leen de los argumentos ni del entorno. En un terminal 
 piden sin eco; si la entrada estándar no es un terminal, cada contraseña es una
 línea de la entrada estándar, tal cual (passwd lee la antigua y después la nueva).
 
+Un baúl puede estar en una carpeta sincronizada (Syncthing, Nextcloud, Dropbox,
+rclone): al abrirlo se incorporan los cambios hechos en otros equipos y las
+copias en conflicto que deja el programa de sincronización.
+
 Estado de salida: 0 éxito; 2 uso incorrecto; 3 contraseña incorrecta;
-4 datos del baúl dañados o ilegibles; 1 cualquier otro fallo.
+4 datos del baúl dañados o ilegibles; 5 archivos que todavía se están
+sincronizando o copias en conflicto sin fusionar (nada está dañado; vuelva a
+intentarlo cuando termine la sincronización); 1 cualquier otro fallo.
 )";
 }
 

@@ -14,6 +14,8 @@
 #include "crypto/sha256_stream.h"
 #include "storage/atomic_write.h"
 #include "storage/creation_undo.h"
+#include "storage/entry_record.h"
+#include "storage/file_syncing_error.h"
 #include "storage/leftovers.h"
 #include "storage/manifest_text_reader.h"
 #include "storage/mime_types.h"
@@ -220,10 +222,18 @@ std::optional<std::string> VaultManager::costly_unlock_notice() {
 }
 
 void VaultManager::unlock(const SecretText& master_password) {
-    const Json header = load_header();
+    const Json header = header_for_unlock();
     lock();
-    dek_ = std::make_unique<SecureBuffer>(unlock_vault_dek(header, master_password));
+    dek_ = std::make_unique<SecureBuffer>(unwrap_dek(header, master_password));
     try {
+        if (!names_anything(manifest_file_)) {
+            manifest_ = index_from_copies();
+            reconcile_with_folder();
+            sync_work_.index_changed = true;
+            merge_sync_work();
+            remove_leftovers();
+            return;
+        }
         const Bytes payload = read_manifest_bytes(manifest_file_);
         // A large manifest is hashed on a second thread while this one
         // decrypts and reads it: both are whole passes over many megabytes
@@ -235,10 +245,12 @@ void VaultManager::unlock(const SecretText& master_password) {
         }
         manifest_ = decrypt_manifest(payload, *dek_, header_vault_id_text());
         manifest_fingerprint_ = fingerprint.valid() ? fingerprint.get() : fingerprint_of(payload);
+        reconcile_with_folder();
     } catch (...) {
         lock();
         throw;
     }
+    merge_sync_work();
     remove_leftovers();
 }
 
@@ -254,6 +266,9 @@ void VaultManager::lock() noexcept {
     manifest_.reset();
     manifest_fingerprint_.clear();
     unsaved_changes_.clear();
+    sync_work_ = {};
+    sync_overview_ = {};
+    sync_report_ = {};
 }
 
 void VaultManager::change_password(const SecretText& old_password, const SecretText& new_password) {
@@ -279,6 +294,7 @@ void VaultManager::rename_vault(std::string_view new_name) {
         manifest_->vault_name = before;
         throw;
     }
+    finish_sync_work(true);
 }
 
 std::vector<FileEntry> VaultManager::list_files() const {
@@ -432,8 +448,11 @@ std::vector<FileImportResult> VaultManager::import_files(
         // A payload that never got its entry would only be an orphan; one
         // whose entry waits in memory for the next save stays.
         for (const FileEntry& entry : added) {
-            if (!manifest_ || !manifest_->files.contains(entry.id))
+            if (!manifest_ || !manifest_->files.contains(entry.id)) {
+                std::error_code ignored;
+                std::filesystem::remove(entry_record_path_for(data_dir_, entry.id), ignored);
                 remove_payload(payload_path_for(data_dir_, entry.id));
+            }
         }
         throw;
     }
@@ -547,19 +566,28 @@ void VaultManager::_save_manifest() {
     const VaultWriteLock hold(vault_path_, lock_wait_);
     refresh_from_disk();
     write_manifest();
+    finish_sync_work(true);
 }
 
 bool VaultManager::reload_if_changed() {
     _require_unlocked();
     const std::string before = manifest_fingerprint_;
+    const std::vector<std::string> syncing_before = sync_overview_.syncing_ids;
     refresh_from_disk();
-    return manifest_fingerprint_ != before;
+    const bool merged = sync_work_.has_merges();
+    merge_sync_work();
+    return merged || manifest_fingerprint_ != before ||
+           sync_overview_.syncing_ids != syncing_before;
 }
 
 // A password change by another program rewrites the header but keeps the
 // DEK, so the held key stays good; another vault moved into the folder does
 // not, and the manager locks rather than mix two vaults.
 void VaultManager::reload_header_for_change() {
+    // Where a sync engine left only conflict copies of the header, the held
+    // one stays (it opened the vault).
+    if (header_ && !names_anything(meta_file_) && !header_copies().empty())
+        return;
     const std::optional<std::string> held_id = vault_id();
     const bool was_unlocked = is_unlocked();
     load_header();
@@ -571,18 +599,29 @@ void VaultManager::reload_header_for_change() {
 
 void VaultManager::refresh_from_disk() {
     reload_header_for_change();
+    // An index rebuilt from conflict copies is kept until it is saved.
+    if (manifest_ && manifest_fingerprint_.empty() && !names_anything(manifest_file_)) {
+        reconcile_with_folder();
+        sync_work_.index_changed = true;
+        return;
+    }
     const Bytes payload = read_manifest_bytes(manifest_file_);
     std::string fingerprint = fingerprint_of(payload);
-    if (fingerprint == manifest_fingerprint_)
+    if (fingerprint == manifest_fingerprint_) {
+        reconcile_with_folder();
         return;
+    }
     VaultManifest fresh = decrypt_manifest(payload, *dek_, header_vault_id_text());
     manifest_ = std::move(fresh);
     manifest_fingerprint_ = std::move(fingerprint);
+    // What earlier reconciles changed in the held index is gone with it.
+    sync_work_ = {};
     // Changes of this manager that no save has carried yet still count.
     const std::vector<ManifestChange> unsaved = std::move(unsaved_changes_);
     unsaved_changes_.clear();
     for (const ManifestChange& change : unsaved)
         stage_change(change);
+    reconcile_with_folder();
 }
 
 void VaultManager::stage_change(ManifestChange change) {
@@ -606,16 +645,24 @@ std::vector<std::string> VaultManager::commit_change(ManifestChange change) {
     }
     change.removed_ids = removed;
     if (removed.empty()) {
-        if (change.added.empty())
+        if (change.added.empty()) {
+            finish_sync_work(false);
             return removed;
-        // Added entries that could not be saved wait in memory for the next
-        // save; their payloads are on disk.
+        }
+        // A payload is durable before its record, and its record before the
+        // index lists it. Added entries that could not be saved wait in
+        // memory for the next save; their payloads and records are on disk.
+        write_entry_records(data_dir_, change.added, *dek_, header_vault_id_text());
         stage_change(std::move(change));
         write_manifest();
+        finish_sync_work(true);
         return removed;
     }
-    // Removals that could not be saved are taken back: the files stay
-    // listed, as they still are on disk.
+    // The tombstones are the deletion: once they are durable no device lists
+    // these files again, whatever index wins a sync conflict. Removals whose
+    // index could not be saved are taken back with their tombstones: the
+    // files stay listed, as they still are on disk.
+    write_removal_tombstones(removed);
     const VaultManifest before = *manifest_;
     stage_change(std::move(change));
     try {
@@ -623,9 +670,31 @@ std::vector<std::string> VaultManager::commit_change(ManifestChange change) {
     } catch (...) {
         manifest_ = before;
         unsaved_changes_.pop_back();
+        remove_tombstones(removed);
         throw;
     }
+    for (const std::string& file_id : removed) {
+        std::error_code ignored;
+        std::filesystem::remove(entry_record_path_for(data_dir_, file_id), ignored);
+    }
+    finish_sync_work(true);
     return removed;
+}
+
+void VaultManager::write_removal_tombstones(const std::vector<std::string>& file_ids) {
+    try {
+        write_tombstones(data_dir_, file_ids, *dek_, header_vault_id_text());
+    } catch (...) {
+        remove_tombstones(file_ids);
+        throw;
+    }
+}
+
+void VaultManager::remove_tombstones(const std::vector<std::string>& file_ids) const {
+    for (const std::string& file_id : file_ids) {
+        std::error_code ignored;
+        std::filesystem::remove(tombstone_path_for(data_dir_, file_id), ignored);
+    }
 }
 
 // Only with the write lock held.
@@ -658,6 +727,9 @@ std::filesystem::path VaultManager::existing_payload_path(std::string_view file_
             std::string(file_id));
     }
     if (!path_exists(payload)) {
+        // Something else under the name (a planted link) is no transfer.
+        if (!names_anything(payload) && payload_arriving(file_id))
+            throw FileStillSyncingError();
         throw FileNotFoundError("Archivo cifrado no existe en disco: " + payload.string());
     }
     return payload;

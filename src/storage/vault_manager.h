@@ -16,6 +16,7 @@
 #include "crypto/secret_text.h"
 #include "crypto/secure_buffer.h"
 #include "storage/models.h"
+#include "storage/vault_sync_state.h"
 #include "storage/vault_write_lock.h"
 #include "utils/json_text.h"
 
@@ -58,8 +59,9 @@ struct RecoveryReport {
     std::vector<FileEntry> recovered;  // orphans listed again under a new name
     // Orphans that failed authentication, with the reason; left untouched.
     std::vector<std::pair<std::string, std::string>> refused;
-    std::vector<std::filesystem::path> moved_copies;    // merged copies, now set aside
-    std::vector<std::filesystem::path> foreign_copies;  // copies of another key, left in place
+    std::vector<std::filesystem::path> moved_copies;  // merged copies, now set aside
+    // Copies left in place: of another key, or naming files not arrived yet.
+    std::vector<std::filesystem::path> foreign_copies;
 };
 
 // Reports bytes processed so far out of the total, for long imports/exports.
@@ -175,10 +177,10 @@ class VaultManager {
 
     // Payloads in the data folder that the manifest does not list, by id.
     std::vector<OrphanPayload> find_orphans() const;
-    // Under the write lock: merges every manifest copy a sync client left
-    // beside manifest.enc that opens with this vault's key (entries whose
-    // payloads exist), then lists each remaining orphan that authenticates
-    // as "recuperado-<first 8 characters of its id>". Deletes nothing.
+    // Under the write lock: merges what sync engines left (as every change
+    // does: conflict copies of the index, records and tombstones), then lists
+    // each remaining orphan that authenticates as "recuperado-<first 8
+    // characters of its id>". Deletes nothing but deleted files' payloads.
     RecoveryReport recover_orphans();
 
     // Takes in a manifest that another program saved since this manager last
@@ -186,8 +188,33 @@ class VaultManager {
     // the manager, when the folder now holds another vault.
     bool reload_if_changed();
 
+    // Where a listed file's payload stands: here, on its way from another
+    // device, or missing (as of the last reconcile with the data folder).
+    FileState file_state(std::string_view file_id) const;
+    // What merging other devices' work changed since the last call (for a
+    // notice such as "Se incorporaron N archivos cambiados en otro equipo.");
+    // empty when nothing did. Merging happens on unlock, on reload and before
+    // every change, under the write lock.
+    SyncReport take_sync_report();
+    // Syncing and missing files, unmerged conflict copies and header copies.
+    const SyncOverview& sync_overview() const noexcept { return sync_overview_; }
+    // Conflict copies of vault.meta in the folder; needs no password.
+    std::vector<std::filesystem::path> header_copies() const;
+    // The header copy whose password opened the vault when vault.meta's did
+    // not: the password comes from a change made on another device.
+    const std::optional<std::filesystem::path>& unlocked_with_header_copy() const noexcept {
+        return header_copy_unlock_;
+    }
+    // Makes that copy the vault's header, so that the password just typed
+    // stays the vault's password; the other header is set aside in
+    // conflicts-merged/, never deleted.
+    void keep_header_copy_password();
+
     // How long a change waits for another writer (VAULT_LOCK_WAIT by default).
     void set_lock_wait(std::chrono::milliseconds wait) noexcept { lock_wait_ = wait; }
+    // How long after its record arrived a file whose payload has not counts
+    // as syncing rather than missing (SYNC_ARRIVAL_WINDOW by default).
+    void set_arrival_window(std::chrono::seconds window) noexcept { arrival_window_ = window; }
 
     bool is_unlocked() const noexcept;
     std::optional<std::string> vault_id() const;
@@ -213,6 +240,15 @@ class VaultManager {
     };
 
     void reload_header_for_change();
+    SecureBuffer unwrap_dek(const Json& header, const SecretText& master_password);
+    Json header_for_unlock();
+    VaultManifest index_from_copies();
+    void reconcile_with_folder();
+    void merge_sync_work();
+    void finish_sync_work(bool index_saved);
+    void write_removal_tombstones(const std::vector<std::string>& file_ids);
+    void remove_tombstones(const std::vector<std::string>& file_ids) const;
+    bool payload_arriving(std::string_view file_id) const;
     void refresh_from_disk();
     void stage_change(ManifestChange change);
     std::vector<std::string> commit_change(ManifestChange change);
@@ -237,6 +273,11 @@ class VaultManager {
     std::string manifest_fingerprint_;
     std::vector<ManifestChange> unsaved_changes_;
     std::chrono::milliseconds lock_wait_ = VAULT_LOCK_WAIT;
+    std::chrono::seconds arrival_window_ = SYNC_ARRIVAL_WINDOW;
+    VaultSyncWork sync_work_;
+    SyncReport sync_report_;
+    SyncOverview sync_overview_;
+    std::optional<std::filesystem::path> header_copy_unlock_;
 };
 
 }  // namespace ferrolume

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "crypto/cipher.h"
+#include "storage/entry_record.h"
 #include "storage/mime_types.h"
 #include "storage/payload_stream.h"
 #include "storage/posix_file.h"
@@ -15,29 +16,9 @@ namespace {
 
 constexpr std::size_t RECOVERED_ID_CHARACTERS = 8;
 
-// Sync clients keep a losing version of a file under a longer name of their
-// own ("manifest (conflicted copy ...).enc", "manifest.sync-conflict-....enc").
-bool is_manifest_copy_name(const std::string& name) {
-    const std::string stem = "manifest";
-    const std::string extension = ".enc";
-    return name != MANIFEST_FILENAME && name.size() > stem.size() + extension.size() &&
-           name.starts_with(stem) && name.ends_with(extension);
-}
-
 bool is_regular(const std::filesystem::directory_entry& entry) {
     std::error_code error;
     return entry.is_regular_file(error) && !entry.is_symlink(error);
-}
-
-std::vector<std::filesystem::path> manifest_copies(const std::filesystem::path& vault_path) {
-    std::vector<std::filesystem::path> copies;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(vault_path, error)) {
-        if (is_regular(entry) && is_manifest_copy_name(entry.path().filename().string()))
-            copies.push_back(entry.path());
-    }
-    std::sort(copies.begin(), copies.end());
-    return copies;
 }
 
 FileEntry recovered_entry(const std::string& file_id, std::uint64_t payload_size,
@@ -53,15 +34,6 @@ FileEntry recovered_entry(const std::string& file_id, std::uint64_t payload_size
     return entry;
 }
 
-std::filesystem::path set_copy_aside(const std::filesystem::path& vault_path,
-                                     const std::filesystem::path& copy) {
-    const std::filesystem::path folder = vault_path / MERGED_CONFLICTS_DIRNAME;
-    std::filesystem::create_directories(folder);
-    std::filesystem::path destination = free_destination(folder, copy.filename().string());
-    rename_or_throw(copy, destination);
-    return destination;
-}
-
 }  // namespace
 
 std::vector<OrphanPayload> VaultManager::find_orphans() const {
@@ -74,6 +46,10 @@ std::vector<OrphanPayload> VaultManager::find_orphans() const {
         // Only "<uuid>.dat" is a payload; temporary files and strangers are not.
         if (!is_regular(item) || payload_path_for(data_dir_, file_id) != path ||
             manifest_->files.contains(file_id))
+            continue;
+        // A deleted file's payload waiting to be shredded is no orphan.
+        if (tombstone_authenticates(tombstone_path_for(data_dir_, file_id), *dek_,
+                                    header_vault_id_text(), file_id))
             continue;
         std::error_code size_error;
         const std::uintmax_t size = item.file_size(size_error);
@@ -91,27 +67,15 @@ RecoveryReport VaultManager::recover_orphans() {
     refresh_from_disk();
     RecoveryReport report;
 
-    // Copies first, so that a payload they list gets back its real name.
-    std::vector<std::filesystem::path> merged_copies;
-    for (const std::filesystem::path& copy : manifest_copies(vault_path_)) {
-        std::optional<VaultManifest> other;
-        try {
-            other = decrypt_manifest(read_small_file(copy, MAX_MANIFEST_FILE_SIZE), *dek_,
-                                     header_vault_id_text());
-        } catch (const std::exception&) {
-            report.foreign_copies.push_back(copy);
-            continue;
-        }
-        for (const auto& [file_id, entry] : other->files) {
-            const std::filesystem::path payload = payload_path_for(data_dir_, file_id);
-            if (entry.id != file_id || payload.empty() || manifest_->files.contains(file_id) ||
-                !std::filesystem::is_regular_file(payload))
-                continue;
-            stage_change({{entry}, {}});
-            report.merged.push_back(entry);
-        }
-        merged_copies.push_back(copy);
-    }
+    // Copies and records first (the reconcile that refresh_from_disk ran),
+    // so that a payload they name gets back its real name.
+    report.merged = sync_work_.merged;
+    const std::size_t moved_before = sync_report_.moved_copies.size();
+    finish_sync_work(false);
+    report.moved_copies.assign(
+        sync_report_.moved_copies.begin() + static_cast<std::ptrdiff_t>(moved_before),
+        sync_report_.moved_copies.end());
+    report.foreign_copies = sync_overview_.unmerged_copies;
 
     for (const OrphanPayload& orphan : find_orphans()) {
         const std::filesystem::path payload = payload_path_for(data_dir_, orphan.id);
@@ -126,11 +90,8 @@ RecoveryReport VaultManager::recover_orphans() {
         }
     }
 
-    if (!report.merged.empty() || !report.recovered.empty())
+    if (!report.recovered.empty())
         write_manifest();
-    // Only once their entries are saved; a copy is never deleted.
-    for (const std::filesystem::path& copy : merged_copies)
-        report.moved_copies.push_back(set_copy_aside(vault_path_, copy));
     return report;
 }
 

@@ -234,7 +234,10 @@ TEST_F(CliTest, FlippedPayloadByteIsCaughtByExtractAndVerify) {
         payload.seekp(static_cast<std::streamoff>(LARGE_SIZE / 2));
         payload.put(static_cast<char>(original ^ 0x01));
     }
+    // Its record goes too: a record that arrived within the last minutes
+    // would make the file one still syncing, not a missing one.
     fs::remove(vault / "data" / (missing_id + ".dat"));
+    fs::remove(vault / "data" / (missing_id + ".entry"));
 
     const fs::path destination = work_ / "destino";
     const CliResult extracted = cli({"extract", vault.string(), damaged_id, destination.string()});
@@ -276,6 +279,8 @@ TEST_F(CliTest, VerifyListsAnOrphanAndRecoverListsItAgain) {
     ASSERT_EQ(cli({"rm", other.string(), lost_id}).status, 0);
     fs::copy_file(other / "manifest.enc", vault / "manifest.enc",
                   fs::copy_options::overwrite_existing);
+    // As in a vault from before entry records: nothing else says the file exists.
+    fs::remove(vault / "data" / (lost_id + ".entry"));
 
     const CliResult verified = cli({"verify", vault.string()});
     EXPECT_EQ(verified.status, 0) << verified.err;
@@ -312,7 +317,8 @@ TEST_F(CliTest, WriterFailsWhileAnotherProgramHoldsTheVault) {
               std::string::npos)
         << added.err;
     EXPECT_EQ(read_file_text(vault / "manifest.enc"), manifest);
-    EXPECT_EQ(std::distance(fs::directory_iterator(vault / "data"), fs::directory_iterator()), 3);
+    EXPECT_EQ(std::distance(fs::directory_iterator(vault / "data"), fs::directory_iterator()),
+              3 + 3);  // three payloads and their records
 }
 
 TEST_F(CliTest, PasswdMakesOldPasswordFail) {

@@ -22,6 +22,7 @@ namespace {
 
 using testing_support::names_in;
 using testing_support::PASSWORD;
+using testing_support::payload_names_in;
 using testing_support::read_file;
 using testing_support::ScopedWriteFault;
 using testing_support::write_file;
@@ -82,7 +83,7 @@ TEST_F(BatchOperationsTest, StoresEverySourceInOrderWithOneManifestSave) {
     {
         const ScopedStepCount renames("rename");
         results = vault_->import_files(sources);
-        EXPECT_EQ(renames.count(), 3 + 1);  // three payloads, one manifest
+        EXPECT_EQ(renames.count(), 3 + 3 + 1);  // three payloads, their records, one manifest
     }
     ASSERT_EQ(results.size(), 5u);
     const std::vector<ImportStatus> statuses{ImportStatus::stored, ImportStatus::failed,
@@ -100,7 +101,7 @@ TEST_F(BatchOperationsTest, StoresEverySourceInOrderWithOneManifestSave) {
     const std::vector<std::string> expected{"a.txt", "b.bin", "c.txt"};
     EXPECT_EQ(listed_names(vault_->list_files()), expected);
     EXPECT_EQ(names_on_disk(vault_->vault_path()), expected);
-    EXPECT_EQ(names_in(vault_->data_dir()).size(), 3u);
+    EXPECT_EQ(payload_names_in(vault_->data_dir()).size(), 3u);
     const FileEntry& large = *results[2].entry;
     EXPECT_EQ(read_file(vault_->export_file(large.id, dir_ / "out")), read_file(sources[2]));
     EXPECT_TRUE(fs::exists(sources[0]));  // no shredding unless asked
@@ -138,7 +139,7 @@ TEST_F(BatchOperationsTest, ListsOnlyPayloadsWhoseBytesAndNamesAreSynced) {
     EXPECT_EQ(problems, std::vector<std::string>{});
     for (const FileImportResult& result : results)
         EXPECT_EQ(result.status, ImportStatus::stored) << result.source;
-    EXPECT_EQ(names_in(vault_->data_dir()).size(), sources.size());
+    EXPECT_EQ(payload_names_in(vault_->data_dir()).size(), sources.size());
     EXPECT_EQ(names_on_disk(vault_->vault_path()).size(), sources.size());
     EXPECT_NE(read_file(vault_->manifest_file()), manifest_before);
 }
@@ -163,7 +164,7 @@ TEST_F(BatchOperationsTest, AGroupThatCannotBeSyncedIsReportedAndLeavesNothing) 
         EXPECT_EQ(fs::exists(sources[i]), !first_group) << i;  // shredded only once saved
     }
     EXPECT_THROW(std::rethrow_exception(results.back().error), std::system_error);
-    EXPECT_EQ(names_in(vault_->data_dir()).size(), PayloadBatch::MAX_WAITING);
+    EXPECT_EQ(payload_names_in(vault_->data_dir()).size(), PayloadBatch::MAX_WAITING);
     EXPECT_EQ(names_on_disk(vault_->vault_path()).size(), PayloadBatch::MAX_WAITING);
 }
 
@@ -171,8 +172,8 @@ TEST_F(BatchOperationsTest, ShredsOriginalsOnlyOnceTheirEntriesAreSaved) {
     const std::vector<fs::path> sources = three_sources();
     const std::string manifest_before = read_file(vault_->manifest_file());
     {
-        // Occurrences 1-3 are the payloads, 4 the manifest.
-        ScopedWriteFault fault("rename", 4);
+        // Occurrences 1-3 are the payloads, 4-6 their records, 7 the manifest.
+        ScopedWriteFault fault("rename", 7);
         EXPECT_THROW(vault_->import_files(sources, true), std::system_error);
     }
     for (const fs::path& source : sources)
@@ -250,7 +251,7 @@ TEST_P(BatchCancel, KeepsFinishedFilesAndLeavesNothingOfTheRest) {
     EXPECT_THROW(std::rethrow_exception(results[c.index].error), Cancelled);
     EXPECT_EQ(listed_names(vault_->list_files()), finished);
     EXPECT_EQ(names_on_disk(vault_->vault_path()), finished);
-    EXPECT_EQ(names_in(vault_->data_dir()).size(), finished.size());
+    EXPECT_EQ(payload_names_in(vault_->data_dir()).size(), finished.size());
     EXPECT_EQ(names_in(vault_->vault_path()),
               (std::vector<std::string>{"data", "manifest.enc", "vault.meta"}));
     if (finished.empty()) {
@@ -293,10 +294,10 @@ TEST_F(BatchOperationsTest, DeletesManyWithOneManifestSave) {
     {
         const ScopedStepCount renames("rename");
         removed = vault_->delete_files({c, "desconocido", a, c});
-        EXPECT_EQ(renames.count(), 1);
+        EXPECT_EQ(renames.count(), 2 + 1);  // two tombstones, one manifest
     }
     EXPECT_EQ(removed, (std::vector<std::string>{c, a}));
-    EXPECT_EQ(names_in(vault_->data_dir()), std::vector<std::string>{b + ".dat"});
+    EXPECT_EQ(payload_names_in(vault_->data_dir()), std::vector<std::string>{b + ".dat"});
     EXPECT_EQ(names_on_disk(vault_->vault_path()), std::vector<std::string>{"b.bin"});
     EXPECT_TRUE(vault_->delete_files({a, "desconocido"}).empty());
 }

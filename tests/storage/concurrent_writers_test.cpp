@@ -19,6 +19,7 @@ namespace {
 using testing_support::message_of;
 using testing_support::names_in;
 using testing_support::PASSWORD;
+using testing_support::payload_names_in;
 using testing_support::read_file;
 using testing_support::write_file;
 
@@ -144,7 +145,7 @@ TEST_P(ConcurrentWriters, EveryChangeOfBothWritersIsKept) {
     reader.unlock(SecretText::copy_of(password_changed ? NEW_PASSWORD : PASSWORD));
     EXPECT_EQ(names_listed(reader), expected_names(c.first, c.second));
     EXPECT_TRUE(reader.find_orphans().empty());
-    EXPECT_EQ(names_in(reader.data_dir()).size(), reader.list_files().size());
+    EXPECT_EQ(payload_names_in(reader.data_dir()).size(), reader.list_files().size());
     // The manager that was open all along follows the others' changes.
     write_file(dir_ / "tarde.txt", "tarde");
     vault_->import_file(dir_ / "tarde.txt");

@@ -21,6 +21,7 @@ using testing_support::bytes_of;
 using testing_support::message_of;
 using testing_support::names_in;
 using testing_support::PASSWORD;
+using testing_support::payload_names_in;
 using testing_support::read_file;
 using testing_support::rewrite_manifest;
 using testing_support::ScopedWriteFault;
@@ -212,10 +213,12 @@ TEST_P(ImportFault, LosesNothingAndNeverShredsTheSource) {
     EXPECT_EQ(names_in(vault_->vault_path()),
               (std::vector<std::string>{"data", "manifest.enc", "vault.meta"}));
     if (c.manifest_save_failed) {
-        // The payload stays and the entry waits in memory for the next save.
+        // The payload and its record stay, and the entry waits in memory
+        // for the next save.
         ASSERT_EQ(vault_->list_files().size(), 1u);
         const FileEntry entry = vault_->list_files()[0];
-        EXPECT_EQ(names_in(vault_->data_dir()), std::vector<std::string>{entry.id + ".dat"});
+        EXPECT_EQ(names_in(vault_->data_dir()),
+                  (std::vector<std::string>{entry.id + ".dat", entry.id + ".entry"}));
         vault_->_save_manifest();
         VaultManager other(vault_->vault_path());
         other.unlock(SecretText::copy_of(PASSWORD));
@@ -227,17 +230,21 @@ TEST_P(ImportFault, LosesNothingAndNeverShredsTheSource) {
 }
 
 // A one-chunk file: the payload writer reaches "create" once and "write"
-// three times (nonce, chunk, tag); the manifest save comes after.
+// three times (nonce, chunk, tag); its record's "fsync", "rename" and
+// "dirsync" come next, the manifest save last.
 INSTANTIATE_TEST_SUITE_P(Steps, ImportFault,
                          ::testing::Values(ImportFaultCase{"payload_create", "create", 1, false},
                                            ImportFaultCase{"payload_write", "write", 2, false},
                                            ImportFaultCase{"payload_fsync", "fsync", 1, false},
                                            ImportFaultCase{"payload_rename", "rename", 1, false},
                                            ImportFaultCase{"payload_dirsync", "dirsync", 1, false},
+                                           ImportFaultCase{"record_fsync", "fsync", 2, false},
+                                           ImportFaultCase{"record_rename", "rename", 2, false},
+                                           ImportFaultCase{"record_dirsync", "dirsync", 2, false},
                                            ImportFaultCase{"manifest_create", "create", 2, true},
                                            ImportFaultCase{"manifest_write", "write", 4, true},
-                                           ImportFaultCase{"manifest_fsync", "fsync", 2, true},
-                                           ImportFaultCase{"manifest_rename", "rename", 2, true}),
+                                           ImportFaultCase{"manifest_fsync", "fsync", 3, true},
+                                           ImportFaultCase{"manifest_rename", "rename", 3, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileOperationsTest, ExportCreatesTheFolderAndNeverChangesTheVault) {
@@ -339,6 +346,8 @@ TEST_F(FileOperationsTest, MissingEntryOrPayloadIsReported) {
     EXPECT_THROW(vault_->export_file("no-existe", dir_ / "out"), KeyNotFoundError);
     const FileEntry entry = import_text("a.txt", "x");
     std::filesystem::remove(payload_of(entry));
+    // Past the window in which a payload may still be on its way.
+    vault_->set_arrival_window(std::chrono::seconds(0));
     EXPECT_EQ(message_of([&] { vault_->export_file(entry.id, dir_ / "out"); }),
               "Archivo cifrado no existe en disco: " + payload_of(entry).string());
     EXPECT_THROW(vault_->verify_file(entry.id), FileNotFoundError);
@@ -386,7 +395,7 @@ TEST_F(FileOperationsTest, DeleteShredsThePayloadAndSavesTheManifest) {
     const FileEntry kept = import_text("a.txt", "a");
     const FileEntry removed = import_text("b.txt", "b");
     EXPECT_TRUE(vault_->delete_file(removed.id));
-    EXPECT_EQ(names_in(vault_->data_dir()), std::vector<std::string>{kept.id + ".dat"});
+    EXPECT_EQ(payload_names_in(vault_->data_dir()), std::vector<std::string>{kept.id + ".dat"});
     EXPECT_EQ(vault_->get_stats().total_files, 1);
     VaultManager other(vault_->vault_path());
     other.unlock(SecretText::copy_of(PASSWORD));
@@ -415,7 +424,7 @@ TEST_F(FileOperationsTest, DeleteRemovesAPlantedLinkWithoutShreddingItsTarget) {
     std::filesystem::create_symlink(dir_ / "personal.doc", payload_of(entry));
     EXPECT_TRUE(vault_->delete_file(entry.id));
     EXPECT_EQ(read_file(dir_ / "personal.doc"), "importante");
-    EXPECT_TRUE(names_in(vault_->data_dir()).empty());
+    EXPECT_TRUE(payload_names_in(vault_->data_dir()).empty());
 }
 
 TEST_F(FileOperationsTest, DeleteWhoseSaveFailsKeepsTheFileListedAndIntact) {
@@ -430,7 +439,8 @@ TEST_F(FileOperationsTest, DeleteWhoseSaveFailsKeepsTheFileListedAndIntact) {
     ASSERT_EQ(vault_->list_files().size(), 1u);
     EXPECT_TRUE(vault_->delete_file(entry.id));
     EXPECT_TRUE(vault_->list_files().empty());
-    EXPECT_TRUE(names_in(vault_->data_dir()).empty());
+    // Only the tombstone that keeps the file deleted on every device stays.
+    EXPECT_EQ(names_in(vault_->data_dir()), std::vector<std::string>{entry.id + ".deleted"});
 }
 
 }  // namespace

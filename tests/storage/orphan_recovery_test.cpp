@@ -29,7 +29,10 @@ std::vector<std::string> names_of(const std::vector<FileEntry>& entries) {
 
 class OrphanRecoveryTest : public testing_support::UnlockedVaultSuite {
   protected:
+    // The lost update of a vault from before entry records: no record says
+    // the file exists.
     void cut_entry(const std::string& file_id) {
+        std::filesystem::remove(vault_->data_dir() / (file_id + ".entry"));
         rewrite_manifest(*vault_, [&](Json& manifest) { manifest["files"].erase(file_id); });
     }
 };
@@ -41,12 +44,15 @@ TEST_F(OrphanRecoveryTest, RecoverBringsBackExactlyTheLostFiles) {
     const FileEntry a = import_text("a.txt", "primero");
     const FileEntry b = import_text("b.txt", "segundo");
     const FileEntry d = import_text("d.txt", "borrado");
-    std::filesystem::copy_file(vault_->manifest_file(), vault_->vault_path() / DROPBOX_COPY);
+    // The copy arrives after the cuts below (each reopens the vault, and
+    // opening merges the copies it finds).
+    std::filesystem::copy_file(vault_->manifest_file(), dir_ / "held-copy");
     ASSERT_TRUE(vault_->delete_file(d.id));
     const std::string c_content(3 * 1024 * 1024 + 5, 'c');
     const FileEntry c = import_text("c.bin", c_content);
     cut_entry(b.id);
     cut_entry(c.id);
+    std::filesystem::copy_file(dir_ / "held-copy", vault_->vault_path() / DROPBOX_COPY);
     const std::string stranger_id = uuid4();
     write_file(vault_->data_dir() / (stranger_id + ".dat"), std::string(64, 'x'));
     std::filesystem::copy_file(template_path("vault_b") / MANIFEST_FILENAME,

@@ -76,6 +76,14 @@ inline std::vector<std::string> names_in(const std::filesystem::path& folder) {
     return names;
 }
 
+// The payloads ("<id>.dat") in a vault's data folder, sorted: what a test
+// counts when entry records and tombstones sit beside them.
+inline std::vector<std::string> payload_names_in(const std::filesystem::path& data_dir) {
+    std::vector<std::string> names = names_in(data_dir);
+    std::erase_if(names, [](const std::string& name) { return !name.ends_with(".dat"); });
+    return names;
+}
+
 // Makes the given write step fail (with EIO) while in scope; the n-th time
 // the step is reached when `occurrence` is given (1-based).
 class ScopedWriteFault {

@@ -32,6 +32,9 @@ const std::string SYNCING_TEXT =
     "El archivo todav\xc3\xad"
     "a se est\xc3\xa1 sincronizando; int\xc3\xa9ntelo de nuevo cuando "
     "termine.";
+const std::string FROM_ANOTHER_DEVICE_TEXT =
+    "Esta contrase\xc3\xb1"
+    "a viene de un cambio hecho en otro equipo";
 // Nothing damaged: a file still arriving (see ferrolume-cli --help).
 constexpr int STATUS_STILL_SYNCING = 5;
 
@@ -229,14 +232,21 @@ TEST_F(SyncthingVaultTest, PasswordsChangedOnBothDevicesBothOpenTheVault) {
     pair_->reconnect();
     pair_->wait_until_in_sync();
     // Neither person's new password may be lost: each opens the vault, with
-    // every file, on either device.
+    // every file, on either device; the one whose header lost the conflict
+    // is said to come from the other device, and the header copy is listed.
     for (Device device : {Device::a, Device::b}) {
+        const char* side = device == Device::a ? "device A" : "device B";
+        int from_other_device = 0;
         for (const std::string& password : {password_a, password_b}) {
             const CliResult listed = cli(device, {"ls", "--json"}, password + "\n");
-            ASSERT_EQ(listed.status, 0) << (device == Device::a ? "device A, " : "device B, ")
-                                        << password << ": " << listed.err;
+            ASSERT_EQ(listed.status, 0) << side << ", " << password << ": " << listed.err;
             EXPECT_EQ(parse_json(listed.out).size(), 2u) << listed.out;
+            if (listed.err.find(FROM_ANOTHER_DEVICE_TEXT) != std::string::npos)
+                ++from_other_device;
         }
+        EXPECT_EQ(from_other_device, 1) << side;
+        const CliResult info = cli(device, {"info"}, "");
+        EXPECT_NE(info.out.find("Copia de la cabecera: "), std::string::npos) << side << info.out;
     }
 }
 

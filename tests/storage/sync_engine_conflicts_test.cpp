@@ -200,6 +200,9 @@ struct OperationPair {
     std::string label;
     std::function<void(TwoDevices&)> run;
     Names expected;
+    // False when the two changes touch different files, so that no engine's
+    // conflict rules come into play: one engine shows it.
+    bool per_engine = true;
 };
 
 const Names BASE = {"base-1.txt", "base-2.txt", "base-3.txt"};
@@ -298,7 +301,7 @@ std::vector<OperationPair> operation_pairs() {
                          devices.add(Side::b, "b.txt");
                          devices.sync_and_unlock_each_side();
                      },
-                     base_and({"b.txt"})});
+                     base_and({"b.txt"}), false});
     pairs.push_back({"large file in transit",
                      [](TwoDevices& devices) {
                          // More than one payload chunk.
@@ -329,9 +332,12 @@ void PrintTo(const SyncCase& scenario, std::ostream* out) {
 
 std::vector<SyncCase> sync_cases() {
     std::vector<SyncCase> cases;
-    for (const SyncEngineRules& engine : sync_engines()) {
-        for (const OperationPair& operations : operation_pairs())
-            cases.push_back({engine, operations});
+    const std::vector<SyncEngineRules> engines = sync_engines();
+    for (const SyncEngineRules& engine : engines) {
+        for (const OperationPair& operations : operation_pairs()) {
+            if (operations.per_engine || &engine == &engines.front())
+                cases.push_back({engine, operations});
+        }
     }
     return cases;
 }

@@ -50,7 +50,6 @@ std::vector<std::string> syncthing_environment(const fs::path& home) {
     variables.push_back("STNODEFAULTFOLDER=1");
     variables.push_back("STNOUPGRADE=1");
     variables.push_back("STNORESTART=1");
-    variables.push_back("STGUIASSETS=");
     return variables;
 }
 
@@ -223,10 +222,15 @@ void SyncthingInstance::start(std::chrono::seconds bound) {
     }
 }
 
+void SyncthingInstance::request_stop() noexcept {
+    if (pid_ > 0)
+        ::kill(pid_, SIGTERM);
+}
+
 void SyncthingInstance::stop() noexcept {
     if (pid_ <= 0)
         return;
-    ::kill(pid_, SIGTERM);
+    request_stop();
     if (!wait_for_exit_within(pid_, STOP_BOUND)) {
         ::kill(pid_, SIGKILL);
         wait_for_exit_within(pid_, STOP_BOUND);

@@ -31,7 +31,9 @@ class SyncthingInstance {
     // Starts `syncthing serve` and waits until its REST API answers; raises
     // (with the end of its log) when it exits or stays silent.
     void start(std::chrono::seconds bound);
-    // SIGTERM, then SIGKILL when it has not exited within a bound.
+    // Sends SIGTERM and returns at once.
+    void request_stop() noexcept;
+    // SIGTERM, then SIGKILL when it has not exited within a bound; waits.
     void stop() noexcept;
 
     Json get(const std::string& target) const;

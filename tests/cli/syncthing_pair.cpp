@@ -80,6 +80,8 @@ SyncthingPair::SyncthingPair(const fs::path& root)
 
 SyncthingPair::~SyncthingPair() {
     // Both are asked first, so they shut down side by side.
+    a_->request_stop();
+    b_->request_stop();
     a_->stop();
     b_->stop();
 }

@@ -114,9 +114,7 @@ std::vector<SyncEngineRules> sync_engines() {
 class TwoDevices {
   public:
     TwoDevices(const fs::path& template_vault, const SyncEngineRules& engine)
-        : sync_((fs::copy(template_vault, dir_ / "a", fs::copy_options::recursive),
-                 fs::copy(template_vault, dir_ / "b", fs::copy_options::recursive), dir_ / "a"),
-                dir_ / "b", engine) {}
+        : sync_(copy_to_both(template_vault, dir_), dir_ / "b", engine) {}
 
     std::unique_ptr<VaultManager> open(Side side, const std::string& password) {
         auto vault = std::make_unique<VaultManager>(sync_.folder(side));
@@ -190,6 +188,13 @@ class TwoDevices {
     }
 
   private:
+    // Both devices start from one copy of the vault, as after a finished sync.
+    static fs::path copy_to_both(const fs::path& template_vault, const TempDir& dir) {
+        fs::copy(template_vault, dir / "a", fs::copy_options::recursive);
+        fs::copy(template_vault, dir / "b", fs::copy_options::recursive);
+        return dir / "a";
+    }
+
     TempDir dir_;
     SimulatedSync sync_;
     std::map<Side, std::string> password_;

@@ -42,6 +42,17 @@ enum class Device { a, b };
 
 using Names = std::set<std::string>;
 
+// The names in `names` that `others` lacks, for a failure message that says
+// what went missing however long the lists are.
+std::string listed_apart(const Names& names, const Names& others) {
+    std::string text;
+    for (const std::string& name : names) {
+        if (others.count(name) == 0)
+            text += " " + name;
+    }
+    return text;
+}
+
 class SyncthingVaultTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -134,7 +145,8 @@ class SyncthingVaultTest : public ::testing::Test {
         for (Device device : {Device::a, Device::b}) {
             const char* side = device == Device::a ? "device A" : "device B";
             const Names names = listed_names(device);
-            EXPECT_EQ(names, expected) << side;
+            EXPECT_EQ(names, expected) << side << "\n  missing:" << listed_apart(expected, names)
+                                       << "\n  not expected:" << listed_apart(names, expected);
             for (const std::string& name : names)
                 EXPECT_NE(name.rfind(RECOVERED_PREFIX, 0), 0u) << side << " lists " << name;
             expect_nothing_called_damaged(device, side);

@@ -31,6 +31,7 @@
 
 #include "crypto/cipher.h"
 #include "storage/atomic_write.h"
+#include "storage/entry_record.h"
 #include "storage/vault_manager.h"
 #include "utils/json_text.h"
 #include "utils/secure_random.h"
@@ -71,9 +72,9 @@ void sync_file(const fs::path& path) {
 // A manifest listing `count` files with fields as long as real ones; the
 // payloads need not exist, as neither ls nor add reads them. The object is
 // built by appending, so that setting up costs the same with any writer.
-std::string manifest_text(std::uint64_t count, const std::string& vault_id) {
-    Json files = Json::object();
-    auto& members = files.get_ref<Json::object_t&>();
+std::vector<FileEntry> listed_entries(std::uint64_t count) {
+    std::vector<FileEntry> entries;
+    entries.reserve(count);
     for (std::uint64_t i = 0; i < count; ++i) {
         FileEntry entry;
         entry.id = uuid4();
@@ -83,8 +84,16 @@ std::string manifest_text(std::uint64_t count, const std::string& vault_id) {
         entry.sha256 = std::string(64, 'a');
         entry.added_at = "2026-01-01T00:00:00.000000+00:00";
         entry.mime_type = "application/pdf";
-        members.emplace_back(entry.id, entry.to_dict());
+        entries.push_back(std::move(entry));
     }
+    return entries;
+}
+
+std::string manifest_text(const std::vector<FileEntry>& entries, const std::string& vault_id) {
+    Json files = Json::object();
+    auto& members = files.get_ref<Json::object_t&>();
+    for (const FileEntry& entry : entries)
+        members.emplace_back(entry.id, entry.to_dict());
     Json manifest = Json::object();
     manifest["vault_id"] = vault_id;
     manifest["vault_name"] = "Benchmark";
@@ -99,6 +108,9 @@ struct Workspace {
     fs::path password = root / "password.txt";
     fs::path empty_vault = root / "empty";
     fs::path listed_vault = root / "listed";
+    // The same count of files, each with its payload and its entry record,
+    // and a current index: what a vault written since records looks like.
+    fs::path recorded_vault = root / "recorded";
     fs::path one_file = root / "nota.txt";
     fs::path small_files = root / "small";
     fs::path large_file = root / "large.bin";
@@ -122,12 +134,13 @@ struct Workspace {
         VaultManager::create_new_vault(empty_vault, "Benchmark", SecretText::copy_of(PASSWORD));
         auto listed = VaultManager::create_new_vault(listed_vault, "Benchmark",
                                                      SecretText::copy_of(PASSWORD));
-        const std::string vault_id = listed->vault_id().value();
-        const std::string text =
-            manifest_text(env_number("FERROLUME_BENCH_LISTED", 50000), vault_id);
-        atomic_write_bytes(listed->manifest_file(),
-                           encrypt_aes_gcm(*listed->dek_for_testing(), as_bytes(text),
-                                           as_bytes("MANIFEST:" + vault_id)));
+        const std::vector<FileEntry> entries =
+            listed_entries(env_number("FERROLUME_BENCH_LISTED", 50000));
+        write_index(*listed, entries);
+        auto recorded = VaultManager::create_new_vault(recorded_vault, "Benchmark",
+                                                       SecretText::copy_of(PASSWORD));
+        write_index(*recorded, entries);
+        write_records_and_payloads(*recorded, entries);
         io_vault =
             VaultManager::create_new_vault(root / "io", "Benchmark", SecretText::copy_of(PASSWORD));
         ::sync();  // nothing of the set-up is still being written back while timing
@@ -136,6 +149,29 @@ struct Workspace {
         io_vault.reset();
         std::error_code ignored;
         fs::remove_all(root, ignored);
+    }
+
+    static void write_index(VaultManager& vault, const std::vector<FileEntry>& entries) {
+        const std::string vault_id = vault.vault_id().value();
+        atomic_write_bytes(
+            vault.manifest_file(),
+            encrypt_aes_gcm(*vault.dek_for_testing(), as_bytes(manifest_text(entries, vault_id)),
+                            as_bytes("MANIFEST:" + vault_id)));
+    }
+
+    // Payloads of the right size only: ls never opens them.
+    static void write_records_and_payloads(VaultManager& vault,
+                                           const std::vector<FileEntry>& entries) {
+        const std::string vault_id = vault.vault_id().value();
+        const fs::path data = vault.data_dir();
+        for (const FileEntry& entry : entries) {
+            const Bytes record = seal_entry_record(entry, *vault.dek_for_testing(), vault_id);
+            std::ofstream(entry_record_path_for(data, entry.id), std::ios::binary)
+                .write(reinterpret_cast<const char*>(record.data()),
+                       static_cast<std::streamsize>(record.size()));
+            std::ofstream(data / (entry.id + ".dat"), std::ios::binary)
+                << std::string(static_cast<std::size_t>(entry.encrypted_size), '\0');
+        }
     }
 
     void write_large_file() const {
@@ -172,6 +208,18 @@ void BM_AddOneToListedVault(benchmark::State& state) {
     Workspace& ws = workspace();
     for (auto _ : state)
         run_or_fail(state, ws.cli("add " + quoted(ws.listed_vault) + " " + quoted(ws.one_file)));
+}
+
+void BM_LsRecordedVault(benchmark::State& state) {
+    Workspace& ws = workspace();
+    for (auto _ : state)
+        run_or_fail(state, ws.cli("ls " + quoted(ws.recorded_vault)));
+}
+
+void BM_AddOneToRecordedVault(benchmark::State& state) {
+    Workspace& ws = workspace();
+    for (auto _ : state)
+        run_or_fail(state, ws.cli("add " + quoted(ws.recorded_vault) + " " + quoted(ws.one_file)));
 }
 
 std::string small_file_operands(const Workspace& ws) {
@@ -255,6 +303,8 @@ void BM_ExportLargeFile(benchmark::State& state) {
 ONCE_PER_ROUND(BM_LsEmptyVault);
 ONCE_PER_ROUND(BM_LsListedVault);
 ONCE_PER_ROUND(BM_AddOneToListedVault);
+ONCE_PER_ROUND(BM_LsRecordedVault);
+ONCE_PER_ROUND(BM_AddOneToRecordedVault);
 ONCE_PER_ROUND(BM_AddThousandSmallFiles);
 ONCE_PER_ROUND(BM_CopyThousandSmallFilesAndSync);
 ONCE_PER_ROUND(BM_DdLargeFile);
@@ -297,16 +347,22 @@ void print_table(const std::map<std::string, std::vector<double>>& times) {
     const double io_mib = static_cast<double>(workspace().large_size >> 20);
     std::printf(
         "\nMedians of %zu interleaved rounds (ms): ls empty %.0f, ls listed %.0f, "
-        "add one %.0f, add 1000 %.0f, cp -r + sync %.0f, dd %.0f, import %.0f, "
+        "add one %.0f, ls recorded %.0f, add one recorded %.0f, add 1000 %.0f, cp -r + sync %.0f, "
+        "dd %.0f, import %.0f, "
         "export %.0f; large file %.0f MiB\n",
         times.empty() ? 0 : times.begin()->second.size(), m("BM_LsEmptyVault"),
-        m("BM_LsListedVault"), m("BM_AddOneToListedVault"), m("BM_AddThousandSmallFiles"),
+        m("BM_LsListedVault"), m("BM_AddOneToListedVault"), m("BM_LsRecordedVault"),
+        m("BM_AddOneToRecordedVault"), m("BM_AddThousandSmallFiles"),
         m("BM_CopyThousandSmallFilesAndSync"), m("BM_DdLargeFile"), m("BM_ImportLargeFile"),
         m("BM_ExportLargeFile"), io_mib);
     std::printf("| %-44s | %10s | %-32s |\n", "work", "ratio", "of");
     row("ls of the listed vault", m("BM_LsListedVault"), m("BM_LsEmptyVault"),
         "an empty vault's ls (time)");
     row("add one file to the listed vault", m("BM_AddOneToListedVault"), m("BM_LsEmptyVault"),
+        "an empty vault's ls (time)");
+    row("ls of the listed vault with entry records", m("BM_LsRecordedVault"), m("BM_LsEmptyVault"),
+        "an empty vault's ls (time)");
+    row("add one file to it", m("BM_AddOneToRecordedVault"), m("BM_LsEmptyVault"),
         "an empty vault's ls (time)");
     row("add 1,000 x 4 KiB in one command", m("BM_AddThousandSmallFiles"), m("BM_LsEmptyVault"),
         "an empty vault's ls (time)");

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential g++ cmake ninja-build pkg-config
-  libssl-dev libargon2-dev nlohmann-json3-dev
+  libssl-dev libargon2-dev libzxcvbn-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev qt6-translations-l10n
   fonts-noto-color-emoji fonts-noto-core fonts-dejavu-core

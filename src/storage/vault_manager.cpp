@@ -269,6 +269,7 @@ void VaultManager::lock() noexcept {
     sync_work_ = {};
     sync_overview_ = {};
     sync_report_ = {};
+    payload_states_.clear();
 }
 
 void VaultManager::change_password(const SecretText& old_password, const SecretText& new_password) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -184,7 +185,9 @@ class VaultManager {
     RecoveryReport recover_orphans();
 
     // Takes in a manifest that another program saved since this manager last
-    // read or wrote it; true when the held list changed. Raises, and locks
+    // read or wrote it, and reconciles with the data folder (merging, under
+    // the write lock, what sync engines brought); true when the held list or
+    // a file's syncing state changed. Raises, and locks
     // the manager, when the folder now holds another vault.
     bool reload_if_changed();
 
@@ -277,6 +280,7 @@ class VaultManager {
     VaultSyncWork sync_work_;
     SyncReport sync_report_;
     SyncOverview sync_overview_;
+    std::unordered_map<std::string, FileState> payload_states_;
     std::optional<std::filesystem::path> header_copy_unlock_;
 };
 

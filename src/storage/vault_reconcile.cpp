@@ -63,6 +63,7 @@ constexpr std::size_t PLACEHOLDER_ID_CHARACTERS = 8;
 // large vault from before records is spread over its next changes instead of
 // making one of them wait for tens of thousands of writes.
 constexpr std::size_t MAX_RECORDS_ADDED_PER_CHANGE = 1024;
+constexpr std::chrono::milliseconds MERGE_LOCK_WAIT{500};
 
 using Traces = std::unordered_map<std::string, StoredFileTraces>;
 
@@ -315,6 +316,12 @@ void VaultManager::reconcile_with_folder() {
     found.renamed += sync_work_.renamed;
     sync_work_ = std::move(found);
     sync_overview_ = std::move(reconciler.overview);
+    // Looked up once per row of a listing: a map, not the lists.
+    payload_states_.clear();
+    for (const std::string& file_id : sync_overview_.syncing_ids)
+        payload_states_.emplace(file_id, FileState::syncing);
+    for (const std::string& file_id : sync_overview_.missing_ids)
+        payload_states_.emplace(file_id, FileState::missing);
     for (auto& refusal : reconciler.refused) {
         const bool known = std::find(sync_report_.refused.begin(), sync_report_.refused.end(),
                                      refusal) != sync_report_.refused.end();
@@ -357,12 +364,13 @@ VaultManifest VaultManager::index_from_copies() {
 
 // Saves what a reconcile found, under the write lock, when there is
 // anything to save. A busy lock or a failed save loses nothing: the merged
-// view stays in memory and the next change saves it.
+// view stays in memory and the next change saves it. So opening a vault or
+// following a change never waits long for a busy writer.
 void VaultManager::merge_sync_work() {
     if (!sync_work_.has_merges())
         return;
     try {
-        const VaultWriteLock hold(vault_path_, lock_wait_);
+        const VaultWriteLock hold(vault_path_, std::min(lock_wait_, MERGE_LOCK_WAIT));
         refresh_from_disk();
         finish_sync_work(false);
     } catch (const VaultBusyError&) {
@@ -416,14 +424,8 @@ SyncReport VaultManager::take_sync_report() {
 
 FileState VaultManager::file_state(std::string_view file_id) const {
     _require_unlocked();
-    const auto has = [file_id](const std::vector<std::string>& ids) {
-        return std::find(ids.begin(), ids.end(), file_id) != ids.end();
-    };
-    if (has(sync_overview_.syncing_ids))
-        return FileState::syncing;
-    if (has(sync_overview_.missing_ids))
-        return FileState::missing;
-    return FileState::available;
+    const auto it = payload_states_.find(std::string(file_id));
+    return it == payload_states_.end() ? FileState::available : it->second;
 }
 
 // Looked at afresh when an export or a check finds no payload: a transfer

@@ -28,6 +28,7 @@
 #include "ui/views/path_text.h"
 #include "ui/views/pin_screen.h"
 #include "ui/views/vault_view.h"
+#include "utils/file_error_text.h"
 #include "utils/timestamp.h"
 
 namespace ferrolume {
@@ -574,7 +575,7 @@ void FerrolumeApp::_report_config_failure(const std::exception& error) {
     // The change is in force for this run; the user learns it was not kept.
     new MessageDialog(this, QStringLiteral("Error de Configuración"),
                       QStringLiteral("No se pudo guardar la configuración:\n%1")
-                          .arg(QString::fromUtf8(error.what())),
+                          .arg(QString::fromStdString(user_error_text(error))),
                       QStringLiteral("error"));
 }
 

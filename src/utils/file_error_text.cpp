@@ -29,6 +29,8 @@ std::string file_error_text(const std::error_code& code, const std::filesystem::
                        ".";
             case ENOENT:
                 return "No existe el archivo o la carpeta " + quoted(path) + ".";
+            case ENOTDIR:
+                return "Una parte de la ruta " + quoted(path) + " no es una carpeta.";
             case EIO:
                 return "Error de lectura o escritura en el disco con " + quoted(path) + ".";
             default:

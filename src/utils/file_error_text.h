@@ -9,8 +9,9 @@ namespace ferrolume {
 
 // What the user reads for a failed file operation: a Spanish sentence with
 // the path for the common causes (no space, permission denied, read-only
-// file system, name too long, not found, input/output error); for any other
-// cause the path followed by the system's own text.
+// file system, name too long, not found, a file where a folder should be,
+// input/output error); for any other cause the path followed by the system's
+// own text.
 std::string file_error_text(const std::error_code& code, const std::filesystem::path& path);
 std::string file_error_text(const std::filesystem::filesystem_error& error);
 

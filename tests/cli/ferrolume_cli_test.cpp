@@ -304,6 +304,82 @@ TEST_F(CliTest, VerifyListsAnOrphanAndRecoverListsItAgain) {
 }
 
 // Another program holds the vault's lock for longer than a writer waits.
+// A file whose encrypted copy a sync engine is still writing: exit status
+// 5 with its own message, and verify never calls it damaged nor the vault
+// intact.
+TEST_F(CliTest, AFileStillSyncingHasItsOwnStatusAndIsNeverDamaged) {
+    const fs::path vault = copy_of_base();
+    const std::string arriving_id = (*ids_)[2];
+    const fs::path payload = vault / "data" / (arriving_id + ".dat");
+    fs::rename(payload, vault / "data" / (".syncthing." + arriving_id + ".dat.tmp"));
+
+    const CliResult extracted =
+        cli({"extract", vault.string(), arriving_id, (work_ / "destino").string()});
+    EXPECT_EQ(extracted.status, 5) << extracted.err;
+    EXPECT_EQ(extracted.err,
+              "Error: El archivo todav\xc3\xad"
+              "a se est\xc3\xa1 sincronizando; int\xc3\xa9ntelo de nuevo "
+              "cuando termine.\n");
+
+    const CliResult verified = cli({"verify", vault.string()});
+    EXPECT_EQ(verified.status, 5) << verified.err;
+    const std::vector<std::string> lines = lines_of(verified.out);
+    ASSERT_EQ(lines.size(), 3u) << verified.out;
+    EXPECT_EQ(lines[0], "SINCRONIZANDO\t" + arriving_id + "\t" + LARGE_NAME);
+    EXPECT_EQ(lines[1],
+              "Verificados 3 archivos: ninguno da\xc3\xb1"
+              "ado, pero la sincronizaci\xc3\xb3n no ha terminado.");
+    EXPECT_EQ(lines[2],
+              "1 archivos todav\xc3\xad"
+              "a se est\xc3\xa1n sincronizando.");
+}
+
+// Copies that cannot be merged yet, and header copies, are named; a copy
+// that waits keeps verify from calling the vault intact.
+TEST_F(CliTest, VerifyAndInfoNameTheCopiesASyncEngineLeft) {
+    const fs::path vault = copy_of_base();
+    const std::string copy = "manifest.sync-conflict-20240131-120501-ABCDEF7.enc";
+    const std::string header_copy = "vault (Ana's conflicted copy 2024-01-31).meta";
+    write_file_text(vault / copy, "no se abre con esta clave");
+    fs::copy_file(vault / "vault.meta", vault / header_copy);
+
+    const CliResult verified = cli({"verify", vault.string()});
+    EXPECT_EQ(verified.status, 5) << verified.err;
+    EXPECT_NE(verified.out.find("COPIA SIN FUSIONAR\t" + (vault / copy).string()),
+              std::string::npos)
+        << verified.out;
+    EXPECT_NE(verified.out.find("COPIA DE CABECERA\t" + (vault / header_copy).string()),
+              std::string::npos)
+        << verified.out;
+    EXPECT_EQ(verified.out.find("todos est\xc3\xa1n \xc3\xadntegros"), std::string::npos);
+
+    const CliResult info = cli({"info", vault.string()}, "");
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("Copia de la cabecera: " + (vault / header_copy).string()),
+              std::string::npos)
+        << info.out;
+}
+
+// What another device added reaches this one through its records even when
+// this device's index wins, and opening says so.
+TEST_F(CliTest, OpeningTellsOfFilesMergedFromAnotherDevice) {
+    const fs::path vault = copy_of_base();
+    const fs::path other = work_ / "otro";
+    fs::copy(base_vault(), other, fs::copy_options::recursive);
+    const CliResult added = cli({"add", other.string(), source(EMPTY_NAME).string()});
+    ASSERT_EQ(added.status, 0) << added.err;
+    for (const auto& item : fs::directory_iterator(other / "data")) {
+        if (!fs::exists(vault / "data" / item.path().filename()))
+            fs::copy_file(item.path(), vault / "data" / item.path().filename());
+    }
+
+    const CliResult listed = cli({"ls", vault.string()});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(lines_of(listed.out).size(), 4u) << listed.out;
+    EXPECT_EQ(listed.err, "Se incorporaron 1 archivos cambiados en otro equipo.\n");
+    EXPECT_EQ(cli({"ls", vault.string()}).err, "");
+}
+
 TEST_F(CliTest, WriterFailsWhileAnotherProgramHoldsTheVault) {
     const fs::path vault = copy_of_base();
     const std::string manifest = read_file_text(vault / "manifest.enc");
@@ -474,6 +550,10 @@ TEST_F(CliTest, HelpAndVersion) {
     const CliResult help = cli({"--help"}, "");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("extract CARPETA ID DESTINO [--keep-both]"), std::string::npos);
+    EXPECT_NE(help.out.find("5 archivos que todav\xc3\xad"
+                            "a se est\xc3\xa1n"),
+              std::string::npos)
+        << help.out;
     const CliResult version = cli({"--version"}, "");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("ferrolume-cli ") + FERROLUME_VERSION + "\n");

@@ -47,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"name_too_long", ENAMETOOLONG,
                   "El nombre es demasiado largo para el sistema de archivos: «/ruta/a.txt»."},
         ErrorCase{"not_found", ENOENT, "No existe el archivo o la carpeta «/ruta/a.txt»."},
+        ErrorCase{"not_a_folder", ENOTDIR, "Una parte de la ruta «/ruta/a.txt» no es una carpeta."},
         ErrorCase{"io", EIO, "Error de lectura o escritura en el disco con «/ruta/a.txt»."},
         ErrorCase{"other", EXDEV,
                   "Error del sistema de archivos con «/ruta/a.txt»: Invalid cross-device link"}),

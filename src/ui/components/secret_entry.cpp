@@ -69,6 +69,10 @@ SecretText secret_text_of(const QLineEdit& entry) {
     return utf8_of(text);
 }
 
+SecretText secret_text_of(QStringView text) {
+    return utf8_of(text);
+}
+
 void wipe_text(QString& text) {
     QString::DataPointer& storage = text.data_ptr();
     if (storage.isMutable()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <initializer_list>
 
 #include "crypto/secret_text.h"
@@ -19,6 +20,8 @@ void prepare_secret_entry(QLineEdit& entry);
 // straight into wipeable memory: no QByteArray or std::string copy of it is
 // made. The entry keeps its text (a form may still be corrected).
 SecretText secret_text_of(const QLineEdit& entry);
+// The same for text already in hand (a QString shared with an entry).
+SecretText secret_text_of(QStringView text);
 
 // Overwrites the entry's text where it lies, then empties the entry (ready for
 // a secret again, as above); emptying

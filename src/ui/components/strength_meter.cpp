@@ -4,8 +4,12 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
+#include "crypto/password_guessability.h"
+#include "ui/components/secret_entry.h"
 #include "ui/theme.h"
 
 namespace ferrolume {
@@ -18,6 +22,8 @@ constexpr int DIGIT_POOL = 10;
 constexpr int SYMBOL_POOL = 32;
 
 constexpr int MIN_LENGTH_ADVICE = 10;
+const QString PATTERN_TIP =
+    QStringLiteral("Evita palabras comunes, fechas, repeticiones y secuencias de teclado.");
 constexpr int TIPS_SHOWN = 2;
 constexpr int BAR_STEPS = 1000;
 constexpr int BAR_HEIGHT = 8;
@@ -26,23 +32,45 @@ constexpr int BAR_RADIUS = 4;
 // appearance mode.
 constexpr const char* BAR_DEFAULT_FILL = "#1f6aa5";
 
-struct Band {
-    double max_entropy;  // the band holds while entropy < max_entropy ...
-    int min_length;      // ... or length < min_length
+struct Level {
     double score;
     const char* label;
     const char* colour;
     const char* light_text;  // the label on light surfaces (at least 4.5:1 on white)
 };
 
-// Tested in order; the first band whose condition holds wins.
-constexpr Band BANDS[] = {
-    {28.0, 6, 0.2, "Muy Débil", "#ef4444", "#b91c1c"},
-    {45.0, 8, 0.4, "Débil", "#f97316", "#c2410c"},
-    {65.0, 10, 0.6, "Aceptable", "#eab308", "#a16207"},
-    {85.0, 14, 0.8, "Fuerte", "#22c55e", "#167539"},
+constexpr Level LEVELS[] = {
+    {0.2, "Muy Débil", "#ef4444", "#b91c1c"},
+    {0.4, "Débil", "#f97316", "#c2410c"},
+    {0.6, "Aceptable", "#eab308", "#a16207"},
+    {0.8, "Fuerte", "#22c55e", "#167539"},
+    {1.0, "Excelente (Muy Fuerte)", "#06b6d4", "#0e7490"},
 };
-constexpr Band TOP_BAND{0.0, 0, 1.0, "Excelente (Muy Fuerte)", "#06b6d4", "#0e7490"};
+constexpr int TOP_LEVEL = static_cast<int>(std::size(LEVELS)) - 1;
+
+// What the characters allow: level i holds while the pool entropy is below
+// max_entropy or the length below min_length; the first that holds wins.
+struct CharacterLimit {
+    double max_entropy;
+    int min_length;
+};
+constexpr CharacterLimit CHARACTER_LIMITS[] = {{28.0, 6}, {45.0, 8}, {65.0, 10}, {85.0, 14}};
+
+// What the guess estimate allows: level i is the highest while the estimate
+// is below GUESS_BITS_ABOVE_LEVEL[i]. The pool entropy above takes every
+// character as drawn at random; a person's password rarely is ("Password1!",
+// twenty times "a"), so the estimate caps it. The vault's Argon2id (64 MiB,
+// three passes) holds one computer to about 10 guesses a second, and an
+// attacker with a hundred GPUs to about 10^5 (2^16.6) a second:
+//   < 20 bits (10^6 guesses): one computer finds it within a day;
+//   < 33 bits (10^10, below which zxcvbn calls a password guessable): the
+//     hundred GPUs within a day, so a guessable password is never above "Débil";
+//   < 45 bits: the hundred GPUs within about ten years;
+//   < 60 bits: within about 400,000 years, at most "Fuerte";
+//   from 60 bits on, only the characters limit the level.
+constexpr double GUESS_BITS_ABOVE_LEVEL[] = {20.0, 33.0, 45.0, 60.0};
+static_assert(std::size(CHARACTER_LIMITS) == TOP_LEVEL);
+static_assert(std::size(GUESS_BITS_ABOVE_LEVEL) == TOP_LEVEL);
 
 struct CharacterClasses {
     bool lower = false;
@@ -108,13 +136,22 @@ QStringList suggestions_for(const CharacterClasses& classes) {
     return suggestions;
 }
 
-const Band& band_for(double entropy, int length) {
-    for (const Band& band : BANDS) {
-        if (entropy < band.max_entropy || length < band.min_length) {
-            return band;
-        }
+int level_by_characters(double entropy, int length) {
+    for (int level = 0; level < TOP_LEVEL; ++level) {
+        const CharacterLimit& limit = CHARACTER_LIMITS[level];
+        if (entropy < limit.max_entropy || length < limit.min_length)
+            return level;
     }
-    return TOP_BAND;
+    return TOP_LEVEL;
+}
+
+int level_by_guesses(const QString& password) {
+    const double bits = estimated_guess_bits(secret_text_of(password));
+    for (int level = 0; level < TOP_LEVEL; ++level) {
+        if (bits < GUESS_BITS_ABOVE_LEVEL[level])
+            return level;
+    }
+    return TOP_LEVEL;
 }
 
 QLabel* make_label(QWidget* parent, const char* name, const QString& text, int size, bool bold) {
@@ -138,10 +175,17 @@ PasswordStrength evaluate_password_strength(const QString& password) {
     const CharacterClasses classes = scan(password);
     const int pool = pool_size(classes);
     const double entropy = pool > 0 ? classes.length * std::log2(static_cast<double>(pool)) : 0.0;
-    const Band& band = band_for(entropy, classes.length);
+    const int by_characters = level_by_characters(entropy, classes.length);
+    const int by_guesses = level_by_guesses(password);
+    QStringList suggestions = suggestions_for(classes);
+    if (by_guesses < by_characters) {
+        // More character kinds would not help here: the pattern is the weakness.
+        suggestions.prepend(PATTERN_TIP);
+    }
+    const Level& level = LEVELS[std::min(by_characters, by_guesses)];
     const bool dark = Theme::dark_palette_in_use();
-    return {band.score, QString::fromUtf8(band.label), QString::fromLatin1(band.colour),
-            suggestions_for(classes), QString::fromLatin1(dark ? band.colour : band.light_text)};
+    return {level.score, QString::fromUtf8(level.label), QString::fromLatin1(level.colour),
+            suggestions, QString::fromLatin1(dark ? level.colour : level.light_text)};
 }
 
 PasswordStrengthMeter::PasswordStrengthMeter(QWidget* master) : QFrame(master) {

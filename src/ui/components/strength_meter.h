@@ -21,7 +21,10 @@ struct PasswordStrength {
 };
 
 // Rates `password` by its length in code points and the character classes it
-// uses (ASCII lower and upper case, Unicode decimal digits, ASCII punctuation).
+// uses (ASCII lower and upper case, Unicode decimal digits, ASCII punctuation),
+// capped by how many guesses the likely patterns (words, dates, repeats,
+// keyboard walks) leave an attacker; a capped rating advises against them
+// first.
 PasswordStrength evaluate_password_strength(const QString& password);
 
 // A bar, a label and one line of advice under a password entry. It keeps no

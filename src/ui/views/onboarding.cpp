@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -22,6 +23,7 @@
 #include "ui/components/strength_meter.h"
 #include "ui/theme.h"
 #include "ui/views/path_text.h"
+#include "utils/file_error_text.h"
 
 namespace ferrolume {
 
@@ -124,8 +126,9 @@ bool has_vault_header(const std::filesystem::path& folder) {
            !ec;
 }
 
+// The library's own texts are English: the person reads ours.
 QString error_text(const std::exception& error) {
-    return QString::fromUtf8(error.what());
+    return QString::fromStdString(user_error_text(error));
 }
 
 }  // namespace
@@ -560,17 +563,7 @@ void OnboardingView::_create_first_vault(const std::string& name,
     std::unique_ptr<VaultManager> manager;
     try {
         manager = VaultManager::create_new_vault(vault_folder, name, password);
-        config_.is_onboarded = true;
-        config_.register_vault(manager->vault_id().value_or(std::string()), name, vault_folder);
-        config_.save();
-        // The callback replaces this wizard; nothing of it is touched afterwards.
-        on_onboarding_completed_(std::move(manager), name, vault_folder);
-        return;
     } catch (const std::exception& error) {
-        // A vault created but not handed over must not keep its key in memory.
-        if (manager)
-            manager->lock();
-        manager.reset();
         if (btn_finish_ != nullptr) {
             btn_finish_->setEnabled(true);
             btn_finish_->setText(FINISH_TEXT);
@@ -578,6 +571,44 @@ void OnboardingView::_create_first_vault(const std::string& name,
         new MessageDialog(this, QStringLiteral("Error de Creación"),
                           QStringLiteral("No se pudo crear el baúl:\n%1").arg(error_text(error)),
                           QStringLiteral("error"));
+        return;
+    }
+    // The vault exists from here on. A configuration that cannot be saved
+    // loses only the list entry, which linking the folder restores: the user
+    // gets the vault, open, and is told about the configuration on its own,
+    // never that the vault was not created.
+    std::optional<QString> unsaved;
+    try {
+        config_.is_onboarded = true;
+        config_.register_vault(manager->vault_id().value_or(std::string()), name, vault_folder);
+        config_.save();
+    } catch (const std::exception& error) {
+        unsaved = error_text(error);
+    }
+    // Shown over the window once the vault is, since the callback replaces
+    // this wizard.
+    const QPointer<QWidget> top_level = window();
+    try {
+        on_onboarding_completed_(std::move(manager), name, vault_folder);
+    } catch (const std::exception& error) {
+        if (top_level)
+            new MessageDialog(top_level, QStringLiteral("Error al Abrir el Baúl"),
+                              QStringLiteral("El baúl «%1» se creó en:\n%2\npero no se pudo "
+                                             "mostrar:\n%3")
+                                  .arg(QString::fromStdString(name), to_path_text(vault_folder),
+                                       error_text(error)),
+                              QStringLiteral("error"));
+        return;
+    }
+    if (unsaved && top_level) {
+        new MessageDialog(
+            top_level, QStringLiteral("Error de Configuración"),
+            QStringLiteral("No se pudo guardar la configuración:\n%1\n\n"
+                           "El baúl «%2» se creó y está abierto. Si no aparece al "
+                           "volver a abrir Ferrolume, ábrelo como baúl existente "
+                           "desde su carpeta:\n%3")
+                .arg(*unsaved, QString::fromStdString(name), to_path_text(vault_folder)),
+            QStringLiteral("error"));
     }
 }
 

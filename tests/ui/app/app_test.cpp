@@ -325,9 +325,11 @@ class AppTest : public QObject {
                  QStringLiteral("Desbloqueado"));
         FerrolumeDialog* failure = visible_dialog(QStringLiteral("Error de Configuración"));
         QVERIFY(failure != nullptr);
-        QVERIFY(failure->findChild<QLabel*>(QStringLiteral("lbl_message"))
-                    ->text()
-                    .startsWith(QStringLiteral("No se pudo guardar la configuración:")));
+        // The cause in Spanish, not the library's English text.
+        QCOMPARE(failure->findChild<QLabel*>(QStringLiteral("lbl_message"))->text(),
+                 QStringLiteral("No se pudo guardar la configuración:\nUna parte de la ruta «%1» "
+                                "no es una carpeta.")
+                     .arg(QString::fromStdString(config_dir().string())));
         QCOMPARE(visible_dialogs().size(), 1);
     }
 

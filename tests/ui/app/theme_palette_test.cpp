@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QTest>
 #include <cmath>
+#include <utility>
 
 #include "ui/appearance.h"
 #include "ui/components/strength_meter.h"
@@ -115,14 +116,23 @@ class ThemePaletteTest : public QObject {
             qPrintable(QStringLiteral("%1 on %2: %3:1").arg(text, surface).arg(ratio, 0, 'f', 2)));
     }
 
-    // The strength label of every level on the dialogs' cards.
+    // The strength label of every level on the dialogs' cards. Random
+    // characters, so that no pattern holds a password below its level.
     void strength_labels_are_readable_data() {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("level");
+        const std::pair<const char*, const char*> levels[] = {
+            {"abc", "Muy Débil"},
+            {"kemubcrd", "Débil"},
+            {"kemubcrdls", "Aceptable"},
+            {"aB3$n_^yVm", "Fuerte"},
+            {"aB3$n_^yVm=i@h", "Excelente (Muy Fuerte)"},
+        };
         for (const char* mode : {"dark", "light"}) {
-            for (const char* password :
-                 {"abc", "abcdefgh", "abcdefgh12", "abcdEFGH12$x", "abcdEFGH12$xyz!?"}) {
-                QTest::addRow("%s %s", mode, password) << mode << password;
+            for (const auto& [password, level] : levels) {
+                QTest::addRow("%s %s", mode, password)
+                    << mode << password << QString::fromUtf8(level);
             }
         }
     }
@@ -130,8 +140,10 @@ class ThemePaletteTest : public QObject {
     void strength_labels_are_readable() {
         QFETCH(QString, mode);
         QFETCH(QString, password);
+        QFETCH(QString, level);
         apply_appearance_mode(mode);
         const PasswordStrength rating = evaluate_password_strength(password);
+        QCOMPARE(rating.label, level);
         const bool dark = mode == QLatin1String("dark");
         const double ratio = contrast(qPrintable(rating.text_colour), Theme::colours().card);
         QVERIFY2(ratio >= (dark ? DARK_STATUS_TEXT : BODY_TEXT),

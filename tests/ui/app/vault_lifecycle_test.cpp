@@ -138,6 +138,33 @@ class VaultLifecycleTest : public QObject {
         QVERIFY(shown<VaultView>() != nullptr);
     }
 
+    // The vault exists once created: a configuration that cannot be saved
+    // (its folder lies under a regular file) neither hides it nor is
+    // reported as a failed creation.
+    void wizard_opens_the_new_vault_when_the_configuration_cannot_be_saved() {
+        write_file(dir() / "blocker", QByteArray("x"));
+        app_ = std::make_unique<FerrolumeApp>(dir() / "blocker" / "config");
+        app_->set_clock([this] { return clock_; });
+        app_->show();
+        auto* wizard = app_->findChild<OnboardingView*>();
+        QVERIFY(wizard != nullptr);
+        wizard->_show_step(3);
+        wizard->findChild<QLineEdit*>(QStringLiteral("vault_path_entry"))->setText(q(dir()));
+        wizard->findChild<QLineEdit*>(QStringLiteral("v_pwd_entry"))->setText(PASSWORD);
+        wizard->findChild<QLineEdit*>(QStringLiteral("v_confirm_entry"))->setText(PASSWORD);
+        click(wizard->findChild<QPushButton*>(QStringLiteral("btn_finish")));
+
+        QTRY_VERIFY(shown<VaultView>() != nullptr);
+        const std::string id = app_->active_vault_id.value_or("");
+        QVERIFY(app_->vault_managers.at(id)->is_unlocked());
+        QVERIFY(fs::is_regular_file(dir() / "Baúl Principal" / "vault.meta"));
+        const auto messages = take_messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QCOMPARE(messages[0].title, QStringLiteral("Error de Configuración"));
+        QVERIFY(messages[0].message.startsWith(
+            QStringLiteral("No se pudo guardar la configuración:\nUna parte de la ruta")));
+    }
+
     void moved_folder_is_found_again_only_when_it_holds_the_same_vault_data() {
         QTest::addColumn<QString>("chosen");  // "moved", "other", "empty"
         QTest::addColumn<QString>("refusal");

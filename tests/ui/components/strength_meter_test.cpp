@@ -37,19 +37,26 @@ QStringList tips(const char* letters) {
     return result;
 }
 
+// Characters drawn at random, so that the guess estimate allows each prefix
+// at least the level its characters give and the character rules decide.
+// lower(n): ASCII lower case, n <= 19.
 QString lower(int n) {
-    return QString(n, 'k');
+    return QStringLiteral("kemubcrdlsbqgbcnnch").left(n);
 }
+// digits(n): n <= 26.
 QString digits(int n) {
-    return QString(n, '7');
+    return QStringLiteral("18609139099603082462819482").left(n);
 }
-// All four classes, `n` >= 4 characters.
+// All four classes from the fourth character on, n <= 14.
 QString mixed(int n) {
-    return QStringLiteral("aB3$") + QString(n - 4, 'x');
+    return QStringLiteral("aB3$n_^yVm=i@h").left(n);
 }
 QString repeat(const QString& unit, int n) {
     return unit.repeated(n);
 }
+
+const QString PATTERN_TIP =
+    QStringLiteral("Evita palabras comunes, fechas, repeticiones y secuencias de teclado.");
 
 const QString VERY_WEAK = QStringLiteral("Muy Débil");
 const QString WEAK = QStringLiteral("Débil");
@@ -145,11 +152,11 @@ class StrengthMeterTest : public QObject {
         QTest::newRow("Arabic-Indic digits only")
             << repeat("٣٤٥", 3) << 0.4 << WEAK << "#f97316" << tips("nUls");
         QTest::newRow("full-width digit completes four classes")
-            << QStringLiteral("aB$xxxxxx５") << 0.8 << STRONG << "#22c55e" << QStringList();
+            << QStringLiteral("aB$n_^yVm５") << 0.8 << STRONG << "#22c55e" << QStringList();
         QTest::newRow("Arabic-Indic digit completes four classes")
-            << QStringLiteral("aB$xxxxxx٧") << 0.8 << STRONG << "#22c55e" << QStringList();
+            << QStringLiteral("aB$n_^yVm٧") << 0.8 << STRONG << "#22c55e" << QStringList();
         QTest::newRow("superscript two is not a decimal digit")
-            << QStringLiteral("aB$xxxxxx²") << 0.6 << FAIR << "#eab308" << tips("d");
+            << QStringLiteral("aB$n_^yVm²") << 0.6 << FAIR << "#eab308" << tips("d");
 
         // Length counts code points: a character outside the BMP is one, not two.
         QTest::newRow("8 lower + 1 emoji = 9 code points")
@@ -172,6 +179,56 @@ class StrengthMeterTest : public QObject {
         QCOMPARE(rating.label, label);
         QCOMPARE(rating.colour, colour);
         QCOMPARE(rating.suggestions, suggestions);
+    }
+
+    // The character rules alone take every character as drawn at random; the
+    // guess estimate caps what a person's patterns are worth, and its advice
+    // comes first. A password it finds guessable is never above "Débil".
+    void guess_estimate_caps_the_level_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("capped");
+
+        QTest::newRow("repeat: 20 × a") << "aaaaaaaaaaaaaaaaaaaa" << VERY_WEAK << true;
+        QTest::newRow("repeat: 19 × k") << QString(19, 'k') << VERY_WEAK << true;
+        QTest::newRow("repeat: abc five times") << "abcabcabcabcabc" << VERY_WEAK << true;
+
+        QTest::newRow("keyboard walk: qwertyuiop") << "qwertyuiop" << VERY_WEAK << true;
+        QTest::newRow("keyboard walk: Qwerty123!") << "Qwerty123!" << VERY_WEAK << true;
+        QTest::newRow("keyboard walk: 1qaz2wsx3edc") << "1qaz2wsx3edc" << WEAK << true;
+        QTest::newRow("keyboard walk: zxcvbnm,./") << "zxcvbnm,./" << VERY_WEAK << true;
+
+        QTest::newRow("word, digit, symbol: Password1!") << "Password1!" << VERY_WEAK << true;
+        QTest::newRow("word, digit, symbol: Monkey2024!") << "Monkey2024!" << VERY_WEAK << true;
+        QTest::newRow("Spanish word, digit, symbol: Contraseña1!")
+            << QStringLiteral("Contraseña1!") << VERY_WEAK << true;
+        QTest::newRow("Spanish word, year, symbol: Princesa2023*")
+            << "Princesa2023*" << WEAK << true;
+
+        QTest::newRow("date: 12/05/1987") << "12/05/1987" << VERY_WEAK << true;
+        QTest::newRow("date: 1987-05-12") << "1987-05-12" << VERY_WEAK << true;
+        // Eight digits are already "Muy Débil" by their characters: no pattern advice.
+        QTest::newRow("date: 31121999") << "31121999" << VERY_WEAK << false;
+
+        QTest::newRow("four random words") << "violin mosaic tundra pebble" << EXCELLENT << false;
+        QTest::newRow("four random Spanish words") << "tabla-nube-cactus-rio" << EXCELLENT << false;
+        // Published as the example of a passphrase, so in every attacker's list.
+        QTest::newRow("the famous four words") << "correcthorsebatterystaple" << STRONG << true;
+
+        QTest::newRow("16 random characters, four classes")
+            << "xK9#mQ2$vL7!pR4@" << EXCELLENT << false;
+        QTest::newRow("16 random letters and digits") << "Tz8qWm3vKx2rYp6N" << EXCELLENT << false;
+    }
+
+    void guess_estimate_caps_the_level() {
+        QFETCH(QString, password);
+        QFETCH(QString, label);
+        QFETCH(bool, capped);
+        const PasswordStrength rating = evaluate_password_strength(password);
+        QCOMPARE(rating.label, label);
+        QCOMPARE(rating.suggestions.count(PATTERN_TIP), capped ? 1 : 0);
+        if (capped)
+            QCOMPARE(rating.suggestions.first(), PATTERN_TIP);
     }
 
     void meter_starts_empty() {
@@ -197,6 +254,14 @@ class StrengthMeterTest : public QObject {
         QTest::newRow("one suggestion") << mixed(9) << 0.6 << FAIR << "#eab308"
                                         << "💡 " + LENGTH_TIP;
         QTest::newRow("no suggestion") << mixed(10) << 0.8 << STRONG << "#22c55e" << STRONG_TIP;
+        // Every class and ten characters: only the pattern stands between it
+        // and the ✔.
+        QTest::newRow("a common pattern is advised against")
+            << "Password1!" << 0.2 << VERY_WEAK << "#ef4444"
+            << "💡 " + PATTERN_TIP;
+        QTest::newRow("the pattern first, then the first class tip")
+            << "qwertyuiop" << 0.2 << VERY_WEAK << "#ef4444"
+            << "💡 " + PATTERN_TIP + " " + UPPER_TIP;
     }
 
     void meter_shows_rating() {

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <stdexcept>
 
 #include "crypto/kdf_testing.h"
 #include "storage/app_config.h"
@@ -27,6 +28,7 @@ namespace {
 const QString PASSWORD = QStringLiteral("Clave-Segura-2024");
 
 struct Completion {
+    bool fails = false;  // the callback throws after taking the vault
     int calls = 0;
     std::unique_ptr<VaultManager> manager;
     std::string name;
@@ -59,6 +61,8 @@ class OnboardingTest : public QObject {
                                        completion_.manager = std::move(manager);
                                        completion_.name = name;
                                        completion_.path = path;
+                                       if (completion_.fails)
+                                           throw std::runtime_error("la ventana no respondió");
                                    });
         view_->resize(1120, 700);
         window_->show();
@@ -325,6 +329,65 @@ class OnboardingTest : public QObject {
         QCOMPARE(completion_.calls, 0);
         QVERIFY(config_->registered_vaults.empty());
         QVERIFY(!config_->is_onboarded);
+    }
+
+    // The configuration folder lies under a regular file, so every save
+    // fails once the vault exists: the user gets the vault, and the
+    // configuration's failure on its own, in Spanish.
+    void vault_is_handed_over_when_the_configuration_cannot_be_saved() {
+        write_file(dir() / "blocker", "x");
+        const fs::path config_dir = dir() / "blocker" / "config";
+        config_ = std::make_unique<AppConfig>(config_dir);
+        make_view();
+        go_to_step_3();
+        const fs::path vault_folder = dir() / "vaults" / "Mi Baúl";
+        fill_step_3(QStringLiteral("Mi Baúl"), QString::fromStdString((dir() / "vaults").string()),
+                    PASSWORD, PASSWORD);
+        click(child<QPushButton>("btn_finish"));
+
+        QCOMPARE(completion_.calls, 1);
+        QVERIFY(completion_.manager && completion_.manager->is_unlocked());
+        QCOMPARE(QString::fromStdString(completion_.path.string()),
+                 QString::fromStdString(vault_folder.string()));
+        QVERIFY(fs::is_regular_file(vault_folder / "vault.meta"));
+        // Listed for this run, as it would be after a successful save.
+        QVERIFY(config_->is_onboarded);
+        QVERIFY(config_->registered_vaults.contains(completion_.manager->vault_id().value()));
+
+        QVERIFY(visible_dialog(QStringLiteral("Error de Creación")) == nullptr);
+        FerrolumeDialog* failure = visible_dialog(QStringLiteral("Error de Configuración"));
+        QVERIFY(failure != nullptr);
+        QCOMPARE(visible_dialogs().size(), 1);
+        const QString expected =
+            QStringLiteral(
+                "No se pudo guardar la configuración:\nUna parte de la ruta «%1» no "
+                "es una carpeta.\n\nEl baúl «Mi Baúl» se creó y está abierto. Si no "
+                "aparece al volver a abrir Ferrolume, ábrelo como baúl existente desde "
+                "su carpeta:\n%2")
+                .arg(QString::fromStdString(config_dir.string()),
+                     QString::fromStdString(vault_folder.string()));
+        QCOMPARE(failure->findChild<QLabel*>(QStringLiteral("lbl_message"))->text(), expected);
+    }
+
+    // Whatever goes wrong in the window after the hand-over, the vault was
+    // created and saved: that is not reported as a failed creation.
+    void failure_after_the_hand_over_is_not_a_failed_creation() {
+        completion_.fails = true;
+        go_to_step_3();
+        const fs::path vault_folder = dir() / "vaults" / "Mi Baúl";
+        fill_step_3(QStringLiteral("Mi Baúl"), QString::fromStdString((dir() / "vaults").string()),
+                    PASSWORD, PASSWORD);
+        click(child<QPushButton>("btn_finish"));
+
+        QCOMPARE(completion_.calls, 1);
+        QVERIFY(AppConfig(dir() / "config").is_onboarded);
+        QVERIFY(visible_dialog(QStringLiteral("Error de Creación")) == nullptr);
+        FerrolumeDialog* failure = visible_dialog(QStringLiteral("Error al Abrir el Baúl"));
+        QVERIFY(failure != nullptr);
+        QCOMPARE(failure->findChild<QLabel*>(QStringLiteral("lbl_message"))->text(),
+                 QStringLiteral("El baúl «Mi Baúl» se creó en:\n%1\npero no se pudo mostrar:\n"
+                                "la ventana no respondió")
+                     .arg(QString::fromStdString(vault_folder.string())));
     }
 
     void finishing_with_the_defaults_creates_registers_and_calls_back_once() {

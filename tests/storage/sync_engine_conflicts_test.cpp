@@ -311,7 +311,7 @@ std::vector<OperationPair> operation_pairs() {
                      [](TwoDevices& devices) {
                          // More than one payload chunk.
                          const FileEntry large =
-                             devices.add(Side::a, "grande.bin", std::string((3 << 20) + 5, 'g'));
+                             devices.add(Side::a, "grande.bin", std::string((1 << 20) + 5, 'g'));
                          const std::string payload = "data/" + large.id + ".dat";
                          devices.sync(Side::a,
                                       [&](const std::string& path) { return path == payload; });

@@ -14,6 +14,7 @@ PACKAGES=(
   librsvg2-bin dpkg-dev file
   desktop-file-utils appstream lintian man-db
   clang libclang-rt-14-dev lld clang-tidy clang-format python3
+  syncthing
 )
 
 missing=()

@@ -183,13 +183,13 @@ SecureBuffer unlock_vault_dek(const Json& header, const SecretText& master_passw
 }
 
 Json change_vault_password(const Json& header, const SecretText& old_password,
-                           const SecretText& new_password) {
+                           const SecretText& new_password, std::optional<KdfParams> kdf_params) {
     // Tested before the old password is tried, so no derivation is wasted.
     if (new_password.empty()) {
         throw InvalidArgumentError("La nueva contraseña no puede estar vacía.");
     }
     const SecureBuffer dek = unlock_vault_dek(header, old_password);
-    KdfParams kdf = create_default_kdf_params();
+    KdfParams kdf = kdf_params ? std::move(*kdf_params) : create_default_kdf_params();
     const SecureBuffer kek = derive_kek(new_password.view(), kdf);
     const GcmComponents wrapped =
         encrypt_components(kek, dek, as_bytes(header_associated_data(header.at("vault_id"))));

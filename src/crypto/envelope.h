@@ -28,9 +28,12 @@ VaultHeaderWithDek create_vault_header(const SecretText& master_password,
 SecureBuffer unlock_vault_dek(const Json& header, const SecretText& master_password);
 
 // Returns a new header wrapping the same DEK under the new password; the
-// given header is not modified.
+// given header is not modified. `kdf_params` replaces the default record for
+// the new password (as create_vault_header takes it); users always get the
+// default.
 Json change_vault_password(const Json& header, const SecretText& old_password,
-                           const SecretText& new_password);
+                           const SecretText& new_password,
+                           std::optional<KdfParams> kdf_params = std::nullopt);
 
 // Associated data binding a payload to its file id: "FILE:" + file id.
 std::string file_payload_associated_data(std::string_view file_id);

@@ -283,10 +283,12 @@ void VaultManager::lock() noexcept {
     payload_states_.clear();
 }
 
-void VaultManager::change_password(const SecretText& old_password, const SecretText& new_password) {
+void VaultManager::change_password(const SecretText& old_password, const SecretText& new_password,
+                                   std::optional<KdfParams> kdf_params) {
     const VaultWriteLock hold(vault_path_, lock_wait_);
     reload_header_for_change();
-    Json updated = change_vault_password(*header_, old_password, new_password);
+    Json updated =
+        change_vault_password(*header_, old_password, new_password, std::move(kdf_params));
     try {
         write_header(meta_file_, updated);
     } catch (const DurabilityUnconfirmedError&) {

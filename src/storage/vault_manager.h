@@ -148,7 +148,9 @@ class VaultManager {
     std::optional<std::string> costly_unlock_notice();
     void unlock(const SecretText& master_password);
     void lock() noexcept;
-    void change_password(const SecretText& old_password, const SecretText& new_password);
+    // `kdf_params` as for create_new_vault: users always get the default.
+    void change_password(const SecretText& old_password, const SecretText& new_password,
+                         std::optional<KdfParams> kdf_params = std::nullopt);
     // Stores `new_name` (trimmed of blanks, not empty) as the vault's display
     // name in the manifest, under the write lock; the held name stays as it
     // was when the save fails.

@@ -160,7 +160,7 @@ class TwoDevices {
         const auto own = password_.find(side);
         open(side)->change_password(
             SecretText::copy_of(own == password_.end() ? FIRST_PASSWORD : own->second),
-            SecretText::copy_of(new_password));
+            SecretText::copy_of(new_password), cheap_kdf_params());
         password_[side] = new_password;
         set_passwords_.insert(new_password);
     }

@@ -526,6 +526,8 @@ class VaultJobsTest : public QObject {
         const QByteArray manifest_before = read_file(vault.manifest_file());
         const FileEntry orphan = vault.import_file(sources[0]);
         write_file(vault.manifest_file(), manifest_before);
+        // As in a vault from before records: nothing else names the payload.
+        fs::remove(vault.data_dir() / (orphan.id + ".entry"));
         // Cut, as a kill during shredding leaves it: it can never come back.
         const fs::path payload = vault.data_dir() / (orphan.id + ".dat");
         fs::resize_file(payload, 10);

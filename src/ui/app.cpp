@@ -368,6 +368,38 @@ void FerrolumeApp::_after_unlock(const std::string& vault_id) {
     }
     _refresh_sidebar();
     _render_workspace();
+    // Asked once the unlock has finished and its view is shown.
+    QTimer::singleShot(0, this, [this, vault_id] { _offer_header_copy_password(vault_id); });
+}
+
+void FerrolumeApp::_offer_header_copy_password(const std::string& vault_id) {
+    VaultManager* manager = _manager(vault_id);
+    if (manager == nullptr || !manager->is_unlocked() || !manager->unlocked_with_header_copy() ||
+        jobs_->is_busy(manager))
+        return;
+    const QString message = QStringLiteral(
+        "Esta contraseña viene de un cambio hecho en otro equipo: abre una copia de la "
+        "cabecera que dejó el programa de sincronización, no la cabecera actual.\n\n"
+        "¿Quieres conservarla como contraseña del baúl? La otra cabecera se guardará aparte, "
+        "en la carpeta conflicts-merged, sin borrarse.");
+    if (!ConfirmDialog::ask(this, QStringLiteral("Contraseña de Otro Equipo"), message,
+                            QStringLiteral("Conservar esta contraseña"),
+                            QStringLiteral("Ahora no"))) {
+        return;
+    }
+    // The vault may have been locked while the question waited.
+    manager = _manager(vault_id);
+    if (manager == nullptr || !manager->is_unlocked() || jobs_->is_busy(manager))
+        return;
+    try {
+        manager->keep_header_copy_password();
+        new MessageDialog(this, QStringLiteral("Contraseña Conservada"),
+                          QStringLiteral("Desde ahora, esta es la contraseña del baúl."),
+                          QStringLiteral("success"));
+    } catch (const std::exception& error) {
+        new MessageDialog(this, QStringLiteral("Error al Conservar la Contraseña"),
+                          QString::fromStdString(user_error_text(error)), QStringLiteral("error"));
+    }
 }
 
 bool FerrolumeApp::run_vault_job(const std::string& vault_id, const QString& operation,

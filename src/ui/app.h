@@ -146,6 +146,9 @@ class FerrolumeApp : public QWidget {
     VaultManager* _manager(const std::string& vault_id) const;
     // Records the opening, saves the configuration and shows the vault.
     void _after_unlock(const std::string& vault_id);
+    // When the password opened a copy of the header that a sync engine left
+    // (the password was changed on another device), offers to keep it.
+    void _offer_header_copy_password(const std::string& vault_id);
     void _store_manager(const std::string& vault_id, std::unique_ptr<VaultManager> manager);
     // Holds a created or linked vault's manager, registers it and shows it.
     void _adopt_vault(const std::string& vault_id, std::unique_ptr<VaultManager> manager,

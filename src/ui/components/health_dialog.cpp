@@ -31,13 +31,27 @@ QString summary_line(const HealthReport& report) {
                    "archivos huérfanos.")
             .arg(report.checked);
     }
-    return QStringLiteral(
-               "Se verificaron %1 archivo(s): %2 dañado(s), %3 ausente(s), "
-               "%4 huérfano(s).")
-        .arg(report.checked)
-        .arg(report.damaged.size())
-        .arg(report.missing.size())
-        .arg(report.orphans.size());
+    if (report.damage_free()) {
+        return QStringLiteral(
+                   "Se verificaron %1 archivo(s): ninguno está dañado, pero la "
+                   "sincronización con otros equipos no ha terminado.")
+            .arg(report.checked);
+    }
+    QString line = QStringLiteral(
+                       "Se verificaron %1 archivo(s): %2 dañado(s), %3 ausente(s), "
+                       "%4 huérfano(s).")
+                       .arg(report.checked)
+                       .arg(report.damaged.size())
+                       .arg(report.missing.size())
+                       .arg(report.orphans.size());
+    if (!report.syncing.empty()) {
+        line += QStringLiteral(" %1 todavía se está(n) sincronizando.").arg(report.syncing.size());
+    }
+    return line;
+}
+
+QString file_name_of(const std::filesystem::path& path) {
+    return QString::fromStdString(path.filename().string());
 }
 
 }  // namespace
@@ -49,6 +63,21 @@ QStringList health_lines(const HealthReport& report) {
     }
     for (const std::string& name : report.missing) {
         lines.append(QStringLiteral("AUSENTE  %1 — falta su archivo cifrado").arg(q(name)));
+    }
+    for (const std::string& name : report.syncing) {
+        lines.append(QStringLiteral("SINCRONIZANDO  %1 — su archivo cifrado todavía llega de "
+                                    "otro equipo")
+                         .arg(q(name)));
+    }
+    for (const std::filesystem::path& copy : report.unmerged_copies) {
+        lines.append(QStringLiteral("COPIA SIN FUSIONAR  %1 — se incorpora sola cuando lleguen "
+                                    "los archivos que nombra")
+                         .arg(file_name_of(copy)));
+    }
+    for (const std::filesystem::path& copy : report.header_copies) {
+        lines.append(QStringLiteral("COPIA DE CABECERA  %1 — la contraseña se cambió en otro "
+                                    "equipo; la de esta copia también abre el baúl")
+                         .arg(file_name_of(copy)));
     }
     std::map<std::string, std::string> damage;
     for (const DamagedOrphan& orphan : report.damaged_orphans)

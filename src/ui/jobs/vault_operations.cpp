@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "crypto/exceptions.h"
+#include "storage/file_syncing_error.h"
 #include "utils/errors.h"
 #include "utils/file_error_text.h"
 
@@ -151,6 +152,8 @@ void check_health_job(VaultManager& vault, JobControl& control, HealthReport& re
             vault.verify_file(entry.id, control.file_progress());
         } catch (const OperationCancelledError&) {
             throw;
+        } catch (const FileStillSyncingError&) {
+            report.syncing.push_back(entry.original_name);
         } catch (const FileNotFoundError&) {
             report.missing.push_back(entry.original_name);
         } catch (const std::exception& error) {
@@ -163,6 +166,8 @@ void check_health_job(VaultManager& vault, JobControl& control, HealthReport& re
     report.orphans = vault.find_orphans();
     if (!report.orphans.empty())
         report.damaged_orphans = vault.find_damaged_orphans();
+    report.unmerged_copies = vault.sync_overview().unmerged_copies;
+    report.header_copies = vault.sync_overview().header_copies;
 }
 
 }  // namespace ferrolume

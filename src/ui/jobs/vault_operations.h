@@ -76,8 +76,20 @@ struct HealthReport {
     std::vector<OrphanPayload> orphans;
     // Those orphans that fail authentication: they can only be discarded.
     std::vector<DamagedOrphan> damaged_orphans;
+    // Listed files whose payload is still on its way from another device:
+    // not damage, only unfinished syncing.
+    std::vector<std::string> syncing;
+    // Conflict copies a sync engine left that are not merged yet, and copies
+    // of the header (a password changed on two devices).
+    std::vector<std::filesystem::path> unmerged_copies;
+    std::vector<std::filesystem::path> header_copies;
 
-    bool healthy() const { return damaged.empty() && missing.empty() && orphans.empty(); }
+    // Nothing damaged, missing or orphaned.
+    bool damage_free() const { return damaged.empty() && missing.empty() && orphans.empty(); }
+    // Nothing at all to report: the vault is intact and settled.
+    bool healthy() const {
+        return damage_free() && syncing.empty() && unmerged_copies.empty() && header_copies.empty();
+    }
 };
 
 // Authenticates every listed file and looks for payloads no entry lists.

@@ -69,7 +69,20 @@ QString FileListModel::normalise_query(const QString& query) {
     return query.trimmed().toLower();
 }
 
-void FileListModel::set_files(std::vector<FileEntry> files) {
+QString file_state_text(FileState state) {
+    switch (state) {
+        case FileState::syncing:
+            return QStringLiteral("⏳ Sincronizando…");
+        case FileState::missing:
+            return QStringLiteral("⚠ Falta el contenido");
+        case FileState::available:
+            break;
+    }
+    return {};
+}
+
+void FileListModel::set_files(std::vector<FileEntry> files,
+                              const std::unordered_map<std::string, FileState>& states) {
     beginResetModel();
     files_ = std::move(files);
     rows_.clear();
@@ -80,6 +93,8 @@ void FileListModel::set_files(std::vector<FileEntry> files) {
                                    display_size(entry.original_size),
                                    display_size(entry.encrypted_size), display_date(entry.added_at),
                                    QString::fromStdString(entry.id)});
+        if (const auto found = states.find(entry.id); found != states.end())
+            rows_.back().state = found->second;
     }
     _order_rows();
     _filter_rows();
@@ -183,9 +198,18 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         case Qt::ToolTipRole:
             // Names that differ only where the row elides them are told apart here.
             return Theme::plain_tooltip(row.name);
-        case Qt::AccessibleTextRole:
-            return QStringLiteral("%1, %2, cifrado %3, añadido %4")
-                .arg(row.name, row.original_size, row.encrypted_size, row.date);
+        case StateRole:
+            return static_cast<int>(row.state);
+        case StateTextRole:
+            return file_state_text(row.state);
+        case Qt::AccessibleTextRole: {
+            const QString text =
+                QStringLiteral("%1, %2, cifrado %3, añadido %4")
+                    .arg(row.name, row.original_size, row.encrypted_size, row.date);
+            const QString state = file_state_text(row.state);
+            // Screen readers hear the state without its symbol.
+            return state.isEmpty() ? text : text + QStringLiteral(", ") + state.mid(2);
+        }
         default:
             return {};
     }

@@ -3,9 +3,12 @@
 #include <QAbstractListModel>
 #include <QString>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "storage/models.h"
+#include "storage/vault_sync_state.h"
 #include "ui/views/file_list_sort.h"
 
 namespace ferrolume {
@@ -24,12 +27,20 @@ class FileListModel : public QAbstractListModel {
         EncryptedSizeRole,
         DateRole,
         FileIdRole,
+        // The payload's FileState (as an int): here, arriving from another
+        // device, or missing.
+        StateRole,
+        // "Sincronizando…", "Falta el contenido", or empty while available.
+        StateTextRole,
     };
 
     explicit FileListModel(QObject* parent = nullptr);
 
     // Replaces the files (in manifest order) and applies the current query.
-    void set_files(std::vector<FileEntry> files);
+    // `states` names the files whose payload is not here (syncing or
+    // missing); every other file is available.
+    void set_files(std::vector<FileEntry> files,
+                   const std::unordered_map<std::string, FileState>& states = {});
     // Trimmed and lower-cased here; empty lists every file.
     void set_query(const QString& query);
     // Reorders the rows; nothing keeps the manifest order. The selection and
@@ -54,6 +65,7 @@ class FileListModel : public QAbstractListModel {
         QString encrypted_size;
         QString date;
         QString file_id;
+        FileState state = FileState::available;
     };
 
     void _order_rows();
@@ -67,6 +79,9 @@ class FileListModel : public QAbstractListModel {
     QString query_;
     std::optional<FileSort> sort_;
 };
+
+// What a row says about a payload that is not here; empty while available.
+QString file_state_text(FileState state);
 
 // The icon for a stored file's name, by its extension.
 QString icon_for_filename(const QString& filename);

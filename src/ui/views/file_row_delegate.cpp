@@ -90,7 +90,17 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
               index.data(FileListModel::OriginalSizeRole).toString());
     draw_cell(cells.encrypted_size, Qt::AlignRight,
               index.data(FileListModel::EncryptedSizeRole).toString());
-    draw_cell(cells.date, Qt::AlignHCenter, index.data(FileListModel::DateRole).toString());
+    // A payload that is not here says so where the date stands: the state
+    // matters more than when the file was added.
+    const QString state = index.data(FileListModel::StateTextRole).toString();
+    if (state.isEmpty()) {
+        draw_cell(cells.date, Qt::AlignHCenter, index.data(FileListModel::DateRole).toString());
+    } else {
+        const bool syncing =
+            index.data(FileListModel::StateRole).toInt() == static_cast<int>(FileState::syncing);
+        painter->setPen(QColor(syncing ? Theme::colours().accent : Theme::colours().danger));
+        draw_cell(cells.date, Qt::AlignHCenter, state);
+    }
 
     _paint_button(painter, export_button_rect(option.rect), QStringLiteral("⬇ Extraer"),
                   Theme::colours().text_primary, Theme::colours().border);

@@ -19,6 +19,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 #include "crypto/exceptions.h"
 #include "storage/safe_names.h"
@@ -39,6 +41,7 @@
 #include "ui/views/file_row_delegate.h"
 #include "ui/views/file_row_layout.h"
 #include "ui/views/path_text.h"
+#include "ui/views/sync_notice.h"
 #include "ui/views/vault_change_watcher.h"
 #include "utils/file_error_text.h"
 #include "utils/formatting.h"
@@ -110,6 +113,8 @@ VaultView::VaultView(QWidget* master, VaultManager* vault_manager,
 
     _build_header_card();
     root->addSpacing(8);
+    sync_notice_ = new SyncNotice(this);
+    root->addWidget(sync_notice_);
     _build_toolbar();
     root->addSpacing(8);
     _build_column_bar();
@@ -121,7 +126,10 @@ VaultView::VaultView(QWidget* master, VaultManager* vault_manager,
     QTimer::singleShot(0, this, [this] { _focus_first_control(); });
     new VaultChangeWatcher(
         to_path_text(vault_manager_->vault_path()),
-        {to_path_text(vault_manager_->manifest_file()), to_path_text(vault_manager_->meta_file())},
+        // The data folder too: another device's files arrive there as records
+        // and payloads before (or without) a new manifest.
+        {to_path_text(vault_manager_->manifest_file()), to_path_text(vault_manager_->meta_file()),
+         to_path_text(vault_manager_->data_dir())},
         [this] { _on_vault_changed_on_disk(); }, this);
 }
 
@@ -515,9 +523,16 @@ void VaultView::refresh_files() {
         return;
     }
     try {
-        model_->set_files(vault_manager_->list_files());
+        std::unordered_map<std::string, FileState> states;
+        const SyncOverview& overview = vault_manager_->sync_overview();
+        for (const std::string& file_id : overview.syncing_ids)
+            states.emplace(file_id, FileState::syncing);
+        for (const std::string& file_id : overview.missing_ids)
+            states.emplace(file_id, FileState::missing);
+        model_->set_files(vault_manager_->list_files(), states);
         _apply_filter();
         _update_stats_display();
+        sync_notice_->show_report(vault_manager_->take_sync_report());
     } catch (const std::exception& error) {
         new MessageDialog(this, QStringLiteral("Error al Cargar Archivos"), error_text(error),
                           QStringLiteral("error"));

@@ -26,6 +26,7 @@ class ColumnBar;
 class FileListModel;
 class FileRowDelegate;
 class ElidedLabel;
+class SyncNotice;
 
 // The file browser of an unlocked vault: header card with statistics and the
 // lock button, search and import toolbar, column bar and the list of stored
@@ -114,6 +115,9 @@ class VaultView : public QWidget {
     // The refresh button and F5: the folder read again, then the list.
     void _refresh_from_disk();
 
+    // What merging other devices' work last changed, above the list.
+    SyncNotice* sync_notice() const { return sync_notice_; }
+
     // The list and its model, for benchmarks and tests.
     QListView* file_list() const { return file_list_; }
     FileListModel* file_model() const { return model_; }
@@ -175,6 +179,7 @@ class VaultView : public QWidget {
     ColumnBar* column_bar_ = nullptr;
     ElidedLabel* lbl_title_ = nullptr;
     QLabel* lbl_stats_ = nullptr;
+    SyncNotice* sync_notice_ = nullptr;
     QLineEdit* search_entry_ = nullptr;
     QStackedWidget* files_scroll_ = nullptr;
     QListView* file_list_ = nullptr;

@@ -3,6 +3,7 @@
 // new place (and never at another vault), renaming from the header, and the
 // password dialog closed by the inactivity lock.
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -307,6 +308,57 @@ class VaultLifecycleTest : public QObject {
             QVERIFY(reopened.is_unlocked());
         } else {
             QCOMPARE(testing_support::read_file(folder / META_FILENAME), header_before);
+        }
+    }
+
+    // Two devices changed the password before they met: the sync engine
+    // kept one header as vault.meta and the other as a conflict copy. The
+    // password of the copy opens the vault, says where it comes from, and
+    // becomes the vault's password only when the user says so.
+    void a_password_from_another_devices_header_is_offered_to_be_kept_data() {
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("kept") << true;
+        QTest::newRow("not now") << false;
+    }
+    void a_password_from_another_devices_header_is_offered_to_be_kept() {
+        QFETCH(bool, keep);
+        const fs::path folder = dir() / "compartido";
+        const std::string id = make_vault(folder, "Compartido");
+        const fs::path copy = folder / "vault.sync-conflict-20261216-101010-ABCDEFG.meta";
+        fs::copy_file(folder / "vault.meta", copy);
+        {
+            VaultManager other_device(folder);
+            other_device.unlock(SecretText::copy_of(PASSWORD));
+            other_device.change_password(SecretText::copy_of(PASSWORD),
+                                         SecretText::copy_of("la-del-otro-equipo"),
+                                         testing_support::cheap_kdf_params());
+        }
+        register_vaults({{id, folder}});
+        start();
+
+        QString question;
+        answer_next<ConfirmDialog>([&question, keep](ConfirmDialog* dialog) {
+            question = dialog->findChild<QLabel*>(QStringLiteral("lbl_message"))->text();
+            keep ? dialog->_on_confirm() : dialog->_on_cancel();
+        });
+        QVERIFY(unlocked_view(id) != nullptr);
+        QTRY_VERIFY(!question.isEmpty());
+        QVERIFY(question.contains(QStringLiteral("otro equipo")));
+        // The answer is taken once the question's window has closed.
+        QTRY_VERIFY(open_dialogs_of<ConfirmDialog>().empty());
+        if (keep)
+            QTRY_VERIFY(!open_dialogs_of<MessageDialog>().empty());
+        const std::vector<ShownMessage> messages = take_messages();
+
+        VaultManager again(folder);
+        again.unlock(SecretText::copy_of(PASSWORD));
+        QCOMPARE(again.unlocked_with_header_copy().has_value(), !keep);
+        QCOMPARE(fs::exists(copy), !keep);
+        if (keep) {
+            QCOMPARE(messages.size(), std::size_t{1});
+            QCOMPARE(messages[0].title, QStringLiteral("Contraseña Conservada"));
+            // The other header is set aside, never deleted.
+            QVERIFY(fs::exists(folder / "conflicts-merged"));
         }
     }
 };

@@ -40,14 +40,20 @@ const EVP_CIPHER* aes_256_gcm() {
     return cipher.get();
 }
 
+// The context holds the key schedule: it is made in the secure heap.
+EVP_CIPHER_CTX* new_context_in_secure_heap() {
+    const SecureAllocationScope secure;
+    return EVP_CIPHER_CTX_new();
+}
+
 }  // namespace
 
-GcmContext::GcmContext(Direction direction, ByteView key, ByteView nonce) {
+GcmContext::GcmContext(Direction direction, ByteView key, ByteView nonce)
+    : ctx_(new_context_in_secure_heap()) {
     const EVP_CIPHER* cipher = aes_256_gcm();
-    // The context and the key schedule derived in it hold the key: they are
-    // made in the secure heap.
+    // The key schedule derived in the context holds the key: it is made in
+    // the secure heap too.
     const SecureAllocationScope secure;
-    ctx_ = EVP_CIPHER_CTX_new();
     if (ctx_ == nullptr)
         throw_openssl_failure("new");
     const int encrypt = direction == Direction::Seal ? 1 : 0;

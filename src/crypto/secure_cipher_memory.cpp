@@ -33,7 +33,7 @@ void* secure_or_nothing(std::size_t size, const char* file, int line) {
     // A full secure heap hands out ordinary memory; a key schedule must not
     // go there.
     if (pointer != nullptr && CRYPTO_secure_allocated(pointer) == 0) {
-        std::free(pointer);
+        std::free(pointer);  // NOLINT(cppcoreguidelines-no-malloc): OpenSSL's own fallback
         return nullptr;
     }
     return pointer;
@@ -43,17 +43,19 @@ bool wants_secure_memory() {
     return scope_depth > 0 && !allocating_securely && ready_flag();
 }
 
+// These are OpenSSL's allocation hooks: the memory they hand out is freed by
+// OpenSSL through them, so it must come from malloc, not from a container.
 void* allocate(std::size_t size, const char* file, int line) {
     if (wants_secure_memory())
         return secure_or_nothing(size, file, line);
-    return std::malloc(size);
+    return std::malloc(size);  // NOLINT(cppcoreguidelines-no-malloc): OpenSSL's hook
 }
 
 void release(void* pointer, const char* file, int line) {
     if (pointer != nullptr && CRYPTO_secure_allocated(pointer) != 0)
         CRYPTO_secure_free(pointer, file, line);  // wipes before freeing
     else
-        std::free(pointer);
+        std::free(pointer);  // NOLINT(cppcoreguidelines-no-malloc): OpenSSL's hook
 }
 
 // Memory from the secure heap stays there when it grows.
@@ -65,7 +67,7 @@ void* reallocate(void* pointer, std::size_t size, const char* file, int line) {
         return nullptr;
     }
     if (CRYPTO_secure_allocated(pointer) == 0)
-        return std::realloc(pointer, size);
+        return std::realloc(pointer, size);  // NOLINT(cppcoreguidelines-no-malloc): OpenSSL's hook
     void* moved = secure_or_nothing(size, file, line);
     if (moved == nullptr)
         return nullptr;

@@ -257,7 +257,7 @@ std::filesystem::path publish(PendingFile& out, const std::filesystem::path& des
         report(progress, plaintext_size, plaintext_size);
     };
     for (unsigned long attempt = 0;; ++attempt) {
-        const std::filesystem::path written = free_destination(folder, name, step);
+        std::filesystem::path written = free_destination(folder, name, step);
         try {
             out.publish_new(written);
             return written;

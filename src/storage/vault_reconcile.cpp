@@ -84,7 +84,7 @@ std::filesystem::path set_aside(const std::filesystem::path& vault_path,
                                 const std::filesystem::path& copy) {
     const std::filesystem::path folder = vault_path / MERGED_CONFLICTS_DIRNAME;
     create_private_directory(folder);
-    const std::filesystem::path destination = free_destination(folder, copy.filename().string());
+    std::filesystem::path destination = free_destination(folder, copy.filename().string());
     rename_or_throw(copy, destination);
     return destination;
 }
@@ -92,10 +92,10 @@ std::filesystem::path set_aside(const std::filesystem::path& vault_path,
 // Reconcile of one listing; the manager's state is updated by the caller.
 class Reconciler {
   public:
-    Reconciler(OrderedMap<FileEntry>& files, const std::filesystem::path& data_dir, ByteView dek,
+    Reconciler(OrderedMap<FileEntry>& files, std::filesystem::path data_dir, ByteView dek,
                std::string vault_id, std::chrono::seconds arrival_window)
         : files_(files),
-          data_dir_(data_dir),
+          data_dir_(std::move(data_dir)),
           dek_(dek),
           vault_id_(std::move(vault_id)),
           arrival_window_(arrival_window) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "crypto/cipher.h"
 #include "crypto/gcm_context.h"
@@ -25,30 +26,80 @@ struct Range {
     std::size_t size = 0;
 };
 
-// The main thread's ordinary heap, where small allocations of this test go.
-std::optional<Range> ordinary_heap() {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FERROLUME_TEST_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define FERROLUME_TEST_UNDER_ASAN 1
+#endif
+
+// Where AddressSanitizer's allocator keeps every malloc of an instrumented
+// x86-64 program (its primary allocator's fixed space): under it there is no
+// "[heap]" segment, and this space is the ordinary heap.
+constexpr std::uintptr_t SANITIZER_HEAP_START = 0x600000000000ULL;
+constexpr std::uintptr_t SANITIZER_HEAP_END = 0x640000000000ULL;
+
+bool is_ordinary_heap(const std::string& line, std::uintptr_t start) {
+    if (line.size() >= 6 && line.compare(line.size() - 6, 6, "[heap]") == 0)
+        return true;
+#ifdef FERROLUME_TEST_UNDER_ASAN
+    return start >= SANITIZER_HEAP_START && start < SANITIZER_HEAP_END &&
+           line.find(" rw-p ") != std::string::npos;
+#else
+    (void)start;
+    return false;
+#endif
+}
+
+// The ordinary heap, where small allocations of this test go: the main
+// thread's "[heap]", or the sanitizer's allocator space.
+std::vector<Range> ordinary_heap() {
     std::ifstream maps("/proc/self/maps");
+    std::vector<Range> ranges;
     std::string line;
     while (std::getline(maps, line)) {
-        if (line.size() < 6 || line.compare(line.size() - 6, 6, "[heap]") != 0)
-            continue;
         std::istringstream fields(line);
         std::uintptr_t start = 0;
         std::uintptr_t end = 0;
         char dash = 0;
         fields >> std::hex >> start >> dash >> end;
-        return Range{reinterpret_cast<const std::uint8_t*>(start), end - start};
+        if (is_ordinary_heap(line, start))
+            ranges.push_back(Range{reinterpret_cast<const std::uint8_t*>(start), end - start});
     }
-    return std::nullopt;
+    return ranges;
 }
 
-bool heap_holds(const Range& heap, const std::uint8_t* bytes, std::size_t size) {
-    return memmem(heap.start, heap.size, bytes, size) != nullptr;
+// A plain byte search: the sanitizer's own memmem would refuse to read the
+// freed and guard bytes that a search of the whole heap must read.
+#ifdef FERROLUME_TEST_UNDER_ASAN
+__attribute__((no_sanitize("address")))
+#endif
+bool range_holds(const Range& range, const std::uint8_t* bytes, std::size_t size) {
+    if (range.size < size)
+        return false;
+    for (std::size_t at = 0; at + size <= range.size; ++at) {
+        std::size_t same = 0;
+        while (same < size && range.start[at + same] == bytes[same])
+            ++same;
+        if (same == size)
+            return true;
+    }
+    return false;
+}
+
+bool heap_holds(const std::vector<Range>& heap, const std::uint8_t* bytes, std::size_t size) {
+    for (const Range& range : heap) {
+        if (range_holds(range, bytes, size))
+            return true;
+    }
+    return false;
 }
 
 // The first round keys of an AES-256 schedule are the key itself, stored
 // as given (AES-NI) or as big-endian words (the portable code).
-bool heap_holds_schedule_of(const Range& heap, const SecureBuffer& key) {
+bool heap_holds_schedule_of(const std::vector<Range>& heap, const SecureBuffer& key) {
     SecureBuffer swapped(key.size());
     for (std::size_t i = 0; i < key.size(); ++i)
         swapped.data()[i] = key.data()[i - i % 4 + 3 - i % 4];
@@ -79,12 +130,12 @@ TEST(SecureCipherMemory, ContextsLiveInTheSecureHeapAndGiveItBack) {
 TEST(SecureCipherMemory, NoKeyScheduleOnTheOrdinaryHeap) {
     const SecureBuffer key = generate_key(AES_KEY_SIZE);
     const std::uint8_t nonce[GCM_NONCE_SIZE] = {4, 5, 6};
-    const std::optional<Range> heap = ordinary_heap();
-    ASSERT_TRUE(heap.has_value()) << "no [heap] in /proc/self/maps";
+    const std::vector<Range> heap = ordinary_heap();
+    ASSERT_FALSE(heap.empty()) << "no ordinary heap in /proc/self/maps";
     const GcmContext sealing(GcmContext::Direction::Seal, key, ByteView(nonce, sizeof nonce));
     const GcmContext opening(GcmContext::Direction::Open, key, ByteView(nonce, sizeof nonce));
     // Read again: the contexts may have grown the heap.
-    EXPECT_FALSE(heap_holds_schedule_of(*ordinary_heap(), key));
+    EXPECT_FALSE(heap_holds_schedule_of(ordinary_heap(), key));
 }
 
 TEST(SecureCipherMemory, OutsideAScopeOpenSslUsesTheOrdinaryHeap) {

@@ -5,7 +5,6 @@
 // copies apart, and a password that opens only a header copy is offered to
 // be kept.
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -35,18 +34,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* PASSWORD = "clave-123456";
-
-QByteArray file_bytes(const fs::path& path) {
-    QFile file(QString::fromStdString(path.string()));
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
-
-void put_bytes(const fs::path& path, const QByteArray& bytes) {
-    QFile file(QString::fromStdString(path.string()));
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(bytes);
-}
 
 }  // namespace
 
@@ -173,11 +160,11 @@ class VaultSyncViewTest : public QObject {
 
         // Another device adds a file, and its index then loses a conflict to
         // this device's: only the file's own record still names it.
-        const QByteArray index_before = file_bytes(vault.manifest_file());
+        const QByteArray index_before = read_file(vault.manifest_file());
         VaultManager other(vault.vault_path());
         other.unlock(SecretText::copy_of(PASSWORD));
         store(folder, other, "suyo.txt");
-        put_bytes(vault.manifest_file(), index_before);
+        write_file(vault.manifest_file(), index_before);
 
         QTRY_VERIFY(shown_names(view->file_model()).contains(QStringLiteral("suyo.txt")));
         QTRY_VERIFY(!view->sync_notice()->isHidden());

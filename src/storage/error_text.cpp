@@ -28,7 +28,7 @@ bool is(const std::exception& error) {
 // (out_of_range from at(), length_error, overflow_error, a JSON parser's
 // errors, ...) carry English.
 bool carries_own_message(const std::exception& error) {
-    if (is<InvalidArgumentError>(error) || is<StoredFileNotFoundError>(error))
+    if (is<InvalidArgumentError>(error))
         return true;
     if (is<std::range_error>(error) || is<std::overflow_error>(error) ||
         is<std::underflow_error>(error))
@@ -56,6 +56,8 @@ std::string error_text(const std::exception& error) {
         return OUT_OF_MEMORY_TEXT;
     if (carries_own_message(error))
         return error.what();
+    if (const auto* unknown_file = dynamic_cast<const StoredFileNotFoundError*>(&error))
+        return StoredFileNotFoundError::sentence(unknown_file->key());
     // A bare missing key's text is the key's name in quotes, which says
     // nothing to a person.
     if (const auto* missing = dynamic_cast<const KeyNotFoundError*>(&error))

@@ -8,13 +8,17 @@
 namespace ferrolume {
 
 // No file with this id is listed in the vault. Still a KeyNotFoundError, the
-// id being the missing key, so handlers of that kind keep catching it; its
-// text is a sentence, not the bare key.
+// id being its key, so handlers of that kind keep catching it; its text is
+// the sentence a person reads, in the quotes of that kind's texts.
 class StoredFileNotFoundError : public KeyNotFoundError {
   public:
     explicit StoredFileNotFoundError(std::string_view file_id)
-        : KeyNotFoundError(std::string(file_id), "No se encontr\xc3\xb3 el archivo con ID " +
-                                                     std::string(file_id) + " en el ba\xc3\xbal.") {
+        : KeyNotFoundError(std::string(file_id), "'" + sentence(file_id) + "'") {}
+
+    // "No se encontró el archivo con ID … en el baúl."
+    static std::string sentence(std::string_view file_id) {
+        return "No se encontr\xc3\xb3 el archivo con ID " + std::string(file_id) +
+               " en el ba\xc3\xbal.";
     }
 };
 

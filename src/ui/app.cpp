@@ -19,6 +19,7 @@
 #include "ui/appearance.h"
 #include "ui/components/create_vault_dialog.h"
 #include "ui/components/dialogs.h"
+#include "ui/components/error_message.h"
 #include "ui/components/open_vault_dialog.h"
 #include "ui/components/secret_entry.h"
 #include "ui/desktop_close_requests.h"
@@ -31,7 +32,6 @@
 #include "ui/views/path_text.h"
 #include "ui/views/pin_screen.h"
 #include "ui/views/vault_view.h"
-#include "utils/file_error_text.h"
 #include "utils/timestamp.h"
 
 namespace ferrolume {
@@ -398,7 +398,7 @@ void FerrolumeApp::_offer_header_copy_password(const std::string& vault_id) {
                           QStringLiteral("success"));
     } catch (const std::exception& error) {
         new MessageDialog(this, QStringLiteral("Error al Conservar la Contraseña"),
-                          QString::fromStdString(user_error_text(error)), QStringLiteral("error"));
+                          error_message(error), QStringLiteral("error"));
     }
 }
 
@@ -637,10 +637,10 @@ void FerrolumeApp::_save_config() {
 
 void FerrolumeApp::_report_config_failure(const std::exception& error) {
     // The change is in force for this run; the user learns it was not kept.
-    new MessageDialog(this, QStringLiteral("Error de Configuración"),
-                      QStringLiteral("No se pudo guardar la configuración:\n%1")
-                          .arg(QString::fromStdString(user_error_text(error))),
-                      QStringLiteral("error"));
+    new MessageDialog(
+        this, QStringLiteral("Error de Configuración"),
+        QStringLiteral("No se pudo guardar la configuración:\n%1").arg(error_message(error)),
+        QStringLiteral("error"));
 }
 
 // ---- Activity and inactivity lock -------------------------------------------

@@ -170,7 +170,6 @@ TEST_F(VaultManagerTest, LockedVaultAndUnknownIdRaiseTheirOwnKinds) {
             ADD_FAILURE() << "an unknown id was accepted";
         } catch (const StoredFileNotFoundError& missing) {
             EXPECT_EQ(missing.key(), "no-existe");
-            EXPECT_STREQ(missing.what(), "No se encontró el archivo con ID no-existe en el baúl.");
             EXPECT_EQ(error_kind(missing), ErrorKind::not_found);
         }
     }

@@ -17,6 +17,7 @@
 #include "storage/vault_manager.h"
 #include "ui/components/dialog_completion.h"
 #include "ui/components/dialogs.h"
+#include "ui/components/error_message.h"
 #include "ui/components/secret_entry.h"
 #include "ui/components/strength_meter.h"
 #include "ui/components/tick_box.h"
@@ -220,7 +221,7 @@ void ChangePasswordDialog::_on_change_done(const std::exception_ptr& failure) {
         new MessageDialog(this, QStringLiteral("Error al Cambiar Contraseña"),
                           QStringLiteral("No se pudo guardar la nueva contraseña; el baúl sigue "
                                          "abriéndose con la anterior:\n%1")
-                              .arg(QString::fromUtf8(error.what())),
+                              .arg(error_message(error)),
                           QStringLiteral("error"));
     }
 }

@@ -16,6 +16,7 @@
 #include "ui/components/choosers.h"
 #include "ui/components/dialog_completion.h"
 #include "ui/components/dialogs.h"
+#include "ui/components/error_message.h"
 #include "ui/components/secret_entry.h"
 #include "ui/components/strength_meter.h"
 #include "ui/components/tick_box.h"
@@ -207,7 +208,7 @@ void CreateVaultDialog::_on_create() {
     } catch (const std::exception& error) {
         new MessageDialog(this, QStringLiteral("Error al Crear Baúl"),
                           QStringLiteral("No se pudo inicializar el baúl en el disco:\n%1")
-                              .arg(QString::fromUtf8(error.what())),
+                              .arg(error_message(error)),
                           QStringLiteral("error"));
         return;
     }

@@ -15,6 +15,7 @@
 #include "ui/components/choosers.h"
 #include "ui/components/dialog_completion.h"
 #include "ui/components/dialogs.h"
+#include "ui/components/error_message.h"
 #include "ui/components/vault_dialog_parts.h"
 #include "ui/theme.h"
 #include "ui/views/path_text.h"
@@ -114,10 +115,10 @@ std::optional<FoundVault> find_vault_in_folder(QWidget* parent, const QString& f
         }
         found.vault_id = header_vault_id(header);
     } catch (const std::exception& error) {
-        new MessageDialog(parent, QStringLiteral("Error al Cargar Baúl"),
-                          QStringLiteral("No se pudo cargar la cabecera del baúl:\n%1")
-                              .arg(QString::fromUtf8(error.what())),
-                          QStringLiteral("error"));
+        new MessageDialog(
+            parent, QStringLiteral("Error al Cargar Baúl"),
+            QStringLiteral("No se pudo cargar la cabecera del baúl:\n%1").arg(error_message(error)),
+            QStringLiteral("error"));
         return std::nullopt;
     }
     return found;

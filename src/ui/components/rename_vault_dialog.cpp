@@ -8,6 +8,7 @@
 #include "storage/vault_manager.h"
 #include "ui/components/dialog_completion.h"
 #include "ui/components/dialogs.h"
+#include "ui/components/error_message.h"
 #include "ui/components/vault_dialog_parts.h"
 #include "ui/theme.h"
 
@@ -62,7 +63,7 @@ void RenameVaultDialog::_on_save() {
     } catch (const std::exception& error) {
         new MessageDialog(this, QStringLiteral("Error al Renombrar"),
                           QStringLiteral("No se pudo guardar el nuevo nombre del baúl:\n%1")
-                              .arg(QString::fromUtf8(error.what())),
+                              .arg(error_message(error)),
                           QStringLiteral("error"));
         return;
     }

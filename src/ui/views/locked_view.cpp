@@ -15,6 +15,7 @@
 
 #include "crypto/exceptions.h"
 #include "ui/components/elided_label.h"
+#include "ui/components/error_message.h"
 #include "ui/components/secret_entry.h"
 #include "ui/components/tick_box.h"
 #include "ui/theme.h"
@@ -52,10 +53,6 @@ QString breakable_path(const QString& path) {
     return result;
 }
 
-QString error_text(const std::exception& error) {
-    return QString::fromUtf8(error.what());
-}
-
 // The message for the error line for what an unlock raised.
 // InvalidPasswordError is tested first: it belongs to the family too.
 QString failure_text(const std::exception_ptr& failure) {
@@ -64,9 +61,9 @@ QString failure_text(const std::exception_ptr& failure) {
     } catch (const InvalidPasswordError&) {
         return QStringLiteral("Contraseña incorrecta. Por favor, verifica e intenta de nuevo.");
     } catch (const FerrolumeCryptoError& error) {
-        return QStringLiteral("Error de integridad: ") + error_text(error);
+        return QStringLiteral("Error de integridad: ") + error_message(error);
     } catch (const std::exception& error) {
-        return QStringLiteral("Error al desbloquear: ") + error_text(error);
+        return QStringLiteral("Error al desbloquear: ") + error_message(error);
     } catch (...) {
         return QStringLiteral("Error al desbloquear: error desconocido.");
     }

@@ -18,12 +18,12 @@
 #include "ui/components/choosers.h"
 #include "ui/components/create_vault_dialog.h"
 #include "ui/components/dialogs.h"
+#include "ui/components/error_message.h"
 #include "ui/components/open_vault_dialog.h"
 #include "ui/components/secret_entry.h"
 #include "ui/components/strength_meter.h"
 #include "ui/theme.h"
 #include "ui/views/path_text.h"
-#include "utils/file_error_text.h"
 
 namespace ferrolume {
 
@@ -124,11 +124,6 @@ bool has_vault_header(const std::filesystem::path& folder) {
     return std::filesystem::symlink_status(folder / META_FILENAME, ec).type() !=
                std::filesystem::file_type::not_found &&
            !ec;
-}
-
-// The library's own texts are English: the person reads ours.
-QString error_text(const std::exception& error) {
-    return QString::fromStdString(user_error_text(error));
 }
 
 }  // namespace
@@ -458,7 +453,7 @@ void OnboardingView::_save_pin_and_next() {
         // Leaving the step would hide that the PIN the user chose is not in force.
         new MessageDialog(this, QStringLiteral("Error al Guardar el PIN"),
                           QStringLiteral("No se pudo guardar el PIN de la aplicación:\n%1")
-                              .arg(error_text(error)),
+                              .arg(error_message(error)),
                           QStringLiteral("error"));
         return;
     }
@@ -549,7 +544,7 @@ void OnboardingView::_adopt_existing_vault(std::unique_ptr<VaultManager> manager
     } catch (const std::exception& error) {
         new MessageDialog(
             this, QStringLiteral("Error de Configuración"),
-            QStringLiteral("No se pudo guardar la configuración:\n%1").arg(error_text(error)),
+            QStringLiteral("No se pudo guardar la configuración:\n%1").arg(error_message(error)),
             QStringLiteral("error"));
         return;
     }
@@ -569,7 +564,7 @@ void OnboardingView::_create_first_vault(const std::string& name,
             btn_finish_->setText(FINISH_TEXT);
         }
         new MessageDialog(this, QStringLiteral("Error de Creación"),
-                          QStringLiteral("No se pudo crear el baúl:\n%1").arg(error_text(error)),
+                          QStringLiteral("No se pudo crear el baúl:\n%1").arg(error_message(error)),
                           QStringLiteral("error"));
         return;
     }
@@ -583,7 +578,7 @@ void OnboardingView::_create_first_vault(const std::string& name,
         config_.register_vault(manager->vault_id().value_or(std::string()), name, vault_folder);
         config_.save();
     } catch (const std::exception& error) {
-        unsaved = error_text(error);
+        unsaved = error_message(error);
     }
     // Shown over the window once the vault is, since the callback replaces
     // this wizard.
@@ -596,7 +591,7 @@ void OnboardingView::_create_first_vault(const std::string& name,
                               QStringLiteral("El baúl «%1» se creó en:\n%2\npero no se pudo "
                                              "mostrar:\n%3")
                                   .arg(QString::fromStdString(name), to_path_text(vault_folder),
-                                       error_text(error)),
+                                       error_message(error)),
                               QStringLiteral("error"));
         return;
     }

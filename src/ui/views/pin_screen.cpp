@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "ui/components/error_message.h"
 #include "ui/components/secret_entry.h"
 #include "ui/theme.h"
 
@@ -123,8 +124,7 @@ void PinScreenView::_attempt_login() {
     } catch (const std::exception& error) {
         // The check itself failed (for instance the key derivation is not
         // available): the PIN was neither accepted nor refused.
-        _show_error(
-            QStringLiteral("No se pudo verificar el PIN: %1").arg(QString::fromUtf8(error.what())));
+        _show_error(QStringLiteral("No se pudo verificar el PIN: %1").arg(error_message(error)));
         return;
     }
     // Accepted: the controller has already replaced this screen; touch nothing.

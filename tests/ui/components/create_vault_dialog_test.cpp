@@ -298,6 +298,27 @@ class CreateVaultDialogTest : public QObject {
         QCOMPARE(created.calls, 0);
     }
 
+    // The file system's own text is English and technical; the person reads
+    // the cause in Spanish, with the path.
+    void creation_failure_names_its_cause_in_spanish() {
+        const fs::path blocker = fresh_base();
+        std::ofstream(blocker) << "a file where a folder should be";
+        Created created;
+        CreateVaultDialog* dialog = open_dialog(created);
+        fill(dialog, QStringLiteral("Personal"), qpath(blocker), QStringLiteral("secreto1"),
+             QStringLiteral("secreto1"));
+
+        press_create(dialog);
+
+        const auto messages = take_messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QCOMPARE(messages[0].message,
+                 QStringLiteral("No se pudo inicializar el baúl en el disco:\nUna parte de la "
+                                "ruta «%1» no es una carpeta.")
+                     .arg(qpath(blocker)));
+        QCOMPARE(created.calls, 0);
+    }
+
     void safe_folder_name_keeps_letters_numbers_blank_underscore_hyphen_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("safe");

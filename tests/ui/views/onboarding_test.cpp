@@ -206,6 +206,26 @@ class OnboardingTest : public QObject {
         QVERIFY(config_->app_auth.is_null());
     }
 
+    // Leaving the PIN empty still saves the configuration; when its folder
+    // lies under a regular file the save fails, told in Spanish.
+    void failed_configuration_save_at_the_pin_step_is_told_in_spanish() {
+        write_file(dir() / "blocker", "x");
+        const fs::path config_dir = dir() / "blocker" / "config";
+        config_ = std::make_unique<AppConfig>(config_dir);
+        make_view();
+        click(child<QPushButton>("btn_start"));
+        click(child<QPushButton>("btn_continue"));
+
+        QCOMPARE(view_->current_step(), 2);
+        FerrolumeDialog* failure = visible_dialog(QStringLiteral("Error al Guardar el PIN"));
+        QVERIFY(failure != nullptr);
+        const QString shown = failure->findChild<QLabel*>(QStringLiteral("lbl_message"))->text();
+        QVERIFY2(!shown.contains(QStringLiteral("filesystem error")), qPrintable(shown));
+        QCOMPARE(shown, QStringLiteral("No se pudo guardar el PIN de la aplicación:\nUna parte de "
+                                       "la ruta «%1» no es una carpeta.")
+                            .arg(QString::fromStdString(config_dir.string())));
+    }
+
     void step_3_checks_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("folder");

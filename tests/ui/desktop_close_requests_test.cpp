@@ -99,7 +99,7 @@ class DesktopCloseRequestsTest : public QObject {
         QVERIFY(!app_->isVisible());
         QVERIFY(visible_dialogs().isEmpty());
         QVERIFY(!manager()->is_unlocked());
-        QVERIFY(manager()->dek_for_testing() == nullptr);
+        QVERIFY(VaultManagerTestAccess::dek(*manager()) == nullptr);
         QCOMPARE(AppConfig(config_dir).auto_lock_minutes, 7);
     }
 
@@ -158,3 +158,4 @@ class DesktopCloseRequestsTest : public QObject {
 
 QTEST_MAIN(DesktopCloseRequestsTest)
 #include "desktop_close_requests_test.moc"
+#include "storage/vault_manager_test_access.h"

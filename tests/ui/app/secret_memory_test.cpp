@@ -105,7 +105,7 @@ class SecretMemoryTest : public QObject {
             auto* unlocked = qobject_cast<VaultView*>(app.workspace_content());
             const VaultManager& manager = *app.vault_managers.at(vault_id);
             QVERIFY(manager.is_unlocked());
-            dek = SecureBuffer::copy_of(*manager.dek_for_testing());
+            dek = SecureBuffer::copy_of(*VaultManagerTestAccess::dek(manager));
             QVERIFY(!copies_of(dek.view(), password, &dek).empty());  // the manager's own
 
             QTest::mouseClick(unlocked->findChild<QPushButton*>(QStringLiteral("btn_lock")),
@@ -238,3 +238,4 @@ class SecretMemoryTest : public QObject {
 
 QTEST_MAIN(SecretMemoryTest)
 #include "secret_memory_test.moc"
+#include "storage/vault_manager_test_access.h"

@@ -192,7 +192,7 @@ class SessionLockTest : public QObject {
 
         send_current_signal();
         QTRY_VERIFY(!alfa_unlocked());
-        QVERIFY(app.vault_managers.at(alfa_id_)->dek_for_testing() == nullptr);
+        QVERIFY(VaultManagerTestAccess::dek(*app.vault_managers.at(alfa_id_)) == nullptr);
         QVERIFY(typed.isNull() || typed->text().isEmpty());
         QVERIFY(locked_view() != nullptr);
         QVERIFY(locked_view()->pwd_entry->text().isEmpty());
@@ -326,3 +326,4 @@ int main(int argc, char** argv) {
 }
 
 #include "session_lock_test.moc"
+#include "storage/vault_manager_test_access.h"

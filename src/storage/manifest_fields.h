@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <type_traits>
 #include <variant>
 
@@ -57,6 +56,22 @@ inline constexpr std::array<RecordField<VaultManifest>, 4> MANIFEST_FIELDS = {{
     {"updated_at", &VaultManifest::updated_at, WhenAbsent::now},
 }};
 inline constexpr const char* MANIFEST_FILES_MEMBER = "files";
+
+// Only a member that may be null has a value to take when absent; the readers
+// treat every other member as required.
+template <typename Record, std::size_t N>
+constexpr bool only_nullable_members_have_defaults(
+    const std::array<RecordField<Record>, N>& fields) {
+    for (const RecordField<Record>& field : fields) {
+        if (field.when_absent != WhenAbsent::refused &&
+            !std::holds_alternative<std::optional<std::string> Record::*>(field.member)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(only_nullable_members_have_defaults(FILE_ENTRY_FIELDS));
+static_assert(only_nullable_members_have_defaults(MANIFEST_FIELDS));
 
 // The type a member pointer points at: std::string, std::int64_t or
 // std::optional<std::string>.

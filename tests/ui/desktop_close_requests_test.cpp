@@ -18,6 +18,7 @@
 #include "storage/app_config.h"
 #include "storage/cheap_vault.h"
 #include "storage/vault_manager.h"
+#include "storage/vault_manager_test_access.h"
 #include "ui/app.h"
 #include "ui/support/app_test_helpers.h"
 #include "ui/views/locked_view.h"
@@ -158,4 +159,3 @@ class DesktopCloseRequestsTest : public QObject {
 
 QTEST_MAIN(DesktopCloseRequestsTest)
 #include "desktop_close_requests_test.moc"
-#include "storage/vault_manager_test_access.h"

@@ -19,6 +19,7 @@
 #include "storage/app_config.h"
 #include "storage/cheap_vault.h"
 #include "storage/vault_manager.h"
+#include "storage/vault_manager_test_access.h"
 #include "ui/appearance.h"
 #include "ui/components/open_vault_dialog.h"
 #include "ui/jobs/inactivity_monitor.h"
@@ -555,4 +556,3 @@ class AppTest : public QObject {
 
 QTEST_MAIN(AppTest)
 #include "app_test.moc"
-#include "storage/vault_manager_test_access.h"

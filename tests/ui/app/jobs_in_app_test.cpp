@@ -15,7 +15,9 @@
 #include "storage/app_config.h"
 #include "storage/atomic_write.h"
 #include "storage/cheap_vault.h"
+#include "storage/failing_write_steps.h"
 #include "storage/vault_manager.h"
+#include "storage/vault_manager_test_access.h"
 #include "ui/app.h"
 #include "ui/components/dialogs.h"
 #include "ui/jobs/inactivity_monitor.h"
@@ -259,5 +261,3 @@ class JobsInAppTest : public QObject {
 
 QTEST_MAIN(JobsInAppTest)
 #include "jobs_in_app_test.moc"
-#include "storage/failing_write_steps.h"
-#include "storage/vault_manager_test_access.h"

@@ -18,6 +18,7 @@
 #include "storage/app_config.h"
 #include "storage/cheap_vault.h"
 #include "storage/vault_manager.h"
+#include "storage/vault_manager_test_access.h"
 #include "ui/app.h"
 #include "ui/components/change_password_dialog.h"
 #include "ui/components/create_vault_dialog.h"
@@ -238,4 +239,3 @@ class SecretMemoryTest : public QObject {
 
 QTEST_MAIN(SecretMemoryTest)
 #include "secret_memory_test.moc"
-#include "storage/vault_manager_test_access.h"

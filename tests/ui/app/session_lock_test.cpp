@@ -18,6 +18,7 @@
 #include "storage/app_config.h"
 #include "storage/cheap_vault.h"
 #include "storage/vault_manager.h"
+#include "storage/vault_manager_test_access.h"
 #include "ui/app.h"
 #include "ui/session_lock_watcher.h"
 #include "ui/support/app_test_helpers.h"
@@ -326,4 +327,3 @@ int main(int argc, char** argv) {
 }
 
 #include "session_lock_test.moc"
-#include "storage/vault_manager_test_access.h"

@@ -66,7 +66,7 @@ status=0
 for program in "$build/src/ui/ferrolume" "$build/src/cli/ferrolume-cli"; do
   found=$(hooks_in "$program") || exit $?
   if [[ -n $found ]]; then
-    echo "check_release_hooks: $program carries test hooks:" $found >&2
+    echo "check_release_hooks: $program carries test hooks: ${found//$'\n'/ }" >&2
     status=1
   else
     echo "check_release_hooks: $program carries no test hook"

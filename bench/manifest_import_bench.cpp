@@ -14,6 +14,7 @@
 #include "crypto/cipher.h"
 #include "storage/atomic_write.h"
 #include "storage/vault_manager.h"
+#include "storage/vault_manager_test_access.h"
 #include "utils/json_text.h"
 #include "utils/uuid.h"
 
@@ -57,8 +58,8 @@ struct Workspace {
         const std::string vault_id = vault->vault_id().value();
         const std::string plaintext = manifest_with(entries, vault_id);
         atomic_write_bytes(vault->manifest_file(),
-                           encrypt_aes_gcm(*vault->dek_for_testing(), as_bytes(plaintext),
-                                           as_bytes("MANIFEST:" + vault_id)));
+                           encrypt_aes_gcm(*VaultManagerTestAccess::dek(*vault),
+                                           as_bytes(plaintext), as_bytes("MANIFEST:" + vault_id)));
         vault->unlock(SecretText::copy_of(PASSWORD));
     }
     ~Workspace() {

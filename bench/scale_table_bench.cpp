@@ -33,6 +33,7 @@
 #include "storage/atomic_write.h"
 #include "storage/entry_record.h"
 #include "storage/vault_manager.h"
+#include "storage/vault_manager_test_access.h"
 #include "utils/json_text.h"
 #include "utils/secure_random.h"
 #include "utils/uuid.h"
@@ -153,10 +154,10 @@ struct Workspace {
 
     static void write_index(VaultManager& vault, const std::vector<FileEntry>& entries) {
         const std::string vault_id = vault.vault_id().value();
-        atomic_write_bytes(
-            vault.manifest_file(),
-            encrypt_aes_gcm(*vault.dek_for_testing(), as_bytes(manifest_text(entries, vault_id)),
-                            as_bytes("MANIFEST:" + vault_id)));
+        atomic_write_bytes(vault.manifest_file(),
+                           encrypt_aes_gcm(*VaultManagerTestAccess::dek(vault),
+                                           as_bytes(manifest_text(entries, vault_id)),
+                                           as_bytes("MANIFEST:" + vault_id)));
     }
 
     // Payloads of the right size only: ls never opens them.
@@ -165,7 +166,8 @@ struct Workspace {
         const std::string vault_id = vault.vault_id().value();
         const fs::path data = vault.data_dir();
         for (const FileEntry& entry : entries) {
-            const Bytes record = seal_entry_record(entry, *vault.dek_for_testing(), vault_id);
+            const Bytes record =
+                seal_entry_record(entry, *VaultManagerTestAccess::dek(vault), vault_id);
             std::ofstream(entry_record_path_for(data, entry.id), std::ios::binary)
                 .write(reinterpret_cast<const char*>(record.data()),
                        static_cast<std::streamsize>(record.size()));

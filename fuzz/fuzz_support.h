@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "crypto/kdf_testing.h"
+#include "crypto/scoped_argon2_availability.h"
 #include "utils/errors.h"
 #include "utils/json_text.h"
 

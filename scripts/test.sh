@@ -30,6 +30,8 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$JOBS"
 ctest --test-dir build --output-on-failure -j "$JOBS"
 part_done "build and tests"
+bash scripts/check_release_hooks.sh build
+part_done "release hooks check"
 
 # Static analysis of the core and the command line, on the compile commands
 # of the build above.

@@ -36,10 +36,10 @@ class GcmContext {
     // Opening: true only when `tag` authenticates everything seen so far.
     [[nodiscard]] bool finish_open(ByteView tag);
 
-    // For tests that check where the context lives.
-    const EVP_CIPHER_CTX* context_for_testing() const noexcept { return ctx_; }
-
   private:
+    // Tests check where the context lives.
+    friend class GcmContextTestAccess;
+
     EVP_CIPHER_CTX* ctx_ = nullptr;
 };
 

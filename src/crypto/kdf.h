@@ -36,8 +36,9 @@ inline constexpr std::int64_t MAX_DERIVED_KEY_LENGTH = 64;
 using KdfParams = Json;
 
 // HAS_ARGON2: settled once, at start-up, by probing libargon2. Nothing in the
-// program changes it afterwards; tests may override it through
-// ScopedArgon2Availability (crypto/kdf_testing.h).
+// program changes it afterwards. Its definition is alone in
+// argon2_availability.cpp, so that test programs can link a switchable one
+// in its place and show the behaviour without libargon2.
 bool HAS_ARGON2();
 
 Bytes generate_salt(std::size_t size = DEFAULT_SALT_SIZE);

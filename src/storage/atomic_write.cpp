@@ -17,11 +17,6 @@
 namespace ferrolume {
 namespace {
 
-WriteFaultHook& fault_hook() {
-    static WriteFaultHook hook;
-    return hook;
-}
-
 std::string uuid_hex() {
     std::string text = uuid4();
     std::erase(text, '-');
@@ -34,15 +29,6 @@ std::filesystem::path parent_folder_of(const std::filesystem::path& path) {
 }
 
 }  // namespace
-
-void set_write_fault_hook_for_testing(WriteFaultHook hook) {
-    fault_hook() = std::move(hook);
-}
-
-void write_fault_point(const char* step) {
-    if (fault_hook())
-        fault_hook()(step);
-}
 
 std::filesystem::path atomic_temp_path_for(const std::filesystem::path& target_path) {
     const std::string suffix = "." + uuid_hex() + ".tmp";
@@ -81,19 +67,19 @@ void atomic_write_bytes(const std::filesystem::path& target_path, ByteView data)
     const std::filesystem::path folder = parent_folder_of(target_path);
     std::filesystem::create_directories(folder);
     {
-        write_fault_point("create");
+        before_write_step("create");
         PendingFile pending(target_path);
-        write_fault_point("write");
+        before_write_step("write");
         pending.file().write_all(data);
-        write_fault_point("fsync");
+        before_write_step("fsync");
         pending.file().sync();
-        write_fault_point("rename");
+        before_write_step("rename");
         pending.publish_replacing(target_path);
     }
     // Without this a power cut shortly after the rename can bring back the
     // previous target (for the manifest: a list without the new file).
     try {
-        write_fault_point("dirsync");
+        before_write_step("dirsync");
         sync_directory(folder);
     } catch (...) {
         std::throw_with_nested(

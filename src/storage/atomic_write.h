@@ -1,8 +1,8 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 
+#include "storage/write_steps.h"  // the writers built on this path name their steps
 #include "utils/bytes.h"
 
 namespace ferrolume {
@@ -27,14 +27,5 @@ std::filesystem::path atomic_temp_path_for(const std::filesystem::path& target_p
 // that cannot be opened for lack of permission, or whose file system cannot
 // sync folders, is skipped.
 void sync_directory(const std::filesystem::path& dir);
-
-// Test seam: a hook called before each step of a write; throwing from it
-// simulates that step failing. Steps: "create", "write", "fsync", "rename",
-// "dirsync", and "replace" between giving an unnamed file a temporary name
-// and renaming it over an existing target. Shared with the streaming payload
-// writer.
-using WriteFaultHook = std::function<void(const char* step)>;
-void set_write_fault_hook_for_testing(WriteFaultHook hook);
-void write_fault_point(const char* step);
 
 }  // namespace ferrolume

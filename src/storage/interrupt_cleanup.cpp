@@ -69,7 +69,7 @@ void remove_registered_files_on_interrupt() {
     }
 }
 
-std::size_t registered_file_count_for_testing() noexcept {
+std::size_t registered_file_count() noexcept {
     std::size_t count = 0;
     for (const Slot& slot : slots())
         count += slot.state.load() == READY ? 1 : 0;

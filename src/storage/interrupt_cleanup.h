@@ -30,6 +30,6 @@ void remove_registered_files() noexcept;
 void remove_registered_files_on_interrupt();
 
 // How many names are registered now (for tests).
-std::size_t registered_file_count_for_testing() noexcept;
+std::size_t registered_file_count() noexcept;
 
 }  // namespace ferrolume

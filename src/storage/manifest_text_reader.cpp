@@ -3,8 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "storage/manifest_fields.h"
 #include "utils/errors.h"
 #include "utils/json_cursor.h"
 
@@ -103,97 +105,78 @@ class MemberSet {
     std::array<bool, N> seen_{};
 };
 
-enum EntryMember : std::size_t {
-    ENTRY_ID,
-    ORIGINAL_NAME,
-    ORIGINAL_SIZE,
-    ENCRYPTED_SIZE,
-    SHA256,
-    ADDED_AT,
-    MIME_TYPE,
-    ENTRY_MEMBERS
-};
+// The fields' names, then `extra` names in the order given.
+template <typename Record, std::size_t N, typename... Extra>
+std::array<std::string_view, N + sizeof...(Extra)> member_names(
+    const std::array<RecordField<Record>, N>& fields, Extra... extra) {
+    std::array<std::string_view, N + sizeof...(Extra)> names{};
+    for (std::size_t i = 0; i < N; ++i)
+        names[i] = fields[i].name;
+    std::size_t next = N;
+    ((names[next++] = extra), ...);
+    return names;
+}
+
+template <typename Record>
+void read_field(JsonCursor& in, Record& record, const RecordField<Record>& field) {
+    std::visit(
+        [&](auto member) {
+            using Pointer = decltype(member);
+            if constexpr (member_holds_v<Pointer, std::string>)
+                record.*member = read_text(in);
+            else if constexpr (member_holds_v<Pointer, std::int64_t>)
+                record.*member = read_integer(in);
+            else
+                record.*member = read_text_or_null(in);
+        },
+        field.member);
+}
+
+// Only a member that reads as no value may be absent; a default (or a
+// refusal) is for the general path to apply.
+template <typename Record, std::size_t N, std::size_t M>
+void require_members(const MemberSet<M>& members,
+                     const std::array<RecordField<Record>, N>& fields) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (!members.has(i) && fields[i].when_absent != WhenAbsent::none)
+            unusual();
+    }
+}
 
 FileEntry read_entry(JsonCursor& in, const std::string& file_id) {
     FileEntry entry;
-    MemberSet<ENTRY_MEMBERS> members({"id", "original_name", "original_size", "encrypted_size",
-                                      "sha256", "added_at", "mime_type"});
+    MemberSet members(member_names(FILE_ENTRY_FIELDS));
     read_members(in, [&](const std::string& key) {
-        switch (members.take(key)) {
-            case ENTRY_ID:
-                // Must be a text; the key is what counts (as from_dict does).
-                (void)read_text(in);
-                return;
-            case ORIGINAL_NAME:
-                entry.original_name = read_text(in);
-                return;
-            case ORIGINAL_SIZE:
-                entry.original_size = read_integer(in);
-                return;
-            case ENCRYPTED_SIZE:
-                entry.encrypted_size = read_integer(in);
-                return;
-            case SHA256:
-                entry.sha256 = read_text(in);
-                return;
-            case ADDED_AT:
-                entry.added_at = read_text(in);
-                return;
-            default:
-                entry.mime_type = read_text_or_null(in);
-                return;
-        }
+        read_field(in, entry, FILE_ENTRY_FIELDS[members.take(key)]);
     });
-    // An absent mime type reads as none; every other member is required.
-    for (std::size_t i = 0; i < MIME_TYPE; ++i) {
-        if (!members.has(i))
-            unusual();
-    }
+    require_members(members, FILE_ENTRY_FIELDS);
+    // The key is what counts, as on the general path: the id inside the
+    // entry need only be a text.
     entry.id = file_id;
     return entry;
 }
 
-enum ManifestMember : std::size_t {
-    VAULT_ID,
-    VAULT_NAME,
-    CREATED_AT,
-    UPDATED_AT,
-    FILES,
-    MANIFEST_MEMBERS
-};
-
 VaultManifest read_manifest(JsonCursor& in) {
     VaultManifest manifest;
-    MemberSet<MANIFEST_MEMBERS> members(
-        {"vault_id", "vault_name", "created_at", "updated_at", "files"});
+    constexpr std::size_t FILES = MANIFEST_FIELDS.size();
+    MemberSet members(member_names(MANIFEST_FIELDS, MANIFEST_FILES_MEMBER));
     read_members(in, [&](const std::string& key) {
-        switch (members.take(key)) {
-            case VAULT_ID:
-                manifest.vault_id = read_text(in);
-                return;
-            case VAULT_NAME:
-                manifest.vault_name = read_text_or_null(in);
-                return;
-            case CREATED_AT:
-                manifest.created_at = read_text_or_null(in);
-                return;
-            case UPDATED_AT:
-                manifest.updated_at = read_text_or_null(in);
-                return;
-            default:
-                read_members(in, [&](std::string file_id) {
-                    FileEntry entry = read_entry(in, file_id);
-                    if (!manifest.files.insert_new(std::move(file_id), std::move(entry)))
-                        unusual();
-                });
-                return;
+        const std::size_t index = members.take(key);
+        if (index != FILES) {
+            read_field(in, manifest, MANIFEST_FIELDS[index]);
+            return;
         }
+        read_members(in, [&](std::string file_id) {
+            FileEntry entry = read_entry(in, file_id);
+            if (!manifest.files.insert_new(std::move(file_id), std::move(entry)))
+                unusual();
+        });
     });
     in.skip_white_space();
     if (!in.at_end())
         unusual();
     // Absent members take defaults on the general path.
-    for (std::size_t i = 0; i < MANIFEST_MEMBERS; ++i) {
+    for (std::size_t i = 0; i <= FILES; ++i) {
         if (!members.has(i))
             unusual();
     }

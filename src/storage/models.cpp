@@ -1,8 +1,10 @@
 #include "storage/models.h"
 
+#include <array>
 #include <limits>
 #include <string_view>
 
+#include "storage/manifest_fields.h"
 #include "utils/errors.h"
 #include "utils/timestamp.h"
 
@@ -62,12 +64,28 @@ std::optional<std::string> nullable_text(const Json& data, const char* key) {
     return text_value(*it, key);
 }
 
-// Absent takes the fallback, null stays null; any other non-text is an error.
-std::optional<std::string> nullable_text_or(const Json& data, const char* key,
-                                            const std::string& fallback) {
+// What an absent member reads as.
+std::optional<std::string> absent_value(const char* key, WhenAbsent when_absent) {
+    switch (when_absent) {
+        case WhenAbsent::refused:
+            throw KeyNotFoundError(key);
+        case WhenAbsent::none:
+            return std::nullopt;
+        case WhenAbsent::default_vault_name:
+            return DEFAULT_VAULT_NAME;
+        case WhenAbsent::now:
+            return utc_now_iso();
+    }
+    return std::nullopt;
+}
+
+// Absent takes the field's default, null stays null; any other non-text is
+// an error.
+std::optional<std::string> nullable_text_or_default(const Json& data, const char* key,
+                                                    WhenAbsent when_absent) {
     const auto it = data.find(key);
     if (it == data.end())
-        return fallback;
+        return absent_value(key, when_absent);
     return nullable_text(data, key);
 }
 
@@ -89,69 +107,99 @@ void append_text_member(std::string& out, std::string_view name, std::string_vie
 }
 
 void append_nullable_member(std::string& out, std::string_view name,
-                            const std::optional<std::string>& value) {
-    append_member_name(out, name);
+                            const std::optional<std::string>& value, bool first = false) {
+    append_member_name(out, name, first);
     if (value)
         append_json_string(out, *value);
     else
         out += "null";
 }
 
-void append_integer_member(std::string& out, std::string_view name, std::int64_t value) {
-    append_member_name(out, name);
+void append_integer_member(std::string& out, std::string_view name, std::int64_t value,
+                           bool first = false) {
+    append_member_name(out, name, first);
     out += std::to_string(value);
 }
 
-// Members in the order of FileEntry::to_dict.
-void append_entry(std::string& out, const FileEntry& entry) {
-    out.push_back('{');
-    append_text_member(out, "id", entry.id, true);
-    append_text_member(out, "original_name", entry.original_name);
-    append_integer_member(out, "original_size", entry.original_size);
-    append_integer_member(out, "encrypted_size", entry.encrypted_size);
-    append_text_member(out, "sha256", entry.sha256);
-    append_text_member(out, "added_at", entry.added_at);
-    append_nullable_member(out, "mime_type", entry.mime_type);
-    out.push_back('}');
+template <typename Record>
+void put_member(Json& out, const Record& record, const RecordField<Record>& field) {
+    std::visit(
+        [&](auto member) {
+            if constexpr (member_holds_v<decltype(member), std::optional<std::string>>)
+                out[field.name] = nullable_json(record.*member);
+            else
+                out[field.name] = record.*member;
+        },
+        field.member);
+}
+
+template <typename Record>
+void take_member(const Json& data, Record& record, const RecordField<Record>& field) {
+    std::visit(
+        [&](auto member) {
+            using Pointer = decltype(member);
+            if constexpr (member_holds_v<Pointer, std::string>)
+                record.*member = required_text(data, field.name);
+            else if constexpr (member_holds_v<Pointer, std::int64_t>)
+                record.*member = required_integer(data, field.name);
+            else
+                record.*member = nullable_text_or_default(data, field.name, field.when_absent);
+        },
+        field.member);
+}
+
+template <typename Record>
+void append_member(std::string& out, const Record& record, const RecordField<Record>& field,
+                   bool first) {
+    std::visit(
+        [&](auto member) {
+            using Pointer = decltype(member);
+            if constexpr (member_holds_v<Pointer, std::string>)
+                append_text_member(out, field.name, record.*member, first);
+            else if constexpr (member_holds_v<Pointer, std::int64_t>)
+                append_integer_member(out, field.name, record.*member, first);
+            else
+                append_nullable_member(out, field.name, record.*member, first);
+        },
+        field.member);
+}
+
+// The same text as dump_json_line(record.to_dict()) gives for these members.
+template <typename Record, std::size_t N>
+void append_members(std::string& out, const Record& record,
+                    const std::array<RecordField<Record>, N>& fields) {
+    bool first = true;
+    for (const RecordField<Record>& field : fields) {
+        append_member(out, record, field, first);
+        first = false;
+    }
 }
 
 }  // namespace
 
 Json FileEntry::to_dict() const {
     Json out = Json::object();
-    out["id"] = id;
-    out["original_name"] = original_name;
-    out["original_size"] = original_size;
-    out["encrypted_size"] = encrypted_size;
-    out["sha256"] = sha256;
-    out["added_at"] = added_at;
-    out["mime_type"] = nullable_json(mime_type);
+    for (const RecordField<FileEntry>& field : FILE_ENTRY_FIELDS)
+        put_member(out, *this, field);
     return out;
 }
 
 FileEntry FileEntry::from_dict(const Json& data) {
     require_object(data, "FileEntry");
     FileEntry entry;
-    entry.id = required_text(data, "id");
-    entry.original_name = required_text(data, "original_name");
-    entry.original_size = required_integer(data, "original_size");
-    entry.encrypted_size = required_integer(data, "encrypted_size");
-    entry.sha256 = required_text(data, "sha256");
-    entry.added_at = required_text(data, "added_at");
-    entry.mime_type = nullable_text(data, "mime_type");
+    for (const RecordField<FileEntry>& field : FILE_ENTRY_FIELDS)
+        take_member(data, entry, field);
     return entry;
 }
 
 Json VaultManifest::to_dict() const {
     Json out = Json::object();
-    out["vault_id"] = vault_id;
-    out["vault_name"] = nullable_json(vault_name);
-    out["created_at"] = nullable_json(created_at);
-    out["updated_at"] = nullable_json(updated_at);
+    for (const RecordField<VaultManifest>& field : MANIFEST_FIELDS)
+        put_member(out, *this, field);
     Json files_json = Json::object();
     for (const auto& [file_id, entry] : files)
         files_json[file_id] = entry.to_dict();
-    out["files"] = std::move(files_json);
+    out[MANIFEST_FILES_MEMBER] = std::move(files_json);
     return out;
 }
 
@@ -161,17 +209,16 @@ std::string VaultManifest::to_json_line() const {
     std::string out;
     out.reserve(256 + files.size() * ENTRY_TEXT_SIZE);
     out.push_back('{');
-    append_text_member(out, "vault_id", vault_id, true);
-    append_nullable_member(out, "vault_name", vault_name);
-    append_nullable_member(out, "created_at", created_at);
-    append_nullable_member(out, "updated_at", updated_at);
-    append_member_name(out, "files");
+    append_members(out, *this, MANIFEST_FIELDS);
+    append_member_name(out, MANIFEST_FILES_MEMBER);
     out.push_back('{');
     bool first = true;
     for (const auto& [file_id, entry] : files) {
         append_member_name(out, file_id, first);
         first = false;
-        append_entry(out, entry);
+        out.push_back('{');
+        append_members(out, entry, FILE_ENTRY_FIELDS);
+        out.push_back('}');
     }
     out += "}}";
     return out;
@@ -182,9 +229,9 @@ VaultManifest VaultManifest::from_dict(const Json& data) {
     VaultManifest manifest;
     // Entries are read first, so a malformed entry is the error reported even
     // when the manifest's own members are missing too.
-    if (const auto files_it = data.find("files"); files_it != data.end()) {
+    if (const auto files_it = data.find(MANIFEST_FILES_MEMBER); files_it != data.end()) {
         if (!files_it->is_object())
-            throw_wrong_type("files", "un objeto");
+            throw_wrong_type(MANIFEST_FILES_MEMBER, "un objeto");
         for (auto it = files_it->begin(); it != files_it->end(); ++it) {
             // A peer that wrote another id inside the entry would otherwise
             // have one payload checked (and listed) in place of another.
@@ -193,14 +240,8 @@ VaultManifest VaultManifest::from_dict(const Json& data) {
             manifest.files.insert_or_assign(it.key(), std::move(entry));
         }
     }
-    manifest.vault_id = required_text(data, "vault_id");
-    if (const auto name_it = data.find("vault_name"); name_it == data.end()) {
-        manifest.vault_name = DEFAULT_VAULT_NAME;
-    } else if (!name_it->is_null()) {
-        manifest.vault_name = text_value(*name_it, "vault_name");
-    }
-    manifest.created_at = nullable_text_or(data, "created_at", utc_now_iso());
-    manifest.updated_at = nullable_text_or(data, "updated_at", utc_now_iso());
+    for (const RecordField<VaultManifest>& field : MANIFEST_FIELDS)
+        take_member(data, manifest, field);
     return manifest;
 }
 

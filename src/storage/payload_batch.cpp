@@ -44,7 +44,7 @@ void PayloadBatch::commit() {
 void PayloadBatch::sync_all() {
     if (waiting_.size() > 1) {
         for (Waiting& payload : waiting_) {
-            write_fault_point("fsync");
+            before_write_step("fsync");
             payload.file->file().write_back();
         }
         if (sync_file_system_of(waiting_.front().file->file())) {
@@ -53,7 +53,7 @@ void PayloadBatch::sync_all() {
         }
     }
     for (Waiting& payload : waiting_) {
-        write_fault_point("fsync");
+        before_write_step("fsync");
         payload.file->file().sync();
     }
 }
@@ -61,7 +61,7 @@ void PayloadBatch::sync_all() {
 void PayloadBatch::name_all(std::vector<std::filesystem::path>& named) {
     named.reserve(waiting_.size());
     for (Waiting& payload : waiting_) {
-        write_fault_point("rename");
+        before_write_step("rename");
         // The id is new: an existing file under its name is not ours to replace.
         payload.file->publish_new(payload.path);
         named.push_back(payload.path);
@@ -73,7 +73,7 @@ void PayloadBatch::sync_folders_of(const std::vector<std::filesystem::path>& nam
     for (const std::filesystem::path& path : named)
         folders.insert(path.parent_path());
     for (const std::filesystem::path& folder : folders) {
-        write_fault_point("dirsync");
+        before_write_step("dirsync");
         sync_directory(folder);
     }
 }

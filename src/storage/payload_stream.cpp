@@ -91,7 +91,7 @@ void seal_stream(PosixFile& source, PosixFile& out, ByteView dek, std::string_vi
         static_cast<std::size_t>(std::min<std::uint64_t>(PAYLOAD_CHUNK_SIZE, expected_size + 1));
     ChunkDigest digest(DIGEST_SLOTS, chunk_size, expected_size >= PAYLOAD_CHUNK_SIZE);
     Bytes ciphertext(chunk_size);
-    write_fault_point("write");
+    before_write_step("write");
     out.write_all(encryptor.nonce());
     std::uint64_t done = 0;
     std::size_t chunks_written = 0;
@@ -106,14 +106,14 @@ void seal_stream(PosixFile& source, PosixFile& out, ByteView dek, std::string_vi
             throw_too_large(source.path(), done);
         digest.submit(length);
         encryptor.update(ByteView(chunk, length), ciphertext.data());
-        write_fault_point("write");
+        before_write_step("write");
         out.write_all(ByteView(ciphertext.data(), length));
         if (++chunks_written % CHUNKS_PER_WRITEBACK == 0)
             out.start_writeback();
         report(progress, done, std::max(done, expected_size));
     }
     const auto tag = encryptor.finish();
-    write_fault_point("write");
+    before_write_step("write");
     out.write_all(tag);
     info.plaintext_size = done;
     info.payload_size = done + GCM_OVERHEAD;
@@ -198,7 +198,7 @@ SealedPayloadInfo seal_file_into_batch(const std::filesystem::path& source_path,
         throw_too_large(source_path, expected_size);
 
     SealedPayloadInfo info;
-    write_fault_point("create");
+    before_write_step("create");
     auto out = std::make_unique<PendingFile>(payload_path);
     seal_stream(source, out->file(), dek, file_id, expected_size, progress, info);
     batch.add(std::move(out), payload_path);
@@ -234,7 +234,7 @@ std::string decrypt_into(PosixFile& payload, ByteView dek, std::string_view file
         [&](ByteView plaintext) {
             if (before_write)
                 before_write();
-            write_fault_point("write");
+            before_write_step("write");
             out.file().write_all(plaintext);
             if (++chunks_written % CHUNKS_PER_WRITEBACK == 0)
                 out.file().start_writeback();
@@ -318,15 +318,15 @@ std::filesystem::path verify_then_write(const std::filesystem::path& payload_pat
             throw_changed_while_read(payload_path);
     };
     unchanged();
-    write_fault_point("create");
+    before_write_step("create");
     PendingFile out(destination, export_temp_path_for);
     const std::string again =
         decrypt_into(second, dek, file_id, out, unchanged, pass_progress(progress, 1));
     if (again != sha256_hex)
         throw_changed_while_read(payload_path);
-    write_fault_point("fsync");
+    before_write_step("fsync");
     out.file().sync();
-    write_fault_point("rename");
+    before_write_step("rename");
     return publish(out, destination, existing, progress, plaintext_size_of(second.size()));
 }
 
@@ -340,7 +340,7 @@ std::filesystem::path open_payload_to_file(const std::filesystem::path& payload_
                                            ExistingDestination existing) {
     // A kill may have left our temporaries here; they hold plaintext.
     remove_stale_export_temporaries_once(destination.parent_path());
-    write_fault_point("create");
+    before_write_step("create");
     // Unverified plaintext never has a name: a failure or a kill before the
     // end leaves nothing visible.
     std::unique_ptr<PendingFile> out = PendingFile::unnamed_only(destination, export_temp_path_for);
@@ -354,15 +354,15 @@ std::filesystem::path open_payload_to_file(const std::filesystem::path& payload_
         const std::string sha256_hex = decrypt_into(payload, dek, file_id, *out, {}, progress);
         if (accept_digest)
             accept_digest(sha256_hex);
-        write_fault_point("fsync");
+        before_write_step("fsync");
         out->file().sync();
-        write_fault_point("rename");
+        before_write_step("rename");
         written = publish(*out, destination, existing, progress, size);
     }
     // The file is in place and complete: the export has happened, whatever
     // the folder sync says.
     try {
-        write_fault_point("dirsync");
+        before_write_step("dirsync");
         sync_directory(written.parent_path());
     } catch (const std::exception&) {
     }

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "storage/atomic_write.h"
+#include "storage/unnamed_files.h"
 #include "utils/file_error_text.h"
 
 namespace ferrolume {
@@ -22,14 +23,9 @@ std::filesystem::path folder_of(const std::filesystem::path& path) {
     return parent.empty() ? std::filesystem::path(".") : parent;
 }
 
-bool& unnamed_files_disabled() {
-    static bool disabled = false;
-    return disabled;
-}
-
 // -1 with errno set when the file system has no unnamed files.
 int open_unnamed(const std::filesystem::path& folder) {
-    if (unnamed_files_disabled()) {
+    if (!may_use_unnamed_files()) {
         errno = EOPNOTSUPP;
         return -1;
     }
@@ -77,10 +73,6 @@ int rename_no_replace(const std::filesystem::path& from, const std::filesystem::
 }
 
 }  // namespace
-
-void set_unnamed_files_disabled_for_testing(bool disabled) {
-    unnamed_files_disabled() = disabled;
-}
 
 PendingFile::PendingFile(const std::filesystem::path& target_path, TempPathNamer temp_path_for)
     : temp_path_for_(temp_path_for) {
@@ -157,7 +149,7 @@ void PendingFile::publish_replacing(const std::filesystem::path& target) {
             const std::filesystem::path failed = std::exchange(temp_path_, {});
             throw_file_error("link", failed, link_error);
         }
-        write_fault_point("replace");
+        before_write_step("replace");
     }
     rename_or_throw(temp_path_, target);
     finish_publishing();

@@ -58,8 +58,4 @@ class PendingFile {
     bool published_ = false;
 };
 
-// Test seam: behave as on a file system without unnamed files, so that the
-// named fallback can be exercised anywhere.
-void set_unnamed_files_disabled_for_testing(bool disabled);
-
 }  // namespace ferrolume

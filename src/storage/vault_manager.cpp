@@ -568,7 +568,7 @@ DeletionReport VaultManager::delete_files_reporting(const std::vector<std::strin
     // leaves at most unlisted payloads, which recovery can list again, never
     // a listed file whose payload is half gone. An id that is not a plain
     // UUID never becomes a path: nothing on disk is touched for it.
-    write_fault_point("shred");
+    before_write_step("shred");
     for (const std::string& file_id : report.removed) {
         const std::filesystem::path payload = payload_path_for(data_dir_, file_id);
         if (payload.empty())

@@ -252,12 +252,6 @@ class VaultManager {
     // conflicts-merged/, never deleted.
     void keep_header_copy_password();
 
-    // How long a change waits for another writer (VAULT_LOCK_WAIT by default).
-    void set_lock_wait(std::chrono::milliseconds wait) noexcept { lock_wait_ = wait; }
-    // How long after its record arrived a file whose payload has not counts
-    // as syncing rather than missing (SYNC_ARRIVAL_WINDOW by default).
-    void set_arrival_window(std::chrono::seconds window) noexcept { arrival_window_ = window; }
-
     bool is_unlocked() const noexcept;
     std::optional<std::string> vault_id() const;
     std::string vault_name() const;
@@ -267,13 +261,10 @@ class VaultManager {
     const std::filesystem::path& manifest_file() const noexcept { return manifest_file_; }
     const std::filesystem::path& data_dir() const noexcept { return data_dir_; }
 
-    // For tests that prove locking wipes the key: the held DEK, or null.
-    const SecureBuffer* dek_for_testing() const noexcept { return dek_.get(); }
-
-    void _require_unlocked() const;
-    void _save_manifest();
-
   private:
+    // Tests reach the DEK, the bare manifest save and the waits through it.
+    friend class VaultManagerTestAccess;
+
     // One manifest change of one operation, kept until it is saved so that it
     // can be applied again to a manifest re-read from disk.
     struct ManifestChange {
@@ -281,6 +272,8 @@ class VaultManager {
         std::vector<std::string> removed_ids;
     };
 
+    void _require_unlocked() const;
+    void _save_manifest();
     void reload_header_for_change();
     SecureBuffer unwrap_dek(const Json& header, const SecretText& master_password);
     Json header_for_unlock();

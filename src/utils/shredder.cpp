@@ -11,19 +11,14 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "utils/hex.h"
 #include "utils/secure_random.h"
+#include "utils/shred_chunk_written.h"
 
 namespace ferrolume {
 namespace {
-
-ShredChunkObserver& chunk_observer() {
-    static ShredChunkObserver observer;
-    return observer;
-}
 
 // Any failed step ends the shredding; the caller only learns "false".
 struct ShredStepFailed : std::runtime_error {
@@ -93,8 +88,7 @@ void overwrite_pass(int fd, std::uint64_t size, int pass, std::vector<std::uint8
             static_cast<std::size_t>(std::min<std::uint64_t>(remaining, chunk.size()));
         fill_chunk(chunk, length, pass);
         write_all(fd, chunk.data(), length);
-        if (chunk_observer())
-            chunk_observer()(pass, ByteView(chunk.data(), length));
+        after_shred_chunk_written(pass, ByteView(chunk.data(), length));
         remaining -= length;
     }
     // Each pass must reach the device; otherwise the cache would merge the
@@ -197,10 +191,6 @@ bool names_regular_file(const std::filesystem::path& path) {
 }
 
 }  // namespace
-
-void set_shred_chunk_observer_for_testing(ShredChunkObserver observer) {
-    chunk_observer() = std::move(observer);
-}
 
 ShredOutcome shred_named_file(const std::filesystem::path& file_path,
                               const std::optional<FileIdentity>& expected, int passes) noexcept {

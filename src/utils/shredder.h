@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 
 #include "utils/bytes.h"
@@ -39,10 +38,5 @@ enum class ShredOutcome {
 ShredOutcome shred_named_file(const std::filesystem::path& file_path,
                               const std::optional<FileIdentity>& expected = std::nullopt,
                               int passes = SHRED_DEFAULT_PASSES) noexcept;
-
-// Test seam: sees every chunk right after it was written (pass index and the
-// bytes); throwing from it makes that write count as failed.
-using ShredChunkObserver = std::function<void(int pass, ByteView chunk)>;
-void set_shred_chunk_observer_for_testing(ShredChunkObserver observer);
 
 }  // namespace ferrolume

@@ -19,6 +19,7 @@
 #include "crypto/secret_text.h"
 #include "storage/cheap_vault.h"
 #include "storage/vault_manager.h"
+#include "storage/vault_manager_test_access.h"
 #include "utils/json_text.h"
 
 namespace ferrolume::cli_test {
@@ -757,8 +758,8 @@ TEST_P(CliEscapesStoredText, InEveryColumnOfLsAndLsJson) {
         manager.unlock(SecretText::copy_of(PASSWORD));
         const std::string associated_data = "MANIFEST:" + manager.vault_id().value();
         const std::string encrypted = read_file_text(manager.manifest_file());
-        const Bytes plaintext = decrypt_aes_gcm(*manager.dek_for_testing(), as_bytes(encrypted),
-                                                as_bytes(associated_data));
+        const Bytes plaintext = decrypt_aes_gcm(*VaultManagerTestAccess::dek(manager),
+                                                as_bytes(encrypted), as_bytes(associated_data));
         Json manifest = parse_json(as_text(plaintext));
         Json files = Json::object();
         for (auto& [id, entry] : manifest.at("files").items()) {
@@ -768,8 +769,8 @@ TEST_P(CliEscapesStoredText, InEveryColumnOfLsAndLsJson) {
         }
         manifest["files"] = files;
         const Bytes sealed =
-            encrypt_aes_gcm(*manager.dek_for_testing(), as_bytes(dump_json_line(manifest)),
-                            as_bytes(associated_data));
+            encrypt_aes_gcm(*VaultManagerTestAccess::dek(manager),
+                            as_bytes(dump_json_line(manifest)), as_bytes(associated_data));
         write_file_text(manager.manifest_file(), std::string(as_text(sealed)));
     }
     const CliResult listed = cli({"ls", vault.string()});

@@ -9,7 +9,7 @@
 
 #include "crypto/caught_error.h"
 #include "crypto/cipher.h"
-#include "crypto/kdf_testing.h"
+#include "crypto/scoped_argon2_availability.h"
 #include "utils/hex.h"
 #include "utils/uuid.h"
 

@@ -7,7 +7,7 @@
 
 #include "crypto/caught_error.h"
 #include "crypto/kdf_primitives.h"
-#include "crypto/kdf_testing.h"
+#include "crypto/scoped_argon2_availability.h"
 #include "utils/hex.h"
 
 namespace ferrolume {

@@ -16,6 +16,7 @@
 
 #include "crypto/cipher.h"
 #include "crypto/gcm_context.h"
+#include "crypto/gcm_context_test_access.h"
 #include "crypto/secure_buffer.h"
 
 namespace ferrolume::detail {
@@ -120,8 +121,8 @@ TEST(SecureCipherMemory, ContextsLiveInTheSecureHeapAndGiveItBack) {
     {
         const GcmContext sealing(GcmContext::Direction::Seal, key, ByteView(nonce, sizeof nonce));
         const GcmContext opening(GcmContext::Direction::Open, key, ByteView(nonce, sizeof nonce));
-        EXPECT_TRUE(in_secure_heap(sealing.context_for_testing()));
-        EXPECT_TRUE(in_secure_heap(opening.context_for_testing()));
+        EXPECT_TRUE(in_secure_heap(GcmContextTestAccess::context(sealing)));
+        EXPECT_TRUE(in_secure_heap(GcmContextTestAccess::context(opening)));
         EXPECT_GT(secure_heap_used(), before);
     }
     EXPECT_EQ(secure_heap_used(), before);

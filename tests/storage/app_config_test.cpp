@@ -13,7 +13,7 @@
 
 #include "crypto/exceptions.h"
 #include "crypto/kdf.h"
-#include "crypto/kdf_testing.h"
+#include "crypto/scoped_argon2_availability.h"
 #include "storage/cheap_vault.h"
 #include "utils/errors.h"
 #include "utils/hex.h"

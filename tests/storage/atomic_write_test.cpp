@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "storage/durability_error.h"
+#include "storage/failing_write_steps.h"
 #include "storage/storage_test_support.h"
 
 namespace ferrolume {
@@ -52,9 +53,9 @@ TEST(AtomicWriteTest, TemporaryNameIsTargetNameDotUuidHexDotTmp) {
 TEST(AtomicWriteTest, StepsRunInOrder) {
     TempDir dir;
     std::vector<std::string> steps;
-    set_write_fault_hook_for_testing([&](const char* step) { steps.emplace_back(step); });
+    set_write_step_hook([&](const char* step) { steps.emplace_back(step); });
     atomic_write_bytes(dir / "t", bytes_of("x"));
-    set_write_fault_hook_for_testing({});
+    set_write_step_hook({});
     EXPECT_EQ(steps, (std::vector<std::string>{"create", "write", "fsync", "rename", "dirsync"}));
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "storage/atomic_write.h"
+#include "storage/failing_write_steps.h"
 #include "storage/payload_batch.h"
 #include "storage/payload_stream.h"
 #include "storage/vault_manager.h"
@@ -33,12 +34,12 @@ namespace fs = std::filesystem;
 class ScopedStepCount {
   public:
     explicit ScopedStepCount(const char* step) : step_(step) {
-        set_write_fault_hook_for_testing([this](const char* reached) {
+        set_write_step_hook([this](const char* reached) {
             if (std::strcmp(reached, step_) == 0)
                 ++count_;
         });
     }
-    ~ScopedStepCount() { set_write_fault_hook_for_testing({}); }
+    ~ScopedStepCount() { set_write_step_hook({}); }
     ScopedStepCount(const ScopedStepCount&) = delete;
     ScopedStepCount& operator=(const ScopedStepCount&) = delete;
     int count() const { return count_; }
@@ -121,7 +122,7 @@ TEST_F(BatchOperationsTest, ListsOnlyPayloadsWhoseBytesAndNamesAreSynced) {
     std::size_t synced = 0;
     std::size_t named_at_folder_sync = 0;
     std::vector<std::string> problems;
-    set_write_fault_hook_for_testing([&](const char* step) {
+    set_write_step_hook([&](const char* step) {
         const std::size_t named = names_in(vault_->data_dir()).size();
         if (named > synced)
             problems.push_back("a payload is named before it was synced");
@@ -135,7 +136,7 @@ TEST_F(BatchOperationsTest, ListsOnlyPayloadsWhoseBytesAndNamesAreSynced) {
             named_at_folder_sync = named;
     });
     const std::vector<FileImportResult> results = vault_->import_files(sources);
-    set_write_fault_hook_for_testing({});
+    set_write_step_hook({});
     EXPECT_EQ(problems, std::vector<std::string>{});
     for (const FileImportResult& result : results)
         EXPECT_EQ(result.status, ImportStatus::stored) << result.source;

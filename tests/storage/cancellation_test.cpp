@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "crypto/exceptions.h"
+#include "storage/named_temporaries_only.h"
 #include "storage/payload_stream.h"
 #include "storage/pending_file.h"
 #include "storage/vault_test_support.h"
@@ -49,9 +50,9 @@ class CancelSuite : public testing_support::UnlockedVaultSuite,
   protected:
     void SetUp() override {
         UnlockedVaultSuite::SetUp();
-        set_unnamed_files_disabled_for_testing(GetParam().named_temporaries);
+        set_unnamed_files_disabled(GetParam().named_temporaries);
     }
-    void TearDown() override { set_unnamed_files_disabled_for_testing(false); }
+    void TearDown() override { set_unnamed_files_disabled(false); }
 };
 
 TEST_P(CancelSuite, ImportLeavesNoPayloadNoEntryAndTheSourceIntact) {

@@ -10,6 +10,7 @@
 
 #include "crypto/exceptions.h"
 #include "storage/vault_manager.h"
+#include "storage/vault_manager_test_access.h"
 #include "storage/vault_test_support.h"
 #include "storage/vault_write_lock.h"
 
@@ -227,7 +228,7 @@ TEST_F(HeldLock, AWriterThatWaitsTooLongFailsAndChangesNothing) {
     write_file(dir_ / "a.txt", "a");
     const FileEntry stored = vault->import_file(dir_ / "a.txt");
     write_file(dir_ / "b.txt", "b");
-    vault->set_lock_wait(std::chrono::milliseconds(50));
+    VaultManagerTestAccess::set_lock_wait(*vault, std::chrono::milliseconds(50));
     const std::string header = read_file(vault->meta_file());
     const std::string manifest = read_file(vault->manifest_file());
     const std::vector<std::string> payloads = names_in(vault->data_dir());
@@ -240,7 +241,7 @@ TEST_F(HeldLock, AWriterThatWaitsTooLongFailsAndChangesNothing) {
             vault->change_password(SecretText::copy_of(PASSWORD),
                                    SecretText::copy_of(NEW_PASSWORD));
         },
-        [&] { vault->_save_manifest(); },
+        [&] { VaultManagerTestAccess::save_manifest(*vault); },
         [&] { vault->recover_orphans(); },
     };
     for (const auto& write : writes) {

@@ -28,8 +28,10 @@
 #include <vector>
 
 #include "crypto/exceptions.h"
+#include "storage/failing_write_steps.h"
 #include "storage/payload_stream.h"
 #include "storage/vault_test_support.h"
+#include "utils/observed_shred_chunks.h"
 #include "utils/shredder.h"
 
 namespace ferrolume {
@@ -146,12 +148,12 @@ std::vector<WritePath> write_paths() {
     // its files and say, for each, that the original was not destroyed.
     WritePath& full_disk = paths.emplace_back(
         write_path("import_shred_disk_full", 24, [](VaultManager& m, const Scratch& s) {
-            set_shred_chunk_observer_for_testing([](int, ByteView) {
+            set_shred_chunk_observer([](int, ByteView) {
                 throw std::system_error(ENOSPC, std::generic_category(), "disco lleno");
             });
             const std::vector<FileImportResult> results =
                 m.import_files({s.sources / "notas.txt", s.sources / "medio.bin"}, true);
-            set_shred_chunk_observer_for_testing({});
+            set_shred_chunk_observer({});
             for (const FileImportResult& result : results) {
                 if (result.status != ImportStatus::stored ||
                     result.original != OriginalFate::not_destroyed)
@@ -243,7 +245,7 @@ ChildOutcome run_in_child(const WritePath& path, const Scratch& scratch, const K
     if (child == 0) {
         int steps = 0;
         if (plan.at_step) {
-            set_write_fault_hook_for_testing([&](const char*) {
+            set_write_step_hook([&](const char*) {
                 if (++steps == *plan.at_step)
                     ::raise(SIGKILL);
             });
@@ -496,12 +498,12 @@ Calibration calibrate(const WritePath& path, const fs::path& template_vault) {
     VaultManager manager(scratch.vault);
     manager.unlock(SecretText::copy_of(PASSWORD));
     Calibration calibration;
-    set_write_fault_hook_for_testing([&](const char*) { ++calibration.steps; });
+    set_write_step_hook([&](const char*) { ++calibration.steps; });
     const auto start = std::chrono::steady_clock::now();
     path.run(manager, scratch);
     calibration.duration = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::steady_clock::now() - start);
-    set_write_fault_hook_for_testing({});
+    set_write_step_hook({});
     return calibration;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "storage/app_config.h"
+#include "storage/named_temporaries_only.h"
 #include "storage/pending_file.h"
 #include "storage/vault_manager.h"
 #include "storage/vault_test_support.h"
@@ -26,10 +27,10 @@ class FileModes : public testing_support::VaultSuite, public ::testing::WithPara
   protected:
     void SetUp() override {
         previous_umask_ = ::umask(022);
-        set_unnamed_files_disabled_for_testing(GetParam());
+        set_unnamed_files_disabled(GetParam());
     }
     void TearDown() override {
-        set_unnamed_files_disabled_for_testing(false);
+        set_unnamed_files_disabled(false);
         ::umask(previous_umask_);
     }
 

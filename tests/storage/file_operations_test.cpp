@@ -11,6 +11,7 @@
 #include "crypto/sha256_stream.h"
 #include "storage/payload_stream.h"
 #include "storage/vault_manager.h"
+#include "storage/vault_manager_test_access.h"
 #include "storage/vault_test_support.h"
 #include "utils/errors.h"
 
@@ -56,7 +57,7 @@ TEST_P(ImportSizes, EntryAndPayloadDescribeTheFileAndItExportsBack) {
     EXPECT_EQ(entry.mime_type, std::optional<std::string>("application/pdf"));
     EXPECT_EQ(std::filesystem::file_size(payload_of(entry)), content.size() + 28);
     // The payload is exactly what whole-file sealing produces for this id.
-    EXPECT_EQ(decrypt_file_payload(*vault_->dek_for_testing(),
+    EXPECT_EQ(decrypt_file_payload(*VaultManagerTestAccess::dek(*vault_),
                                    bytes_of(read_file(payload_of(entry))), entry.id),
               bytes_of(content));
     const auto exported = vault_->export_file(entry.id, dir_ / "out");
@@ -108,8 +109,8 @@ TEST_F(FileOperationsTest, PeerWrittenRawByteEscapeOpensAndExports) {
     VaultManager& vault = *vault_;
     const std::string associated_data = "MANIFEST:" + vault.vault_id().value();
     const Bytes plaintext =
-        decrypt_aes_gcm(*vault.dek_for_testing(), bytes_of(read_file(vault.manifest_file())),
-                        as_bytes(associated_data));
+        decrypt_aes_gcm(*VaultManagerTestAccess::dek(vault),
+                        bytes_of(read_file(vault.manifest_file())), as_bytes(associated_data));
     std::string text(as_text(plaintext));
     text.replace(text.find("\"cafe.txt\""), 10, "\"caf\\udce9.txt\"");
     testing_support::write_manifest_plaintext(vault, text);
@@ -219,7 +220,7 @@ TEST_P(ImportFault, LosesNothingAndNeverShredsTheSource) {
     EXPECT_TRUE(vault_->list_files().empty());
     EXPECT_TRUE(names_in(vault_->data_dir()).empty());
     if (c.manifest_save_failed) {
-        vault_->_save_manifest();
+        VaultManagerTestAccess::save_manifest(*vault_);
         VaultManager other(vault_->vault_path());
         other.unlock(SecretText::copy_of(PASSWORD));
         EXPECT_TRUE(other.list_files().empty());
@@ -344,7 +345,7 @@ TEST_F(FileOperationsTest, MissingEntryOrPayloadIsReported) {
     const FileEntry entry = import_text("a.txt", "x");
     std::filesystem::remove(payload_of(entry));
     // Past the window in which a payload may still be on its way.
-    vault_->set_arrival_window(std::chrono::seconds(0));
+    VaultManagerTestAccess::set_arrival_window(*vault_, std::chrono::seconds(0));
     EXPECT_EQ(message_of([&] { vault_->export_file(entry.id, dir_ / "out"); }),
               "Archivo cifrado no existe en disco: " + payload_of(entry).string());
     EXPECT_THROW(vault_->verify_file(entry.id), FileNotFoundError);

@@ -20,6 +20,8 @@
 
 #include "crypto/exceptions.h"
 #include "storage/atomic_write.h"
+#include "storage/failing_write_steps.h"
+#include "storage/named_temporaries_only.h"
 #include "storage/payload_stream.h"
 #include "storage/pending_file.h"
 #include "storage/vault_test_support.h"
@@ -65,7 +67,7 @@ class InterruptedExport : public UnlockedVaultSuite,
   protected:
     void SetUp() override {
         UnlockedVaultSuite::SetUp();
-        set_unnamed_files_disabled_for_testing(!GetParam().unnamed_files);
+        set_unnamed_files_disabled(!GetParam().unnamed_files);
         write_file(dir_ / "src" / NAME, plaintext());
         id_ = vault_->import_file(dir_ / "src" / NAME).id;
         if (GetParam().tampered) {
@@ -76,8 +78,8 @@ class InterruptedExport : public UnlockedVaultSuite,
         }
     }
     void TearDown() override {
-        set_write_fault_hook_for_testing({});
-        set_unnamed_files_disabled_for_testing(false);
+        set_write_step_hook({});
+        set_unnamed_files_disabled(false);
     }
 
     fs::path fresh_destination(const std::string& label) {
@@ -102,7 +104,7 @@ class InterruptedExport : public UnlockedVaultSuite,
         const pid_t child = ::fork();
         if (child == 0) {
             int steps = 0;
-            set_write_fault_hook_for_testing([&](const char*) { ++steps; });
+            set_write_step_hook([&](const char*) { ++steps; });
             try {
                 export_into(folder);
             } catch (...) {
@@ -123,7 +125,7 @@ class InterruptedExport : public UnlockedVaultSuite,
         const pid_t child = ::fork();
         if (child == 0) {
             int seen = 0;
-            set_write_fault_hook_for_testing([&](const char*) {
+            set_write_step_hook([&](const char*) {
                 if (++seen == step)
                     ::raise(SIGKILL);
             });

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "storage/atomic_write.h"
+#include "storage/failing_write_steps.h"
 #include "storage/vault_manager.h"
 #include "storage/vault_test_support.h"
+#include "utils/observed_shred_chunks.h"
 #include "utils/shredder.h"
 
 namespace ferrolume {
@@ -111,12 +113,12 @@ TEST_P(InterruptedDelete, NeverLeavesAListedDamagedFile) {
                 ::_exit(0);
             throw std::system_error(EIO, std::generic_category(), "fallo inyectado");
         };
-        set_write_fault_hook_for_testing([&](const char* s) {
+        set_write_step_hook([&](const char* s) {
             if (step == s)
                 stop();
         });
         // Stopping in the middle of the second overwriting pass.
-        set_shred_chunk_observer_for_testing([&](int pass, ByteView) {
+        set_shred_chunk_observer([&](int pass, ByteView) {
             if (step == "shred_pass" && pass == 1)
                 stop();
         });
@@ -124,8 +126,8 @@ TEST_P(InterruptedDelete, NeverLeavesAListedDamagedFile) {
             vault->delete_file(doomed.id);
         } catch (const std::system_error&) {
         }
-        set_write_fault_hook_for_testing({});
-        set_shred_chunk_observer_for_testing({});
+        set_write_step_hook({});
+        set_shred_chunk_observer({});
         if (c.killed)
             ::_exit(1);  // the step was never reached
     } else {

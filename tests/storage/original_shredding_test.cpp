@@ -12,6 +12,7 @@
 #include "storage/vault_manager.h"
 #include "storage/vault_test_support.h"
 #include "utils/errors.h"
+#include "utils/observed_shred_chunks.h"
 #include "utils/shredder.h"
 
 namespace ferrolume {
@@ -58,8 +59,7 @@ std::vector<ShredCheckCase> shred_check_cases() {
          "otras copias"},
         {"overwrite_fails",
          [](const fs::path&) {
-             set_shred_chunk_observer_for_testing(
-                 [](int, ByteView) { throw std::runtime_error("ENOSPC"); });
+             set_shred_chunk_observer([](int, ByteView) { throw std::runtime_error("ENOSPC"); });
          },
          {},
          OriginalFate::not_destroyed,
@@ -71,7 +71,7 @@ std::vector<ShredCheckCase> shred_check_cases() {
 class ShredCheck : public testing_support::UnlockedVaultSuite,
                    public ::testing::WithParamInterface<ShredCheckCase> {
   protected:
-    void TearDown() override { set_shred_chunk_observer_for_testing({}); }
+    void TearDown() override { set_shred_chunk_observer({}); }
 };
 
 TEST_P(ShredCheck, ShredsOnlyTheFileThatWasRead) {

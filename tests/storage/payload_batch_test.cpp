@@ -12,6 +12,7 @@
 
 #include "crypto/cipher.h"
 #include "storage/atomic_write.h"
+#include "storage/failing_write_steps.h"
 #include "storage/payload_stream.h"
 #include "storage/storage_test_support.h"
 
@@ -53,14 +54,14 @@ TEST_F(PayloadBatchTest, NamesEveryPayloadOnlyOnceAllAreSynced) {
     EXPECT_TRUE(names_in(data_).empty());  // nothing has a name before the commit
     int syncs_seen = 0;
     int named_before_all_synced = 0;
-    set_write_fault_hook_for_testing([&](const char* step) {
+    set_write_step_hook([&](const char* step) {
         if (std::strcmp(step, "fsync") == 0)
             ++syncs_seen;
         else if (syncs_seen < static_cast<int>(FILE_IDS.size()) && !names_in(data_).empty())
             ++named_before_all_synced;
     });
     batch.commit();
-    set_write_fault_hook_for_testing({});
+    set_write_step_hook({});
     EXPECT_EQ(syncs_seen, static_cast<int>(FILE_IDS.size()));
     EXPECT_EQ(named_before_all_synced, 0);
     EXPECT_EQ(batch.size(), 0u);

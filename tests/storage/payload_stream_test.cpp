@@ -13,6 +13,8 @@
 #include "crypto/exceptions.h"
 #include "crypto/sha256_stream.h"
 #include "storage/atomic_write.h"
+#include "storage/failing_write_steps.h"
+#include "storage/named_temporaries_only.h"
 #include "storage/pending_file.h"
 #include "storage/storage_test_support.h"
 #include "utils/errors.h"
@@ -100,16 +102,15 @@ TEST_F(PayloadStreamTest, WithoutUnnamedFilesTheTwoPassesReportAsOneFile) {
     const std::uint64_t size = 2 * PAYLOAD_CHUNK_SIZE;
     write_file(dir_ / "source", std::string(size, 'y'));
     seal_file_to_payload(dir_ / "source", payload_, dek_, FILE_ID);
-    set_unnamed_files_disabled_for_testing(true);
+    set_unnamed_files_disabled(true);
     std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
     std::vector<std::pair<std::string, std::size_t>> steps;
-    set_write_fault_hook_for_testing(
-        [&](const char* step) { steps.emplace_back(step, calls.size()); });
+    set_write_step_hook([&](const char* step) { steps.emplace_back(step, calls.size()); });
     open_payload_to_file(
         payload_, dek_, FILE_ID, dir_ / "out", {},
         [&](std::uint64_t done, std::uint64_t total) { calls.emplace_back(done, total); });
-    set_write_fault_hook_for_testing({});
-    set_unnamed_files_disabled_for_testing(false);
+    set_write_step_hook({});
+    set_unnamed_files_disabled(false);
     EXPECT_EQ(calls, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{
                          {size / 4, size}, {size / 2, size}, {3 * size / 4, size}, {size, size}}));
     // The named file is created (the second "create") only after the first pass.

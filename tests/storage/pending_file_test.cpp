@@ -12,6 +12,7 @@
 
 #include "storage/atomic_write.h"
 #include "storage/interrupt_cleanup.h"
+#include "storage/named_temporaries_only.h"
 #include "storage/vault_manager.h"
 #include "storage/vault_test_support.h"
 
@@ -76,13 +77,13 @@ TEST_P(LongNames, StoredFileWithTheLongestNameExportsWithEitherKindOfTemporary) 
     write_file(dir / "src" / GetParam(), "contenido");
     const FileEntry entry = vault.import_file(dir / "src" / GetParam());
     for (const bool named : {false, true}) {
-        set_unnamed_files_disabled_for_testing(named);
+        set_unnamed_files_disabled(named);
         const auto out = dir / (named ? "named" : "unnamed");
         EXPECT_EQ(read_file(vault.export_file(entry.id, out)), "contenido");
         EXPECT_EQ(read_file(vault.export_file(entry.id, out)), "contenido");  // replacing
         EXPECT_EQ(names_in(out), std::vector<std::string>{GetParam()});
     }
-    set_unnamed_files_disabled_for_testing(false);
+    set_unnamed_files_disabled(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, LongNames, ::testing::Values(ascii_name(), utf8_name()),
@@ -90,8 +91,8 @@ INSTANTIATE_TEST_SUITE_P(Names, LongNames, ::testing::Values(ascii_name(), utf8_
 
 class PendingFileKinds : public ::testing::TestWithParam<bool> {
   protected:
-    void SetUp() override { set_unnamed_files_disabled_for_testing(GetParam()); }
-    void TearDown() override { set_unnamed_files_disabled_for_testing(false); }
+    void SetUp() override { set_unnamed_files_disabled(GetParam()); }
+    void TearDown() override { set_unnamed_files_disabled(false); }
     TempDir dir_;
 };
 
@@ -102,7 +103,7 @@ TEST_P(PendingFileKinds, NothingIsVisibleUnlessPublished) {
         EXPECT_EQ(pending.is_unnamed(), !GetParam());
     }
     EXPECT_TRUE(names_in(dir_.path()).empty());
-    EXPECT_EQ(registered_file_count_for_testing(), 0u);
+    EXPECT_EQ(registered_file_count(), 0u);
 }
 
 TEST_P(PendingFileKinds, PublishNewNeverReplacesAndPublishReplacingDoes) {
@@ -121,7 +122,7 @@ TEST_P(PendingFileKinds, PublishNewNeverReplacesAndPublishReplacingDoes) {
     }
     EXPECT_EQ(read_file(dir_ / "a.txt"), "nuevo");
     EXPECT_EQ(names_in(dir_.path()), std::vector<std::string>{"a.txt"});
-    EXPECT_EQ(registered_file_count_for_testing(), 0u);
+    EXPECT_EQ(registered_file_count(), 0u);
 }
 
 TEST_P(PendingFileKinds, InterruptedProgramLeavesNothing) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "storage/atomic_write.h"
+#include "storage/failing_write_steps.h"
 #include "utils/bytes.h"
 #include "utils/uuid.h"
 
@@ -90,13 +91,13 @@ class ScopedWriteFault {
   public:
     explicit ScopedWriteFault(std::string step, int occurrence = 1)
         : step_(std::move(step)), occurrence_(occurrence) {
-        set_write_fault_hook_for_testing([this](const char* step) {
+        set_write_step_hook([this](const char* step) {
             if (step_ == step && ++seen_ == occurrence_) {
                 throw std::system_error(EIO, std::generic_category(), "fallo inyectado");
             }
         });
     }
-    ~ScopedWriteFault() { set_write_fault_hook_for_testing({}); }
+    ~ScopedWriteFault() { set_write_step_hook({}); }
     ScopedWriteFault(const ScopedWriteFault&) = delete;
     ScopedWriteFault& operator=(const ScopedWriteFault&) = delete;
 

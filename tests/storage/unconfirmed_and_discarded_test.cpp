@@ -11,6 +11,7 @@
 #include "crypto/exceptions.h"
 #include "storage/durability_error.h"
 #include "storage/vault_manager.h"
+#include "storage/vault_manager_test_access.h"
 #include "storage/vault_test_support.h"
 
 namespace ferrolume {
@@ -102,7 +103,7 @@ TEST_F(UnconfirmedSaveTest, FailedBatchSaveRemovesItsPayloadsAndForgetsItsEntrie
     EXPECT_EQ(read_file(sources[0]), "a");
     EXPECT_EQ(read_file(sources[1]), "b");
     // A later save must not list entries whose payloads are gone.
-    vault_->_save_manifest();
+    VaultManagerTestAccess::save_manifest(*vault_);
     EXPECT_TRUE(names_listed_on_disk().empty());
     EXPECT_TRUE(vault_->find_orphans().empty());
 }

@@ -6,6 +6,7 @@
 #include "crypto/envelope.h"
 #include "crypto/exceptions.h"
 #include "crypto/kdf.h"
+#include "storage/vault_manager_test_access.h"
 #include "utils/errors.h"
 #include "utils/hex.h"
 #include "vault_test_support.h"
@@ -27,7 +28,7 @@ class VaultHeaderCopyTest : public VaultSuite {
     void SetUp() override {
         vault_ = copy_of("vault_a");
         vault_->unlock(SecretText::copy_of(PASSWORD));
-        const SecureBuffer dek = SecureBuffer::copy_of(*vault_->dek_for_testing());
+        const SecureBuffer dek = SecureBuffer::copy_of(*VaultManagerTestAccess::dek(*vault_));
         const Json header = vault_->load_header();
         vault_->lock();
         write_file(vault_->vault_path() / COPY_NAME, rewrapped(header, dek, PASSWORD_B));

@@ -11,6 +11,7 @@
 #include "storage/error_kind.h"
 #include "storage/stored_file_not_found_error.h"
 #include "storage/vault_locked_error.h"
+#include "storage/vault_manager_test_access.h"
 #include "storage/vault_test_support.h"
 #include "utils/errors.h"
 
@@ -76,9 +77,10 @@ TEST_F(VaultManagerTest, CreatedVaultIsUnlockedEmptyAndOpensInASecondManager) {
     EXPECT_EQ(kdf.at("time_cost"), ARGON2_DEFAULT_TIME_COST);
     EXPECT_EQ(kdf.at("memory_cost"), ARGON2_DEFAULT_MEMORY_COST);
     EXPECT_EQ(kdf.at("parallelism"), ARGON2_DEFAULT_PARALLELISM);
-    const Bytes plaintext = decrypt_aes_gcm(
-        *created->dek_for_testing(), testing_support::bytes_of(read_file(folder / "manifest.enc")),
-        as_bytes("MANIFEST:" + vault_id));
+    const Bytes plaintext =
+        decrypt_aes_gcm(*VaultManagerTestAccess::dek(*created),
+                        testing_support::bytes_of(read_file(folder / "manifest.enc")),
+                        as_bytes("MANIFEST:" + vault_id));
     const std::string text(plaintext.begin(), plaintext.end());
     const Json manifest = Json::parse(text);
     EXPECT_EQ(text, dump_json_line(manifest));
@@ -120,13 +122,13 @@ TEST_F(VaultManagerTest, LoadHeaderMakesTheIdKnownWithoutUnlocking) {
 TEST_F(VaultManagerTest, LockDropsKeyAndManifestButKeepsTheHeader) {
     auto manager = unlocked_copy();
     const auto vault_id = manager->vault_id();
-    ASSERT_NE(manager->dek_for_testing(), nullptr);
+    ASSERT_NE(VaultManagerTestAccess::dek(*manager), nullptr);
     EXPECT_EQ(manager->vault_name(), "Baúl A");
     manager->lock();
     EXPECT_FALSE(manager->is_unlocked());
     // The buffer is wiped and released (SecureBuffer zeroes on release), so
     // no key bytes stay reachable from the manager.
-    EXPECT_EQ(manager->dek_for_testing(), nullptr);
+    EXPECT_EQ(VaultManagerTestAccess::dek(*manager), nullptr);
     EXPECT_EQ(manager->vault_id(), vault_id);
     EXPECT_EQ(manager->vault_name(), "vault");
     manager->lock();  // locking twice does nothing
@@ -140,7 +142,7 @@ TEST_F(VaultManagerTest, EveryVaultOperationNeedsTheVaultUnlocked) {
         [&] { manager->list_files(); },
         [&] { manager->get_file_entry("x"); },
         [&] { manager->get_stats(); },
-        [&] { manager->_save_manifest(); },
+        [&] { VaultManagerTestAccess::save_manifest(*manager); },
         [&] { manager->import_file(dir_ / "source.txt"); },
         [&] { manager->export_file("x", dir_ / "out"); },
         [&] { manager->verify_file("x"); },
@@ -341,7 +343,8 @@ TEST_F(VaultManagerTest, NullManifestDatesAreAccepted) {
         R"({"vault_id": "x", "vault_name": "n", "created_at": null, "updated_at": null, "files": {}})");
     manager->unlock(SecretText::copy_of(PASSWORD));
     EXPECT_EQ(manager->vault_name(), "n");
-    manager->_save_manifest();  // written back: created_at stays null, updated_at is now
+    VaultManagerTestAccess::save_manifest(
+        *manager);  // written back: created_at stays null, updated_at is now
     manager->unlock(SecretText::copy_of(PASSWORD));
     EXPECT_TRUE(manager->is_unlocked());
 }
@@ -409,13 +412,13 @@ TEST_P(ManifestSaveFault, KeepsManifestOnDiskAndTheChangeInMemory) {
     const std::string before = read_file(manager->manifest_file());
     {
         ScopedWriteFault fault(GetParam());
-        EXPECT_THROW(manager->_save_manifest(), std::system_error);
+        EXPECT_THROW(VaultManagerTestAccess::save_manifest(*manager), std::system_error);
     }
     EXPECT_EQ(read_file(manager->manifest_file()), before);
     EXPECT_EQ(names_in(manager->vault_path()),
               (std::vector<std::string>{"data", "manifest.enc", "vault.meta"}));
     EXPECT_TRUE(manager->is_unlocked());
-    manager->_save_manifest();  // the next save succeeds and reopens
+    VaultManagerTestAccess::save_manifest(*manager);  // the next save succeeds and reopens
     manager->unlock(SecretText::copy_of(PASSWORD));
     EXPECT_EQ(manager->vault_name(), "Baúl A");
 }
@@ -426,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, ManifestSaveFault,
 TEST_F(VaultManagerTest, SaveRefreshesUpdatedAt) {
     auto manager = unlocked_copy();
     const std::string first = read_file(manager->manifest_file());
-    manager->_save_manifest();
+    VaultManagerTestAccess::save_manifest(*manager);
     EXPECT_NE(read_file(manager->manifest_file()), first);  // fresh nonce
     testing_support::rewrite_manifest(*manager, [](Json& manifest) {
         EXPECT_NE(manifest.at("updated_at"), manifest.at("created_at"));
@@ -480,7 +483,7 @@ TEST_P(RenameSaveFault, KeepsTheOldNameOnDiskAndInMemory) {
     }
     EXPECT_EQ(read_file(manager->manifest_file()), before);
     EXPECT_EQ(manager->vault_name(), "Baúl A");
-    manager->_save_manifest();
+    VaultManagerTestAccess::save_manifest(*manager);
     manager->unlock(SecretText::copy_of(PASSWORD));
     EXPECT_EQ(manager->vault_name(), "Baúl A");
 }

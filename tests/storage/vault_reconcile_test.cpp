@@ -11,6 +11,7 @@
 #include "storage/file_syncing_error.h"
 #include "storage/payload_batch.h"
 #include "storage/safe_names.h"
+#include "storage/vault_manager_test_access.h"
 #include "utils/errors.h"
 #include "vault_test_support.h"
 
@@ -176,7 +177,7 @@ TEST_F(VaultReconcileTest, ARecentRecordWithoutPayloadIsSyncingUntilTheWindowClo
     EXPECT_EQ(device_a_->file_state(entry.id), FileState::syncing);
     EXPECT_THROW(device_a_->verify_file(entry.id), FileStillSyncingError);
 
-    device_a_->set_arrival_window(std::chrono::seconds(0));
+    VaultManagerTestAccess::set_arrival_window(*device_a_, std::chrono::seconds(0));
     unlock(*device_a_);
     EXPECT_EQ(device_a_->file_state(entry.id), FileState::missing);
     EXPECT_THROW(device_a_->verify_file(entry.id), FileNotFoundError);
@@ -255,7 +256,7 @@ TEST_F(VaultReconcileTest, ConflictCopiesOfRecordsAndTombstonesCount) {
     // Syncthing conflict copy while the record still stands beside it.
     fs::rename(entry_record_path_for(data, kept.id), data / (kept.id + ".entry..path1"));
     write_file(data / syncthing_copy_name(gone.id, ".deleted"),
-               std::string(as_text(seal_tombstone(gone.id, *device_a_->dek_for_testing(),
+               std::string(as_text(seal_tombstone(gone.id, *VaultManagerTestAccess::dek(*device_a_),
                                                   device_a_->vault_id().value()))));
 
     unlock(*device_a_);
@@ -284,7 +285,7 @@ TEST_F(VaultReconcileTest, AProgramThatKnowsOnlyTheIndexIsHeardAtTheNextReconcil
     const FileEntry added = add(*device_a_, "puesto-por-otro.txt");
     // The record left behind is older than the arrival window, so it is no
     // record whose payload is still on its way.
-    device_a_->set_arrival_window(std::chrono::seconds(0));
+    VaultManagerTestAccess::set_arrival_window(*device_a_, std::chrono::seconds(0));
     // Such a program deletes by dropping the entry and shredding the
     // payload, and adds an entry and a payload but no record.
     fs::remove(payload_path_for(device_a_->data_dir(), removed.id));

@@ -13,6 +13,7 @@
 #include "storage/cheap_vault.h"
 #include "storage/storage_test_support.h"
 #include "storage/vault_manager.h"
+#include "storage/vault_manager_test_access.h"
 
 namespace ferrolume::testing_support {
 
@@ -74,7 +75,7 @@ class UnlockedVaultSuite : public VaultSuite {
 // plaintext JSON, writes it back encrypted and unlocks the manager again, so
 // tests can plant manifests that the program itself would never write.
 inline void rewrite_manifest(VaultManager& manager, const std::function<void(Json&)>& edit) {
-    const SecureBuffer dek = SecureBuffer::copy_of(*manager.dek_for_testing());
+    const SecureBuffer dek = SecureBuffer::copy_of(*VaultManagerTestAccess::dek(manager));
     const std::string associated_data = "MANIFEST:" + manager.vault_id().value();
     const Bytes payload = bytes_of(read_file(manager.manifest_file()));
     const Bytes plaintext = decrypt_aes_gcm(dek, payload, as_bytes(associated_data));
@@ -89,9 +90,9 @@ inline void rewrite_manifest(VaultManager& manager, const std::function<void(Jso
 // Encrypts an arbitrary manifest plaintext for the manager's vault.
 inline void write_manifest_plaintext(VaultManager& manager, const std::string& text) {
     const std::string associated_data = "MANIFEST:" + manager.vault_id().value();
-    atomic_write_bytes(
-        manager.manifest_file(),
-        encrypt_aes_gcm(*manager.dek_for_testing(), as_bytes(text), as_bytes(associated_data)));
+    atomic_write_bytes(manager.manifest_file(),
+                       encrypt_aes_gcm(*VaultManagerTestAccess::dek(manager), as_bytes(text),
+                                       as_bytes(associated_data)));
 }
 
 }  // namespace ferrolume::testing_support

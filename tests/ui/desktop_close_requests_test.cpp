@@ -18,6 +18,7 @@
 #include "storage/app_config.h"
 #include "storage/cheap_vault.h"
 #include "storage/vault_manager.h"
+#include "storage/vault_manager_test_access.h"
 #include "ui/app.h"
 #include "ui/support/app_test_helpers.h"
 #include "ui/views/locked_view.h"
@@ -99,7 +100,7 @@ class DesktopCloseRequestsTest : public QObject {
         QVERIFY(!app_->isVisible());
         QVERIFY(visible_dialogs().isEmpty());
         QVERIFY(!manager()->is_unlocked());
-        QVERIFY(manager()->dek_for_testing() == nullptr);
+        QVERIFY(VaultManagerTestAccess::dek(*manager()) == nullptr);
         QCOMPARE(AppConfig(config_dir).auto_lock_minutes, 7);
     }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "storage/storage_test_support.h"
+#include "utils/observed_shred_chunks.h"
 
 namespace ferrolume {
 namespace {
@@ -26,13 +27,13 @@ struct WrittenChunk {
 class ShredderTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        set_shred_chunk_observer_for_testing([this](int pass, ByteView chunk) {
+        set_shred_chunk_observer([this](int pass, ByteView chunk) {
             chunks_.push_back({pass, Bytes(chunk.begin(), chunk.end())});
             if (on_chunk_)
                 on_chunk_(pass);
         });
     }
-    void TearDown() override { set_shred_chunk_observer_for_testing({}); }
+    void TearDown() override { set_shred_chunk_observer({}); }
 
     std::vector<std::size_t> chunk_sizes() const {
         std::vector<std::size_t> sizes;

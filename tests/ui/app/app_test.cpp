@@ -19,6 +19,7 @@
 #include "storage/app_config.h"
 #include "storage/cheap_vault.h"
 #include "storage/vault_manager.h"
+#include "storage/vault_manager_test_access.h"
 #include "ui/appearance.h"
 #include "ui/components/open_vault_dialog.h"
 #include "ui/jobs/inactivity_monitor.h"
@@ -307,7 +308,7 @@ class AppTest : public QObject {
         click(shown<VaultView>()->findChild<QPushButton*>(QStringLiteral("btn_lock")));
         QTRY_VERIFY(shown<LockedView>() != nullptr);
         QVERIFY(!manager(bravo_)->is_unlocked());
-        QVERIFY(manager(bravo_)->dek_for_testing() == nullptr);
+        QVERIFY(VaultManagerTestAccess::dek(*manager(bravo_)) == nullptr);
     }
 
     void unlocked_vault_stays_open_when_the_configuration_cannot_be_saved() {
@@ -366,7 +367,7 @@ class AppTest : public QObject {
         clock_ += 2;
         app._check_inactivity_timer();
         QVERIFY(!manager(alfa_)->is_unlocked());
-        QVERIFY(manager(alfa_)->dek_for_testing() == nullptr);
+        QVERIFY(VaultManagerTestAccess::dek(*manager(alfa_)) == nullptr);
         QCOMPARE(app.inactivity()->last_activity(), clock_);
         QVERIFY(typed.isNull() || typed->text().isEmpty());
         QVERIFY(shown<LockedView>()->pwd_entry->text().isEmpty());
@@ -476,7 +477,7 @@ class AppTest : public QObject {
         bool wiped = false;
         connect(&app, &FerrolumeApp::manager_retired, this, [&](const VaultManager* old) {
             retired = old;
-            wiped = !old->is_unlocked() && old->dek_for_testing() == nullptr;
+            wiped = !old->is_unlocked() && VaultManagerTestAccess::dek(*old) == nullptr;
         });
 
         click(app.sidebar->findChild<QPushButton*>(QStringLiteral("btn_open_vault")));
@@ -534,8 +535,8 @@ class AppTest : public QObject {
 
         QVERIFY(app.close());
         QVERIFY(!app.isVisible());
-        QVERIFY(a->dek_for_testing() == nullptr && !a->is_unlocked());
-        QVERIFY(b->dek_for_testing() == nullptr && !b->is_unlocked());
+        QVERIFY(VaultManagerTestAccess::dek(*a) == nullptr && !a->is_unlocked());
+        QVERIFY(VaultManagerTestAccess::dek(*b) == nullptr && !b->is_unlocked());
         QVERIFY(fs::exists(config_dir() / "config.json"));
     }
 

@@ -15,7 +15,9 @@
 #include "storage/app_config.h"
 #include "storage/atomic_write.h"
 #include "storage/cheap_vault.h"
+#include "storage/failing_write_steps.h"
 #include "storage/vault_manager.h"
+#include "storage/vault_manager_test_access.h"
 #include "ui/app.h"
 #include "ui/components/dialogs.h"
 #include "ui/jobs/inactivity_monitor.h"
@@ -37,7 +39,7 @@ constexpr const char* PASSWORD = "clave-de-prueba-2";
 class HeldWorker {
   public:
     HeldWorker() {
-        set_write_fault_hook_for_testing([this](const char* step) {
+        set_write_step_hook([this](const char* step) {
             if (std::string(step) != "write" || reached_.exchange(true))
                 return;
             while (!armed_.load())
@@ -46,7 +48,7 @@ class HeldWorker {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
     }
-    ~HeldWorker() { set_write_fault_hook_for_testing({}); }
+    ~HeldWorker() { set_write_step_hook({}); }
     HeldWorker(const HeldWorker&) = delete;
     HeldWorker& operator=(const HeldWorker&) = delete;
 
@@ -142,7 +144,7 @@ class JobsInAppTest : public QObject {
     }
 
     void cleanup() {
-        set_write_fault_hook_for_testing({});
+        set_write_step_hook({});
         close_all_dialogs();
         app_.reset();
     }
@@ -169,7 +171,7 @@ class JobsInAppTest : public QObject {
             QVERIFY(app_->close());
 
         QVERIFY(!manager()->is_unlocked());
-        QVERIFY(manager()->dek_for_testing() == nullptr);
+        QVERIFY(VaultManagerTestAccess::dek(*manager()) == nullptr);
         expect_nothing_imported();
         // A stopped job's summary would show names over a locked vault.
         QCoreApplication::processEvents();

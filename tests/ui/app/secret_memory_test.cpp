@@ -18,6 +18,7 @@
 #include "storage/app_config.h"
 #include "storage/cheap_vault.h"
 #include "storage/vault_manager.h"
+#include "storage/vault_manager_test_access.h"
 #include "ui/app.h"
 #include "ui/components/change_password_dialog.h"
 #include "ui/components/create_vault_dialog.h"
@@ -105,7 +106,7 @@ class SecretMemoryTest : public QObject {
             auto* unlocked = qobject_cast<VaultView*>(app.workspace_content());
             const VaultManager& manager = *app.vault_managers.at(vault_id);
             QVERIFY(manager.is_unlocked());
-            dek = SecureBuffer::copy_of(*manager.dek_for_testing());
+            dek = SecureBuffer::copy_of(*VaultManagerTestAccess::dek(manager));
             QVERIFY(!copies_of(dek.view(), password, &dek).empty());  // the manager's own
 
             QTest::mouseClick(unlocked->findChild<QPushButton*>(QStringLiteral("btn_lock")),

@@ -18,6 +18,7 @@
 #include "storage/app_config.h"
 #include "storage/cheap_vault.h"
 #include "storage/vault_manager.h"
+#include "storage/vault_manager_test_access.h"
 #include "ui/app.h"
 #include "ui/session_lock_watcher.h"
 #include "ui/support/app_test_helpers.h"
@@ -192,7 +193,7 @@ class SessionLockTest : public QObject {
 
         send_current_signal();
         QTRY_VERIFY(!alfa_unlocked());
-        QVERIFY(app.vault_managers.at(alfa_id_)->dek_for_testing() == nullptr);
+        QVERIFY(VaultManagerTestAccess::dek(*app.vault_managers.at(alfa_id_)) == nullptr);
         QVERIFY(typed.isNull() || typed->text().isEmpty());
         QVERIFY(locked_view() != nullptr);
         QVERIFY(locked_view()->pwd_entry->text().isEmpty());

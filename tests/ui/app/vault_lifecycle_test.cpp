@@ -99,7 +99,7 @@ class VaultLifecycleTest : public QObject {
     }
 
     void cleanup() {
-        set_write_fault_hook_for_testing({});
+        set_write_step_hook({});
         take_messages();
         close_all_dialogs();
         app_.reset();
@@ -285,7 +285,7 @@ class VaultLifecycleTest : public QObject {
         if (while_changing) {
             // The worker holds in the header's write until the lock has
             // begun waiting for it.
-            set_write_fault_hook_for_testing([&locking](const char*) {
+            set_write_step_hook([&locking](const char*) {
                 while (!locking.load())
                     std::this_thread::yield();
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -296,7 +296,7 @@ class VaultLifecycleTest : public QObject {
         clock_ += 61;
         locking = true;
         app._check_inactivity_timer();
-        set_write_fault_hook_for_testing({});
+        set_write_step_hook({});
         QTRY_VERIFY(dialog.isNull());
         for (const QString& text : held)
             QVERIFY(overwritten(text));
@@ -364,4 +364,5 @@ class VaultLifecycleTest : public QObject {
 };
 
 QTEST_MAIN(VaultLifecycleTest)
+#include "storage/failing_write_steps.h"
 #include "vault_lifecycle_test.moc"

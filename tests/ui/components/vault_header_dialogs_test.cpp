@@ -105,7 +105,7 @@ class VaultHeaderDialogsTest : public QObject {
     }
 
     void cleanup() {
-        set_write_fault_hook_for_testing({});
+        set_write_step_hook({});
         take_messages();
         close_all_modal_dialogs();
         QApplication::processEvents();
@@ -248,7 +248,7 @@ class VaultHeaderDialogsTest : public QObject {
         std::atomic<bool> reached{false};
         std::atomic<bool> on_window_thread{false};
         std::atomic<bool> release{false};
-        set_write_fault_hook_for_testing([&](const char*) {
+        set_write_step_hook([&](const char*) {
             if (reached.exchange(true))
                 return;
             on_window_thread = QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -272,7 +272,7 @@ class VaultHeaderDialogsTest : public QObject {
         QVERIFY(!change_.isNull() && change_->isVisible());
         release = true;
         QTRY_COMPARE(changed_calls_, 1);
-        set_write_fault_hook_for_testing({});
+        set_write_step_hook({});
         QVERIFY(take_messages().empty());
         QVERIFY(vault_->is_unlocked());
         QVERIFY(opens_with(vault_->vault_path(), NEW_PASSWORD));
@@ -340,4 +340,5 @@ class VaultHeaderDialogsTest : public QObject {
 };
 
 QTEST_MAIN(VaultHeaderDialogsTest)
+#include "storage/failing_write_steps.h"
 #include "vault_header_dialogs_test.moc"

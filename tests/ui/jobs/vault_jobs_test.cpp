@@ -66,7 +66,7 @@ std::vector<std::string> names_in(const fs::path& folder) {
 class StopAtStep {
   public:
     StopAtStep(std::string step, int occurrence) : step_(std::move(step)), occurrence_(occurrence) {
-        set_write_fault_hook_for_testing([this](const char* step) {
+        set_write_step_hook([this](const char* step) {
             if (step_ != step || ++seen_ != occurrence_)
                 return;
             while (!armed_.load())
@@ -74,7 +74,7 @@ class StopAtStep {
             control_->request_cancel();
         });
     }
-    ~StopAtStep() { set_write_fault_hook_for_testing({}); }
+    ~StopAtStep() { set_write_step_hook({}); }
     StopAtStep(const StopAtStep&) = delete;
     StopAtStep& operator=(const StopAtStep&) = delete;
 
@@ -100,9 +100,9 @@ class ManifestReplacements {
   public:
     explicit ManifestReplacements(fs::path manifest) : manifest_(std::move(manifest)) {
         note();
-        set_write_fault_hook_for_testing([this](const char*) { note(); });
+        set_write_step_hook([this](const char*) { note(); });
     }
-    ~ManifestReplacements() { set_write_fault_hook_for_testing({}); }
+    ~ManifestReplacements() { set_write_step_hook({}); }
     ManifestReplacements(const ManifestReplacements&) = delete;
     ManifestReplacements& operator=(const ManifestReplacements&) = delete;
 
@@ -200,7 +200,7 @@ class VaultJobsTest : public QObject {
 
     void cleanup() {
         close_all_dialogs();
-        set_write_fault_hook_for_testing({});
+        set_write_step_hook({});
         qDeleteAll(host_->findChildren<VaultView*>(QString(), Qt::FindDirectChildrenOnly));
         manager_.reset();
     }
@@ -594,4 +594,5 @@ class VaultJobsTest : public QObject {
 };
 
 QTEST_MAIN(VaultJobsTest)
+#include "storage/failing_write_steps.h"
 #include "vault_jobs_test.moc"

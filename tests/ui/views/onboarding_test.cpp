@@ -12,7 +12,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "crypto/kdf_testing.h"
+#include "crypto/scoped_argon2_availability.h"
 #include "storage/app_config.h"
 #include "storage/vault_manager.h"
 #include "ui/components/strength_meter.h"

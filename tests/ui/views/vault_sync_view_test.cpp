@@ -144,7 +144,7 @@ class VaultSyncViewTest : public QObject {
                     .endsWith(QStringLiteral(", Sincronizando…")));
 
         // Once nothing is bringing it any more, the same row says it is missing.
-        vault.set_arrival_window(std::chrono::seconds(0));
+        VaultManagerTestAccess::set_arrival_window(vault, std::chrono::seconds(0));
         vault.reload_if_changed();
         view->refresh_files();
         QCOMPARE(state_of(view, QStringLiteral("llegando.pdf")),
@@ -207,4 +207,5 @@ class VaultSyncViewTest : public QObject {
 };
 
 QTEST_MAIN(VaultSyncViewTest)
+#include "storage/vault_manager_test_access.h"
 #include "vault_sync_view_test.moc"

@@ -10,13 +10,14 @@ if ! command -v clang-format >/dev/null; then
   exit 1
 fi
 
-unformatted=()
-while IFS= read -r -d '' file; do
-  if ! clang-format --dry-run -Werror "$file" >/dev/null 2>&1; then
-    unformatted+=("$file")
-  fi
-done < <(git ls-files -z -- '*.cpp' '*.h' '*.hpp' '*.cc')
-
+# One clang-format process per few hundred files: starting it costs far more
+# than checking a file (40 files one by one took 25 times as long). It names
+# every file it would change in a diagnostic of its own.
+mapfile -t unformatted < <(
+  git ls-files -z -- '*.cpp' '*.h' '*.hpp' '*.cc' |
+    xargs -0 --no-run-if-empty clang-format --dry-run -Werror 2>&1 >/dev/null |
+    sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' | sort -u
+)
 if ((${#unformatted[@]} > 0)); then
   printf '%s\n' "${unformatted[@]}" >&2
   echo "check_format.sh: ${#unformatted[@]} file(s) need clang-format -i" >&2

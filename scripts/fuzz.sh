@@ -34,26 +34,51 @@ max_len_for() {
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-failed=()
-for seeds in fuzz/corpus/*/; do
+# Runs one target; its outcome is left in $BUILD/<target>.outcome.
+fuzz_target() {
+  local seeds=$1 target binary work artifacts
   target=$(basename "$seeds")
   binary="$BUILD/fuzz/$target"
   if [[ ! -x $binary ]]; then
-    echo "fuzz.sh: no binary for the seeds in $seeds" >&2
-    failed+=("$target")
-    continue
+    echo "no binary for the seeds in $seeds" >"$BUILD/$target.log"
+    echo failed >"$BUILD/$target.outcome"
+    return
   fi
   work="$BUILD/corpus/$target"
   artifacts="$BUILD/artifacts/$target/"
   mkdir -p "$work" "$artifacts"
-  echo "== $target: ${SECONDS_PER_TARGET} s"
-  if ! "$binary" -max_total_time="$SECONDS_PER_TARGET" -max_len="$(max_len_for "$target")" \
-      -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -dict=fuzz/json.dict \
-      -artifact_prefix="$artifacts" "$work" "$seeds" >"$BUILD/$target.log" 2>&1; then
+  if "$binary" -max_total_time="$SECONDS_PER_TARGET" -max_len="$(max_len_for "$target")" \
+    -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -dict=fuzz/json.dict \
+    -artifact_prefix="$artifacts" "$work" "$seeds" >"$BUILD/$target.log" 2>&1; then
+    echo passed >"$BUILD/$target.outcome"
+  else
+    echo failed >"$BUILD/$target.outcome"
+  fi
+}
+
+# Each target is one process on one core: as many run at once as there are
+# cores, each still for the whole SECONDS.
+targets=(fuzz/corpus/*/)
+echo "== ${#targets[@]} targets, ${SECONDS_PER_TARGET} s each, $(nproc) at a time"
+for seeds in "${targets[@]}"; do
+  rm -f "$BUILD/$(basename "$seeds").outcome"
+  while (($(jobs -rp | wc -l) >= $(nproc))); do
+    wait -n || true
+  done
+  fuzz_target "$seeds" &
+done
+wait
+
+failed=()
+for seeds in "${targets[@]}"; do
+  target=$(basename "$seeds")
+  if [[ $(cat "$BUILD/$target.outcome" 2>/dev/null) == passed ]]; then
+    echo "== $target"
+    grep -E '^stat::number_of_executed_units|^Done' "$BUILD/$target.log" || true
+  else
+    echo "== $target: failed" >&2
     tail -n 60 "$BUILD/$target.log" >&2
     failed+=("$target")
-  else
-    grep -E '^stat::number_of_executed_units|^Done' "$BUILD/$target.log" || true
   fi
 done
 

@@ -1,17 +1,28 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
 # the full build (core, interface, command line), a sanitizer build of the
-# same tests, the Debian package with its checks, and a short run of every
+# same tests, a ThreadSanitizer build of the threaded ones, the Debian package with its checks, and a short run of every
 # fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Prints how long each part took, so a slow part shows up in every CI log.
+# Prints how long each part took, so a slow part shows up in every CI log,
+# and the processor time it used: on a shared machine the wall time says
+# little, the processor time stays what the part costs.
 SECONDS=0
 part_started=0
+cpu_started=0
+children_cpu_seconds() {
+  times | awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/)
+    printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }'
+}
 part_done() {
-  echo "== test.sh: $1 took $((SECONDS - part_started)) s (total $SECONDS s)"
+  local cpu
+  cpu=$(children_cpu_seconds)
+  echo "== test.sh: $1 took $((SECONDS - part_started)) s, processor $((cpu - cpu_started)) s" \
+    "(total $SECONDS s)"
   part_started=$SECONDS
+  cpu_started=$cpu
 }
 
 bash scripts/install_deps.sh
@@ -48,6 +59,17 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$JOBS"
 part_done "sanitizer build and tests"
+
+# ThreadSanitizer on the tests whose code runs on several threads (ctest
+# label "threads"; only they are built). Its options and the suppressions
+# for uninstrumented libraries come with each test. The interface's job
+# tests (label threads_qt) are not run here yet: see
+# tests/tsan_uninstrumented_libraries.supp.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+  -DFERROLUME_SANITIZE_THREAD=ON -DFERROLUME_BUILD_BENCH=OFF
+cmake --build build-tsan -j "$JOBS" --target threaded_tests
+ctest --test-dir build-tsan -L '^threads$' --output-on-failure -j "$JOBS"
+part_done "thread sanitizer build and tests"
 
 bash scripts/check_package.sh build
 part_done "package build and checks"

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "crypto/sha256_stream.h"
 #include "utils/secure_random.h"
@@ -52,16 +56,27 @@ INSTANTIATE_TEST_SUITE_P(Streams, ChunkDigestTest,
                                            DigestCase{"unthreaded", 3, 100, false, 1001}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// An operation that fails half-way drops the digest unfinished; that must
-// neither hang nor hash what it abandoned.
+// An operation that fails half-way drops the digest unfinished: with nothing
+// queued (the thread waits for a chunk), with one chunk queued, and with every
+// slot queued (the thread busy). Each drop must end, however the thread and
+// the caller interleave; the rounds run on a thread of their own so that a
+// hang fails here, within a bound, instead of stalling the suite.
 TEST(ChunkDigestAbandoned, EndsWithoutFinishing) {
-    for (int round = 0; round < 50; ++round) {
-        ChunkDigest digest(2, 1 << 16, true);
-        for (int i = 0; i < 2; ++i) {
-            std::memset(digest.next_slot(), i, 1 << 16);
-            digest.submit(1 << 16);
+    constexpr std::size_t SLOT_SIZE = 1 << 16;
+    auto ended = std::make_shared<std::promise<void>>();
+    std::future<void> rounds_ended = ended->get_future();
+    std::thread([ended] {
+        for (int round = 0; round < 60; ++round) {
+            ChunkDigest digest(2, SLOT_SIZE, true);
+            for (int queued = 0; queued < round % 3; ++queued) {
+                std::memset(digest.next_slot(), queued, SLOT_SIZE);
+                digest.submit(SLOT_SIZE);
+            }
         }
-    }
+        ended->set_value();
+    }).detach();
+    ASSERT_EQ(rounds_ended.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+        << "dropping an unfinished digest did not return";
 }
 
 }  // namespace

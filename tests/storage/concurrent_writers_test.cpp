@@ -74,9 +74,14 @@ class ConcurrentWriters : public testing_support::VaultSuite,
                         return false;
                     break;
                 case Work::change_password:
+                    // Cheap parameters: with the default ones the change
+                    // holds the lock for as long as the derivation takes,
+                    // and on a slow or busy machine the other writer gives
+                    // up waiting for it.
                     if (i == 0)
                         vault.change_password(SecretText::copy_of(PASSWORD),
-                                              SecretText::copy_of(NEW_PASSWORD));
+                                              SecretText::copy_of(NEW_PASSWORD),
+                                              testing_support::cheap_kdf_params());
                     break;
             }
         }

@@ -96,23 +96,17 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"empty", std::string(), "-"}, DateCase{"absent", std::nullopt, "-"}),
     [](const auto& info) { return std::string(info.param.label); });
 
-// A locale whose decimal separator is a comma must not leak into the sizes.
+// The Spanish locale the interface is written for has a decimal comma; it
+// must not leak into the sizes. scripts/install_deps.sh generates it.
 TEST(FormatBytesLocaleTest, UsesFullStopWhateverTheLocale) {
     const std::string previous = std::setlocale(LC_ALL, nullptr);
-    const char* chosen = nullptr;
-    for (const char* name : {"de_DE.UTF-8", "es_ES.UTF-8", "fr_FR.UTF-8", "de_DE", "es_ES"}) {
-        if (std::setlocale(LC_ALL, name) != nullptr) {
-            chosen = name;
-            break;
-        }
-    }
-    if (chosen == nullptr)
-        GTEST_SKIP() << "no comma-decimal locale installed";
+    ASSERT_NE(std::setlocale(LC_ALL, "es_ES.UTF-8"), nullptr)
+        << "the es_ES.UTF-8 locale is missing: run scripts/install_deps.sh";
     const std::string bytes = format_bytes(1536.0 * 1024.0 * 1024.0);
     const std::string kilobytes = format_bytes(1234567.0);
     std::setlocale(LC_ALL, previous.c_str());
-    EXPECT_EQ(bytes, "1.50 GB") << chosen;
-    EXPECT_EQ(kilobytes, "1.18 MB") << chosen;
+    EXPECT_EQ(bytes, "1.50 GB");
+    EXPECT_EQ(kilobytes, "1.18 MB");
 }
 
 }  // namespace

@@ -27,6 +27,8 @@
 #include "ui/components/open_vault_dialog.h"
 #include "ui/components/rename_vault_dialog.h"
 #include "ui/jobs/inactivity_monitor.h"
+#include "ui/jobs/job_control.h"
+#include "ui/jobs/job_runner.h"
 #include "ui/support/app_test_helpers.h"
 #include "ui/support/vault_screen_helpers.h"
 #include "ui/views/locked_view.h"
@@ -281,22 +283,32 @@ class VaultLifecycleTest : public QObject {
         }
         const std::string header_before = testing_support::read_file(folder / META_FILENAME);
 
+        std::shared_ptr<JobControl> change;  // set before `locking`
         std::atomic<bool> locking{false};
+        std::atomic<bool> held_too_long{false};
         if (while_changing) {
             // The worker holds in the header's write until the lock has
-            // begun waiting for it.
-            set_write_step_hook([&locking](const char*) {
-                while (!locking.load())
+            // asked the change to stop, that is, until the lock waits for it.
+            set_write_step_hook([&](const char*) {
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (!(locking.load() && change->cancel_requested())) {
+                    if (std::chrono::steady_clock::now() > deadline) {
+                        held_too_long = true;
+                        return;
+                    }
                     std::this_thread::yield();
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
             });
             click(dialog->findChild<QPushButton*>(QStringLiteral("btn_change_password")));
             QVERIFY(dialog->is_changing());
+            change = app.jobs()->control(app.vault_managers.at(id).get());
+            QVERIFY(change != nullptr);
         }
         clock_ += 61;
         locking = true;
         app._check_inactivity_timer();
         set_write_step_hook({});
+        QVERIFY(!held_too_long);
         QTRY_VERIFY(dialog.isNull());
         for (const QString& text : held)
             QVERIFY(overwritten(text));

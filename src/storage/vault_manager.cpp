@@ -559,7 +559,7 @@ DeletionReport VaultManager::delete_files_reporting(const std::vector<std::strin
     require_real_data_folder(data_dir_);
     DeletionReport report;
     bool confirmed = true;
-    report.removed = commit_change({{}, file_ids}, confirmed);
+    report.removed = commit_change({{}, file_ids, {}}, confirmed);
     report.durability_unconfirmed = !confirmed;
     if (report.removed.empty())
         return report;
@@ -669,6 +669,11 @@ void VaultManager::stage_change(ManifestChange change) {
     for (const FileEntry& entry : change.added)
         manifest_->files.insert_or_assign(entry.id, entry);
     manifest_->files.erase_all(change.removed_ids);
+    // A rename of an entry deleted meanwhile has nothing left to rename.
+    for (const FileEntry& entry : change.renamed) {
+        if (FileEntry* listed = manifest_->files.find(entry.id))
+            *listed = entry;
+    }
     unsaved_changes_.push_back(std::move(change));
 }
 
@@ -681,6 +686,13 @@ std::vector<std::string> VaultManager::commit_change(ManifestChange change,
                                                      bool& durability_confirmed) {
     const VaultWriteLock hold(vault_path_, lock_wait_);
     refresh_from_disk();
+    return commit_locked_change(std::move(change), durability_confirmed);
+}
+
+// The same, for a caller that holds the write lock and has just refreshed
+// (to decide its change on the freshest manifest).
+std::vector<std::string> VaultManager::commit_locked_change(ManifestChange change,
+                                                            bool& durability_confirmed) {
     std::vector<std::string> removed;
     std::unordered_set<std::string> seen;
     for (std::string& file_id : change.removed_ids) {
@@ -688,7 +700,8 @@ std::vector<std::string> VaultManager::commit_change(ManifestChange change,
             removed.push_back(std::move(file_id));
     }
     change.removed_ids = removed;
-    if (removed.empty() && change.added.empty()) {
+    keep_listed_renames(change.renamed);
+    if (removed.empty() && change.added.empty() && change.renamed.empty()) {
         finish_sync_work(false);
         return removed;
     }
@@ -696,6 +709,21 @@ std::vector<std::string> VaultManager::commit_change(ManifestChange change,
     // index lists it.
     if (!change.added.empty())
         write_entry_records(data_dir_, change.added, *dek_, header_vault_id_text());
+    // The record is what carries a rename to other devices; the index
+    // follows it.
+    std::vector<FileEntry> names_before;
+    for (const FileEntry& entry : change.renamed) {
+        names_before.push_back(*manifest_->files.find(entry.id));
+        try {
+            replace_entry_record(data_dir_, entry, *dek_, header_vault_id_text());
+        } catch (const DurabilityUnconfirmedError&) {
+            durability_confirmed = false;  // in place, so the rename goes on
+        } catch (...) {
+            names_before.pop_back();
+            restore_entry_records(data_dir_, names_before, *dek_, header_vault_id_text());
+            throw;
+        }
+    }
     // The tombstones are the deletion: once they are durable no device lists
     // these files again, whatever index wins a sync conflict.
     if (!removed.empty()) {
@@ -709,7 +737,7 @@ std::vector<std::string> VaultManager::commit_change(ManifestChange change,
     // what is on disk (removals with their tombstones). New ids are simply
     // dropped again; only removals need the copy.
     std::optional<VaultManifest> before;
-    if (!removed.empty())
+    if (!removed.empty() || !change.renamed.empty())
         before = *manifest_;
     std::vector<std::string> added_ids;
     for (const FileEntry& entry : change.added)
@@ -726,6 +754,7 @@ std::vector<std::string> VaultManager::commit_change(ManifestChange change,
             manifest_->files.erase_all(added_ids);
         unsaved_changes_.pop_back();
         remove_tombstones(removed);
+        restore_entry_records(data_dir_, names_before, *dek_, header_vault_id_text());
         throw;
     }
     for (const std::string& file_id : removed) {

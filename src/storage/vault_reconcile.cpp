@@ -255,7 +255,11 @@ class Reconciler {
                 refused.emplace_back(file_id + ENTRY_RECORD_EXTENSION, error.what());
             }
         }
-        for (const auto& copy : traces.record_copies) {
+        // By name, so that every device, whatever order its folder lists
+        // them in, takes the same copy where the record itself is gone.
+        std::vector<std::filesystem::path> copies = traces.record_copies;
+        std::sort(copies.begin(), copies.end());
+        for (const auto& copy : copies) {
             try {
                 FileEntry entry = read_entry_record(copy, dek_, vault_id_, file_id);
                 if (!best || is_placeholder(*best))

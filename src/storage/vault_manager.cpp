@@ -546,6 +546,19 @@ void VaultManager::verify_file(std::string_view file_id, const ProgressCallback&
     check_payload(entry, existing_payload_path(file_id), file_id, progress);
 }
 
+void VaultManager::read_verified(std::string_view file_id,
+                                 const std::function<void(ByteView plaintext_chunk)>& sink) const {
+    _require_unlocked();
+    const FileEntry entry = require_entry(file_id);
+    open_payload_to_sink(
+        existing_payload_path(file_id), *dek_, file_id,
+        [&entry](const std::string& sha256_hex) {
+            if (sha256_hex != entry.sha256)
+                throw_integrity_error(entry);
+        },
+        sink);
+}
+
 bool VaultManager::delete_file(std::string_view file_id) {
     return !delete_files({std::string(file_id)}).empty();
 }

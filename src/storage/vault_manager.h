@@ -232,9 +232,14 @@ class VaultManager {
     // The same for content edited from a copy of `opened`: the old entry is
     // replaced only when, under the write lock, it is still listed as
     // `opened` (same name and content); otherwise both are kept (kept_both).
-    ReplaceResult replace_if_unchanged(const FileEntry& opened,
-                                       const std::filesystem::path& source,
+    ReplaceResult replace_if_unchanged(const FileEntry& opened, const std::filesystem::path& source,
                                        const ProgressCallback& progress = {});
+
+    // Hands the content of a stored file to `sink` once its tag and its
+    // SHA-256 have been checked (open_payload_to_sink); throws as export_file
+    // does for a damaged or missing payload, having handed on nothing.
+    void read_verified(std::string_view file_id,
+                       const std::function<void(ByteView plaintext_chunk)>& sink) const;
 
     // Authenticates a stored payload and checks its SHA-256 without writing
     // anything; throws as export_file does for a damaged or missing payload.

@@ -302,8 +302,8 @@ class Reconciler {
         if (!traces.record)
             return;
         try {
-            take_record(listed, read_entry_record(entry_record_path_for(data_dir_, listed.id),
-                                                  dek_, vault_id_, listed.id));
+            take_record(listed, read_entry_record(entry_record_path_for(data_dir_, listed.id), dek_,
+                                                  vault_id_, listed.id));
         } catch (const std::exception&) {
             // Reported where the record is read for the listing itself.
         }

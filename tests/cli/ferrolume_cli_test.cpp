@@ -591,7 +591,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliPasswordRuleTest,
 TEST_F(CliTest, HelpAndVersion) {
     const CliResult help = cli({"--help"}, "");
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("extract CARPETA ID CARPETA_DESTINO [--keep-both]"), std::string::npos);
+    EXPECT_NE(help.out.find("extract CARPETA NOMBRE|ID CARPETA_DESTINO [--keep-both]"),
+              std::string::npos);
     EXPECT_NE(help.out.find("5 archivos que todav\xc3\xad"
                             "a se est\xc3\xa1n"),
               std::string::npos)

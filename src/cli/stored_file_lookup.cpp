@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "cli/display_text.h"
-#include "utils/errors.h"
+#include "storage/stored_file_not_found_error.h"
 #include "utils/formatting.h"
 
 namespace ferrolume::cli {
@@ -20,7 +20,7 @@ std::vector<FileEntry> files_named_by(const VaultManager& manager, const std::st
 }
 
 std::string nothing_named_text(const std::string& operand) {
-    return "No se encontró en el baúl ningún archivo con el nombre o el ID " + operand + ".";
+    return StoredNameNotFoundError(operand).what();
 }
 
 void list_ambiguous(const std::string& operand, const std::vector<FileEntry>& files) {
@@ -38,7 +38,7 @@ std::optional<FileEntry> the_file_named_by(const VaultManager& manager,
                                            const std::string& operand) {
     std::vector<FileEntry> files = files_named_by(manager, operand);
     if (files.empty())
-        throw KeyNotFoundError(nothing_named_text(operand));
+        throw StoredNameNotFoundError(operand);
     if (files.size() > 1) {
         list_ambiguous(operand, files);
         return std::nullopt;

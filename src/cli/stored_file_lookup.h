@@ -21,7 +21,7 @@ std::string nothing_named_text(const std::string& operand);
 // file with its id, so that the user can pick one.
 void list_ambiguous(const std::string& operand, const std::vector<FileEntry>& files);
 
-// The one file `operand` names. Raises KeyNotFoundError when it names none;
+// The one file `operand` names. Raises StoredNameNotFoundError when it names none;
 // when it names several, lists them (list_ambiguous) and gives nothing: the
 // caller then does nothing and exits with the usage status.
 std::optional<FileEntry> the_file_named_by(const VaultManager& manager, const std::string& operand);

@@ -455,7 +455,8 @@ TEST_F(CliTest, FailuresEndWithTheStatusOfTheirKindAndASpanishSentence) {
          {"extract", base_vault().string(), "no-existe", (work_ / "out").string()},
          PASSWORD + "\n",
          1,
-         "Error: No se encontr\xc3\xb3 el archivo con ID no-existe en el ba\xc3\xbal.\n"},
+         "Error: No se encontr\xc3\xb3 en el ba\xc3\xbal ning\xc3\xban archivo con el nombre o el "
+         "ID no-existe.\n"},
         {"a file where a folder should be",
          {"create", (work_ / "a-file" / "v").string(), "Nuevo"},
          PASSWORD + "\n" + PASSWORD + "\n",

@@ -11,12 +11,16 @@
 #include <unordered_set>
 #include <vector>
 
+#include "cli/cat_command.h"
 #include "cli/confirmation.h"
 #include "cli/display_text.h"
 #include "cli/exit_status.h"
+#include "cli/extract_all_command.h"
 #include "cli/extract_destination.h"
 #include "cli/help_text.h"
 #include "cli/password_input.h"
+#include "cli/rename_command.h"
+#include "cli/stored_file_lookup.h"
 #include "cli/terminal_progress.h"
 #include "cli/usage_error.h"
 #include "crypto/envelope.h"
@@ -260,13 +264,24 @@ int run_add(const CommandLine& line) {
 }
 
 int run_extract(const CommandLine& line) {
-    require_destination_folder(line.operands[2]);
+    const bool all = line.has_option("--all");
+    if (line.operands.size() != (all ? 2u : 3u)) {
+        throw UsageError(all ? "Con --all, extract recibe la carpeta del baúl y la de destino."
+                             : "Faltan argumentos para la orden extract.");
+    }
+    const std::string& destination = line.operands.back();
+    require_destination_folder(destination);
     const auto manager = open_unlocked(line.operands[0]);
     const bool overwrite = !line.has_option("--keep-both");
     TerminalProgress progress("Descifrando");
+    if (all)
+        return extract_every_file(*manager, destination, overwrite, progress_for(progress));
+    const std::optional<FileEntry> file = the_file_named_by(*manager, line.operands[1]);
+    if (!file)
+        return STATUS_USAGE;
     fs::path written;
     try {
-        written = manager->export_file(line.operands[1], line.operands[2], std::nullopt, overwrite,
+        written = manager->export_file(file->id, destination, std::nullopt, overwrite,
                                        progress_for(progress));
     } catch (const FileNotFoundError& missing) {
         // Only the encrypted copy can be missing here: the vault is damaged.
@@ -280,18 +295,20 @@ int run_extract(const CommandLine& line) {
 // All ids in one batch: one manifest save however many files there are.
 int run_rm(const CommandLine& line) {
     const auto manager = open_unlocked(line.operands[0]);
-    const std::vector<std::string> file_ids(line.operands.begin() + 1, line.operands.end());
-    const DeletionReport report = manager->delete_files_reporting(file_ids);
+    const std::vector<std::string> operands(line.operands.begin() + 1, line.operands.end());
+    std::optional<std::vector<std::string>> file_ids = ids_named_by(*manager, operands);
+    if (!file_ids)
+        return STATUS_USAGE;
+    const DeletionReport report = manager->delete_files_reporting(*file_ids);
     std::unordered_set<std::string> unreported(report.removed.begin(), report.removed.end());
     int status = STATUS_SUCCESS;
-    for (const std::string& file_id : file_ids) {
-        // An id given twice is removed once; the second mention finds nothing.
-        if (unreported.erase(file_id) != 0) {
-            std::cout << "Eliminado " << printable(file_id) << '\n';
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+        // A file given twice is removed once; the second mention finds nothing.
+        if (unreported.erase((*file_ids)[i]) != 0) {
+            std::cout << "Eliminado " << printable(operands[i]) << '\n';
             continue;
         }
-        std::cerr << "Error: No se encontró el archivo con ID " << printable(file_id)
-                  << " en el baúl.\n";
+        std::cerr << "Error: " << printable(nothing_named_text(operands[i])) << '\n';
         status = STATUS_FAILURE;
     }
     // The entries are gone either way; what is left of them is said.
@@ -307,6 +324,16 @@ int run_rm(const CommandLine& line) {
             status = STATUS_UNCONFIRMED;
     }
     return status;
+}
+
+int run_rename(const CommandLine& line) {
+    const auto manager = open_unlocked(line.operands[0]);
+    return rename_stored_file(*manager, line.operands[1], line.operands[2]);
+}
+
+int run_cat(const CommandLine& line) {
+    const auto manager = open_unlocked(line.operands[0]);
+    return write_stored_file(*manager, line.operands[1]);
 }
 
 int run_passwd(const CommandLine& line) {
@@ -473,6 +500,7 @@ int run_command(const CommandLine& line) {
         {"create", run_create}, {"info", run_info},       {"ls", run_ls},
         {"add", run_add},       {"extract", run_extract}, {"rm", run_rm},
         {"passwd", run_passwd}, {"verify", run_verify},   {"recover", run_recover},
+        {"rename", run_rename}, {"cat", run_cat},
     };
     if (line.command == "--help") {
         std::cout << help_text();

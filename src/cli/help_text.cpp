@@ -17,11 +17,19 @@ Trabaja directamente con carpetas de baúles de Ferrolume.
                                          cuando ya están guardados (nunca un enlace, un
                                          original cambiado tras leerlo ni uno con
                                          otros enlaces duros)
-  extract CARPETA ID CARPETA_DESTINO [--keep-both]
+  extract CARPETA NOMBRE|ID CARPETA_DESTINO [--keep-both]
                                          descifra un archivo dentro de CARPETA_DESTINO
-                                         (se crea si falta) con su nombre original; con
+                                         (se crea si falta) con su nombre guardado; con
                                          --keep-both no reemplaza un archivo existente
-  rm CARPETA ID...                       elimina archivos del baúl
+  extract CARPETA --all CARPETA_DESTINO [--keep-both]
+                                         descifra todos los archivos; los que comparten
+                                         nombre reciben nombres numerados
+  cat CARPETA NOMBRE|ID                  escribe el contenido de un archivo en la salida
+                                         estándar, solo después de comprobar su
+                                         integridad (si está dañado no escribe nada)
+  rename CARPETA NOMBRE|ID NOMBRE_NUEVO  cambia el nombre de un archivo guardado (sin
+                                         «/», distinto de «.» y «..», hasta 255 bytes)
+  rm CARPETA NOMBRE|ID...                elimina archivos del baúl
   passwd CARPETA                         cambia la contraseña maestra
   verify CARPETA                         comprueba la integridad de todos los archivos
                                          y lista los huérfanos (cifrados sin entrada)
@@ -33,6 +41,9 @@ Trabaja directamente con carpetas de baúles de Ferrolume.
                                          los huérfanos dañados (--yes no pregunta)
   --help                                 muestra esta ayuda
   --version                              muestra la versión
+
+Un archivo guardado se indica por su nombre o por su ID (el de 'ls'). Si un nombre
+corresponde a varios archivos, se listan con sus ID y no se hace nada (estado 2).
 
 Las contraseñas nunca se leen de los argumentos ni del entorno. En un terminal se
 piden sin eco; si la entrada estándar no es un terminal, cada contraseña es una

@@ -137,6 +137,24 @@ void write_entry_records(const std::filesystem::path& data_dir,
     batch.commit();
 }
 
+void replace_entry_record(const std::filesystem::path& data_dir, const FileEntry& entry,
+                          ByteView dek, std::string_view vault_id) {
+    const std::filesystem::path path = entry_record_path_for(data_dir, entry.id);
+    if (!path.empty())
+        atomic_write_bytes(path, seal_entry_record(entry, dek, vault_id));
+}
+
+void restore_entry_records(const std::filesystem::path& data_dir,
+                           const std::vector<FileEntry>& entries, ByteView dek,
+                           std::string_view vault_id) noexcept {
+    for (const FileEntry& entry : entries) {
+        try {
+            replace_entry_record(data_dir, entry, dek, vault_id);
+        } catch (...) {
+        }
+    }
+}
+
 void write_tombstones(const std::filesystem::path& data_dir, const std::vector<std::string>& ids,
                       ByteView dek, std::string_view vault_id) {
     // A tombstone whose folder sync failed is in place all the same: the

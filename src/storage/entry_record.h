@@ -57,6 +57,17 @@ bool tombstone_authenticates(const std::filesystem::path& path, ByteView dek,
 void write_entry_records(const std::filesystem::path& data_dir,
                          const std::vector<FileEntry>& entries, ByteView dek,
                          std::string_view vault_id);
+// Writes the record of a listed entry in place of the one there (a rename),
+// durable before it returns; DurabilityUnconfirmedError when only the
+// folder sync failed (the record is in place).
+void replace_entry_record(const std::filesystem::path& data_dir, const FileEntry& entry,
+                          ByteView dek, std::string_view vault_id);
+// Writes back records as they were, to take back renames whose index could
+// not be saved; a record that cannot be written is left for the next
+// reconcile to report.
+void restore_entry_records(const std::filesystem::path& data_dir,
+                           const std::vector<FileEntry>& entries, ByteView dek,
+                           std::string_view vault_id) noexcept;
 // Writes a tombstone for each id, replacing any there, durable together.
 void write_tombstones(const std::filesystem::path& data_dir, const std::vector<std::string>& ids,
                       ByteView dek, std::string_view vault_id);

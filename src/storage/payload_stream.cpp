@@ -370,3 +370,61 @@ std::filesystem::path open_payload_to_file(const std::filesystem::path& payload_
 }
 
 }  // namespace ferrolume
+
+namespace ferrolume {
+namespace {
+
+// Small enough to hold: decrypted whole, verified, then handed on in one go.
+void open_small_payload_to_sink(PosixFile& payload, ByteView dek, std::string_view file_id,
+                                const DigestCheck& accept_digest, const PlaintextSink& sink) {
+    Bytes plaintext;
+    plaintext.reserve(static_cast<std::size_t>(plaintext_size_of(payload.size())));
+    try {
+        const std::string sha256_hex =
+            open_stream(payload, dek, file_id,
+                        [&plaintext](ByteView chunk) {
+                            plaintext.insert(plaintext.end(), chunk.begin(), chunk.end());
+                        },
+                        {});
+        if (accept_digest)
+            accept_digest(sha256_hex);
+        sink(plaintext);
+    } catch (...) {
+        wipe_buffer(std::span<std::uint8_t>(plaintext));
+        throw;
+    }
+    wipe_buffer(std::span<std::uint8_t>(plaintext));
+}
+
+}  // namespace
+
+void open_payload_to_sink(const std::filesystem::path& payload_path, ByteView dek,
+                          std::string_view file_id, const DigestCheck& accept_digest,
+                          const PlaintextSink& sink) {
+    PosixFile first = open_payload(payload_path);
+    if (plaintext_size_of(first.size()) <= VERIFIED_IN_MEMORY_LIMIT) {
+        open_small_payload_to_sink(first, dek, file_id, accept_digest, sink);
+        return;
+    }
+    const PayloadState verified = state_of(first);
+    const std::string sha256_hex = open_stream(first, dek, file_id, {}, {});
+    if (!(state_of(first) == verified))
+        throw_changed_while_read(payload_path);
+    if (accept_digest)
+        accept_digest(sha256_hex);
+
+    PosixFile second = open_payload(payload_path);
+    if (!(state_of(second) == verified))
+        throw_changed_while_read(payload_path);
+    const std::string again = open_stream(second, dek, file_id,
+                                          [&](ByteView chunk) {
+                                              if (!(state_of(second) == verified))
+                                                  throw_changed_while_read(payload_path);
+                                              sink(chunk);
+                                          },
+                                          {});
+    if (again != sha256_hex)
+        throw_changed_while_read(payload_path);
+}
+
+}  // namespace ferrolume

@@ -75,4 +75,23 @@ std::filesystem::path open_payload_to_file(
     const PayloadProgress& progress = {},
     ExistingDestination existing = ExistingDestination::replace);
 
+// Payloads whose plaintext is at most this large are decrypted whole into
+// memory before the first byte is handed on; larger ones are read twice.
+inline constexpr std::uint64_t VERIFIED_IN_MEMORY_LIMIT = std::uint64_t{64} << 20;
+
+// Receives the plaintext of a payload a chunk at a time.
+using PlaintextSink = std::function<void(ByteView plaintext_chunk)>;
+
+// Hands the plaintext of a payload to `sink` only after the tag has
+// verified and `accept_digest` has accepted its SHA-256, so that nothing
+// forged or damaged ever reaches it. Up to VERIFIED_IN_MEMORY_LIMIT the
+// plaintext is held in memory (wiped afterwards) and handed on once; above
+// it, a first pass over the open payload verifies and a second pass over the
+// same descriptor decrypts again into `sink`. The second pass is checked as
+// well: a payload overwritten in place between the passes (which no writer of
+// ours does) raises DataCorruptionError after part of it went out.
+void open_payload_to_sink(const std::filesystem::path& payload_path, ByteView dek,
+                          std::string_view file_id, const DigestCheck& accept_digest,
+                          const PlaintextSink& sink);
+
 }  // namespace ferrolume

@@ -547,6 +547,19 @@ void VaultManager::verify_file(std::string_view file_id, const ProgressCallback&
     check_payload(entry, existing_payload_path(file_id), file_id, progress);
 }
 
+void VaultManager::read_verified(std::string_view file_id,
+                                 const std::function<void(ByteView plaintext_chunk)>& sink) const {
+    _require_unlocked();
+    const FileEntry entry = require_entry(file_id);
+    open_payload_to_sink(
+        existing_payload_path(file_id), *dek_, file_id,
+        [&entry](const std::string& sha256_hex) {
+            if (sha256_hex != entry.sha256)
+                throw_integrity_error(entry);
+        },
+        sink);
+}
+
 bool VaultManager::delete_file(std::string_view file_id) {
     return !delete_files({std::string(file_id)}).empty();
 }
@@ -560,7 +573,7 @@ DeletionReport VaultManager::delete_files_reporting(const std::vector<std::strin
     require_real_data_folder(data_dir_);
     DeletionReport report;
     bool confirmed = true;
-    report.removed = commit_change({{}, file_ids}, confirmed);
+    report.removed = commit_change({{}, file_ids, {}}, confirmed);
     report.durability_unconfirmed = !confirmed;
     if (report.removed.empty())
         return report;
@@ -670,6 +683,11 @@ void VaultManager::stage_change(ManifestChange change) {
     for (const FileEntry& entry : change.added)
         manifest_->files.insert_or_assign(entry.id, entry);
     manifest_->files.erase_all(change.removed_ids);
+    // A rename of an entry deleted meanwhile has nothing left to rename.
+    for (const FileEntry& entry : change.renamed) {
+        if (FileEntry* listed = manifest_->files.find(entry.id))
+            *listed = entry;
+    }
     unsaved_changes_.push_back(std::move(change));
 }
 
@@ -682,6 +700,13 @@ std::vector<std::string> VaultManager::commit_change(ManifestChange change,
                                                      bool& durability_confirmed) {
     const VaultWriteLock hold(vault_path_, lock_wait_);
     refresh_from_disk();
+    return commit_locked_change(std::move(change), durability_confirmed);
+}
+
+// The same, for a caller that holds the write lock and has just refreshed
+// (to decide its change on the freshest manifest).
+std::vector<std::string> VaultManager::commit_locked_change(ManifestChange change,
+                                                            bool& durability_confirmed) {
     std::vector<std::string> removed;
     std::unordered_set<std::string> seen;
     for (std::string& file_id : change.removed_ids) {
@@ -689,7 +714,8 @@ std::vector<std::string> VaultManager::commit_change(ManifestChange change,
             removed.push_back(std::move(file_id));
     }
     change.removed_ids = removed;
-    if (removed.empty() && change.added.empty()) {
+    keep_listed_renames(change.renamed);
+    if (removed.empty() && change.added.empty() && change.renamed.empty()) {
         finish_sync_work(false);
         return removed;
     }
@@ -697,6 +723,21 @@ std::vector<std::string> VaultManager::commit_change(ManifestChange change,
     // index lists it.
     if (!change.added.empty())
         write_entry_records(data_dir_, change.added, *dek_, header_vault_id_text());
+    // The record is what carries a rename to other devices; the index
+    // follows it.
+    std::vector<FileEntry> names_before;
+    for (const FileEntry& entry : change.renamed) {
+        names_before.push_back(*manifest_->files.find(entry.id));
+        try {
+            replace_entry_record(data_dir_, entry, *dek_, header_vault_id_text());
+        } catch (const DurabilityUnconfirmedError&) {
+            durability_confirmed = false;  // in place, so the rename goes on
+        } catch (...) {
+            names_before.pop_back();
+            restore_entry_records(data_dir_, names_before, *dek_, header_vault_id_text());
+            throw;
+        }
+    }
     // The tombstones are the deletion: once they are durable no device lists
     // these files again, whatever index wins a sync conflict.
     if (!removed.empty()) {
@@ -710,7 +751,7 @@ std::vector<std::string> VaultManager::commit_change(ManifestChange change,
     // what is on disk (removals with their tombstones). New ids are simply
     // dropped again; only removals need the copy.
     std::optional<VaultManifest> before;
-    if (!removed.empty())
+    if (!removed.empty() || !change.renamed.empty())
         before = *manifest_;
     std::vector<std::string> added_ids;
     for (const FileEntry& entry : change.added)
@@ -727,6 +768,7 @@ std::vector<std::string> VaultManager::commit_change(ManifestChange change,
             manifest_->files.erase_all(added_ids);
         unsaved_changes_.pop_back();
         remove_tombstones(removed);
+        restore_entry_records(data_dir_, names_before, *dek_, header_vault_id_text());
         throw;
     }
     for (const std::string& file_id : removed) {

@@ -115,6 +115,21 @@ struct DeletionReport {
     bool durability_unconfirmed = false;
 };
 
+// What a replacement of a stored file's content did.
+struct ReplaceResult {
+    // The new content's entry: a new id (a payload never changes under its
+    // id), the stored file's name.
+    FileEntry entry;
+    // The entry being replaced had changed or was gone when the change was
+    // made: nothing was removed, and both versions are listed.
+    bool kept_both = false;
+    // The old payload could not be destroyed: what is left of it.
+    std::optional<std::string> old_payload_left;
+    // Saved, but syncing the vault folder afterwards failed; the old
+    // payload is then kept (unlisted) rather than destroyed.
+    bool durability_unconfirmed = false;
+};
+
 // An unlisted payload that does not authenticate (cut, overwritten, or of
 // another key): recovery can never list it again.
 struct DamagedOrphan {
@@ -199,6 +214,33 @@ class VaultManager {
     // unlinked, never overwritten.
     DeletionReport delete_files_reporting(const std::vector<std::string>& file_ids);
 
+    // Gives a stored file another name (trimmed of nothing: the name is taken
+    // as typed) under the write lock. Only the entry and its record change,
+    // never the payload, so other devices take the new name from the record.
+    // Raises InvalidArgumentError for a name that no imported file could
+    // have (stored_name_problem) and KeyNotFoundError when no entry has that
+    // id. Returns the renamed entry.
+    FileEntry rename_file(std::string_view file_id, std::string_view new_name);
+    // Stores `source` as the new content of a stored file, keeping its name.
+    // The new payload is durable before the entry changes, and the old
+    // payload is shredded only after the change is saved, so a kill at any
+    // step leaves one version or both listed, never neither. When the entry
+    // was deleted meanwhile the new content is listed all the same.
+    ReplaceResult replace_file_content(std::string_view file_id,
+                                       const std::filesystem::path& source,
+                                       const ProgressCallback& progress = {});
+    // The same for content edited from a copy of `opened`: the old entry is
+    // replaced only when, under the write lock, it is still listed as
+    // `opened` (same name and content); otherwise both are kept (kept_both).
+    ReplaceResult replace_if_unchanged(const FileEntry& opened, const std::filesystem::path& source,
+                                       const ProgressCallback& progress = {});
+
+    // Hands the content of a stored file to `sink` once its tag and its
+    // SHA-256 have been checked (open_payload_to_sink); throws as export_file
+    // does for a damaged or missing payload, having handed on nothing.
+    void read_verified(std::string_view file_id,
+                       const std::function<void(ByteView plaintext_chunk)>& sink) const;
+
     // Authenticates a stored payload and checks its SHA-256 without writing
     // anything; throws as export_file does for a damaged or missing payload.
     void verify_file(std::string_view file_id, const ProgressCallback& progress = {}) const;
@@ -270,6 +312,7 @@ class VaultManager {
     struct ManifestChange {
         std::vector<FileEntry> added;
         std::vector<std::string> removed_ids;
+        std::vector<FileEntry> renamed;  // listed entries under a new name
     };
 
     void _require_unlocked() const;
@@ -287,6 +330,13 @@ class VaultManager {
     void refresh_from_disk();
     void stage_change(ManifestChange change);
     std::vector<std::string> commit_change(ManifestChange change, bool& durability_confirmed);
+    std::vector<std::string> commit_locked_change(ManifestChange change,
+                                                  bool& durability_confirmed);
+    void keep_listed_renames(std::vector<FileEntry>& renamed) const;
+    ReplaceResult replace_content(const FileEntry& opened, const std::filesystem::path& source,
+                                  bool only_if_unchanged, const ProgressCallback& progress);
+    FileEntry seal_replacement(const FileEntry& opened, const std::filesystem::path& source,
+                               const ProgressCallback& progress);
     FileEntry seal_source(const std::filesystem::path& source_path, PayloadBatch& batch,
                           const ProgressCallback& progress);
     void write_manifest();

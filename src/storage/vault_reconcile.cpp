@@ -16,6 +16,12 @@
 //                                       the listed entry is a "recuperado-…"
 //                                       placeholder: the record's name and date
 //                                       replace it when the SHA-256 matches
+//   record, listed, copies or an     -> the record's name wins when the SHA-256
+//   index copy naming it otherwise      matches (a rename made on another
+//                                       device); where two devices renamed the
+//                                       file, the record the sync engine kept
+//                                       is the same everywhere, so every device
+//                                       ends with the same name
 //   record, not listed, payload      -> listed (added on another device)
 //   record, not listed, arriving     -> listed, syncing
 //   record, not listed, neither      -> not listed: deleted by a program that
@@ -133,7 +139,7 @@ class Reconciler {
             if (!entry)
                 continue;
             if (listed != nullptr) {
-                take_real_name(*listed, *entry);
+                take_record(*listed, *entry);
             } else if (traces.payload || traces.in_transit ||
                        record_arrived_recently(file_id, traces)) {
                 files_.insert_or_assign(file_id, *entry);
@@ -156,7 +162,10 @@ class Reconciler {
             if (traces != traces_.end() && is_deleted(file_id, traces->second))
                 continue;
             if (const FileEntry* listed = files_.find(file_id)) {
-                take_real_name(*listed, entry);
+                if (is_placeholder(*listed))
+                    take_real_name(*listed, entry);
+                else if (listed->original_name != entry.original_name && traces != traces_.end())
+                    follow_record(*listed, traces->second);
                 continue;
             }
             if (traces != traces_.end() && traces->second.payload) {
@@ -246,7 +255,11 @@ class Reconciler {
                 refused.emplace_back(file_id + ENTRY_RECORD_EXTENSION, error.what());
             }
         }
-        for (const auto& copy : traces.record_copies) {
+        // By name, so that every device, whatever order its folder lists
+        // them in, takes the same copy where the record itself is gone.
+        std::vector<std::filesystem::path> copies = traces.record_copies;
+        std::sort(copies.begin(), copies.end());
+        for (const auto& copy : copies) {
             try {
                 FileEntry entry = read_entry_record(copy, dek_, vault_id_, file_id);
                 if (!best || is_placeholder(*best))
@@ -266,6 +279,34 @@ class Reconciler {
         files_.insert_or_assign(listed.id, other);
         work.index_changed = true;
         ++work.renamed;
+    }
+
+    // The record says a file's name: a listed entry that differs from it
+    // (renamed on another device while this index was written here) takes
+    // it. A record of other content under the same id is never ours to take.
+    void take_record(const FileEntry& listed, const FileEntry& record) {
+        if (is_placeholder(listed)) {
+            take_real_name(listed, record);
+            return;
+        }
+        if (record.sha256 != listed.sha256 || record.original_name == listed.original_name)
+            return;
+        files_.insert_or_assign(listed.id, record);
+        work.index_changed = true;
+        ++work.renamed;
+    }
+
+    // An index copy that names a listed file otherwise: one of the two was
+    // renamed, and only the record says which name is current.
+    void follow_record(const FileEntry& listed, const StoredFileTraces& traces) {
+        if (!traces.record)
+            return;
+        try {
+            take_record(listed, read_entry_record(entry_record_path_for(data_dir_, listed.id), dek_,
+                                                  vault_id_, listed.id));
+        } catch (const std::exception&) {
+            // Reported where the record is read for the listing itself.
+        }
     }
 
     bool record_arrived_recently(const std::string& file_id, const StoredFileTraces& traces) const {

@@ -83,7 +83,7 @@ RecoveryReport VaultManager::recover_orphans() {
             std::string sha256_hex = authenticate_payload(payload, *dek_, orphan.id);
             FileEntry entry =
                 recovered_entry(orphan.id, orphan.payload_size, std::move(sha256_hex));
-            stage_change({{entry}, {}});
+            stage_change({{entry}, {}, {}});
             report.recovered.push_back(std::move(entry));
         } catch (const std::exception& error) {
             report.refused.emplace_back(orphan.id, error.what());

@@ -29,7 +29,9 @@ enum class FileState {
 struct SyncReport {
     std::vector<FileEntry> merged;  // files another device added, now listed
     std::size_t removed = 0;        // files another device deleted, now gone
-    std::size_t renamed = 0;        // "recuperado-…" entries that got back their names
+    // Entries that took a name from another device: a recovered file's real
+    // name, or a rename.
+    std::size_t renamed = 0;
     std::vector<std::filesystem::path> moved_copies;  // merged conflict copies, set aside
     // Files that failed to authenticate (a record, tombstone or copy), with
     // the reason; never acted on, left in place.

@@ -456,7 +456,8 @@ TEST_F(CliTest, FailuresEndWithTheStatusOfTheirKindAndASpanishSentence) {
          {"extract", base_vault().string(), "no-existe", (work_ / "out").string()},
          PASSWORD + "\n",
          1,
-         "Error: No se encontr\xc3\xb3 el archivo con ID no-existe en el ba\xc3\xbal.\n"},
+         "Error: No se encontr\xc3\xb3 en el ba\xc3\xbal ning\xc3\xban archivo con el nombre o el "
+         "ID no-existe.\n"},
         {"a file where a folder should be",
          {"create", (work_ / "a-file" / "v").string(), "Nuevo"},
          PASSWORD + "\n" + PASSWORD + "\n",
@@ -625,7 +626,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliPasswordRuleTest,
 TEST_F(CliTest, HelpAndVersion) {
     const CliResult help = cli({"--help"}, "");
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("extract CARPETA ID CARPETA_DESTINO [--keep-both]"), std::string::npos);
+    EXPECT_NE(help.out.find("extract CARPETA NOMBRE|ID CARPETA_DESTINO [--keep-both]"),
+              std::string::npos);
     EXPECT_NE(help.out.find("5 archivos que todav\xc3\xad"
                             "a se est\xc3\xa1n"),
               std::string::npos)

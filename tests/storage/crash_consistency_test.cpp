@@ -80,6 +80,11 @@ struct WritePath {
     std::vector<std::string> may_add;           // names the run may list afterwards
     std::vector<std::string> may_remove;        // names the run may drop
     std::vector<std::string> shredded_sources;  // sources the run shreds
+    // Stored names the run gives another name (old name -> new name).
+    std::map<std::string, std::string> renames;
+    // Stored names the run gives other content: the source it comes from.
+    // Until the old version's entry is gone both may be listed.
+    std::map<std::string, std::string> replaced_with;
     bool changes_password = false;
     std::optional<std::string> exported;  // a file the run exports
     // What the export's destination already holds under that name, if anything.
@@ -178,6 +183,20 @@ std::vector<WritePath> write_paths() {
     batch_removal.may_remove = {"medio.bin", "grande.bin"};
 
     // Each run derives a key at the default costs, so fewer trials.
+    WritePath& renaming =
+        paths.emplace_back(write_path("rename", 24, [](VaultManager& m, const Scratch&) {
+            m.rename_file(id_of(m, "medio.bin"), "renombrado.bin");
+        }));
+    renaming.stored_before = {"notas.txt", "medio.bin"};
+    renaming.renames = {{"medio.bin", "renombrado.bin"}};
+
+    WritePath& replacing_content =
+        paths.emplace_back(write_path("replace", 24, [](VaultManager& m, const Scratch& s) {
+            m.replace_file_content(id_of(m, "medio.bin"), s.sources / "grande.bin");
+        }));
+    replacing_content.stored_before = {"notas.txt", "medio.bin"};
+    replacing_content.replaced_with = {{"medio.bin", "grande.bin"}};
+
     WritePath& password =
         paths.emplace_back(write_path("change_password", 8, [](VaultManager& m, const Scratch&) {
             m.change_password(SecretText::copy_of(PASSWORD), SecretText::copy_of(NEW_PASSWORD));
@@ -296,18 +315,27 @@ std::unique_ptr<VaultManager> unlock_after_kill(const WritePath& path, const fs:
 
 void check_listed_files(const WritePath& path, VaultManager& manager, const fs::path& folder,
                         std::vector<std::string>& problems) {
+    // The content each name may hold.
+    std::map<std::string, std::set<std::string>> contents;
+    for (const auto& [name, content] : source_files())
+        contents[name].insert(content);
+    for (const auto& [old_name, new_name] : path.renames)
+        contents[new_name] = contents[old_name];
+    for (const auto& [name, source] : path.replaced_with)
+        contents[name].insert(source_files().at(source));
     std::set<std::string> listed;
     for (const FileEntry& entry : manager.list_files()) {
-        if (!listed.insert(entry.original_name).second)
+        if (!listed.insert(entry.original_name).second &&
+            !path.replaced_with.contains(entry.original_name))
             problems.push_back("listed twice: " + entry.original_name);
-        const auto expected = source_files().find(entry.original_name);
-        if (expected == source_files().end()) {
+        const auto expected = contents.find(entry.original_name);
+        if (expected == contents.end()) {
             problems.push_back("unknown entry: " + entry.original_name);
             continue;
         }
         try {
             const fs::path out = manager.export_file(entry.id, folder);
-            if (read_file(out) != expected->second)
+            if (!expected->second.contains(read_file(out)))
                 problems.push_back("extracts changed: " + entry.original_name);
             fs::remove(out);
         } catch (const std::exception& error) {
@@ -315,14 +343,19 @@ void check_listed_files(const WritePath& path, VaultManager& manager, const fs::
         }
     }
     for (const std::string& name : path.stored_before) {
-        if (!listed.contains(name) && !contains(path.may_remove, name))
+        const auto renamed = path.renames.find(name);
+        const bool under_new_name =
+            renamed != path.renames.end() && listed.contains(renamed->second);
+        if (!listed.contains(name) && !under_new_name && !contains(path.may_remove, name))
             problems.push_back("lost: " + name);
     }
     for (const std::string& name : listed) {
         const bool before = std::find(path.stored_before.begin(), path.stored_before.end(), name) !=
                             path.stored_before.end();
         const bool added =
-            std::find(path.may_add.begin(), path.may_add.end(), name) != path.may_add.end();
+            std::find(path.may_add.begin(), path.may_add.end(), name) != path.may_add.end() ||
+            std::any_of(path.renames.begin(), path.renames.end(),
+                        [&](const auto& rename) { return rename.second == name; });
         if (!before && !added)
             problems.push_back("appeared: " + name);
     }
@@ -417,6 +450,10 @@ std::size_t check_recovery(const WritePath& path, VaultManager& manager, const f
     }
     std::vector<std::string> written = path.may_add;
     written.insert(written.end(), path.may_remove.begin(), path.may_remove.end());
+    for (const auto& [name, source] : path.replaced_with) {
+        written.push_back(name);
+        written.push_back(source);
+    }
     std::set<std::string> accounted;
     for (const FileEntry& entry : report.recovered) {
         accounted.insert(entry.id);
@@ -436,7 +473,8 @@ std::size_t check_recovery(const WritePath& path, VaultManager& manager, const f
     }
     for (const auto& [id, reason] : report.refused) {
         accounted.insert(id);
-        if (path.may_remove.empty())
+        // Only a payload whose shredding had begun may fail to authenticate.
+        if (path.may_remove.empty() && path.replaced_with.empty())
             problems.push_back("recovery refused an orphan the run wrote: " + reason);
     }
     if (accounted != orphans)

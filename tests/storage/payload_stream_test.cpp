@@ -223,3 +223,72 @@ TEST_F(PayloadStreamTest, RefusedDigestOrFailedTagKeepsTheDestinationAndRemovesT
 
 }  // namespace
 }  // namespace ferrolume
+
+namespace ferrolume {
+namespace {
+
+struct SinkCase {
+    const char* label;
+    std::size_t size;
+    bool tampered;
+    bool digest_refused;
+};
+
+void PrintTo(const SinkCase& row, std::ostream* out) {
+    *out << row.label;
+}
+
+class VerifiedSink : public PayloadStreamTest, public ::testing::WithParamInterface<SinkCase> {};
+
+// The sink sees the whole plaintext or nothing: never a byte of a payload
+// whose tag or checksum fails, on either side of the in-memory limit.
+TEST_P(VerifiedSink, SeesTheWholePlaintextOrNothing) {
+    const SinkCase& row = GetParam();
+    const std::string content = random_text(row.size);
+    write_file(dir_ / "source", content);
+    seal_file_to_payload(dir_ / "source", payload_, dek_, FILE_ID);
+    if (row.tampered) {
+        std::string sealed = read_file(payload_);
+        sealed[sealed.size() / 2] ^= 0x01;
+        write_file(payload_, sealed);
+    }
+    std::string seen;
+    const auto run = [&] {
+        open_payload_to_sink(
+            payload_, dek_, FILE_ID,
+            [&](const std::string& sha256_hex) {
+                if (row.digest_refused || sha256_hex != sha256_hex_of(content))
+                    throw DataCorruptionError("la suma no coincide");
+            },
+            [&](ByteView chunk) { seen.append(chunk.begin(), chunk.end()); });
+    };
+    if (row.tampered || row.digest_refused) {
+        EXPECT_THROW(run(), DataCorruptionError);
+        EXPECT_EQ(seen.size(), 0u);
+    } else {
+        run();
+        EXPECT_TRUE(seen == content);
+    }
+}
+
+constexpr std::size_t ABOVE_MEMORY_LIMIT = VERIFIED_IN_MEMORY_LIMIT + 3;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VerifiedSink,
+    ::testing::Values(SinkCase{"empty", 0, false, false}, SinkCase{"small", 1000, false, false},
+                      SinkCase{"small, tampered", 1000, true, false},
+                      SinkCase{"small, checksum refused", 1000, false, true},
+                      SinkCase{"above the memory limit", ABOVE_MEMORY_LIMIT, false, false},
+                      SinkCase{"above the memory limit, tampered", ABOVE_MEMORY_LIMIT, true,
+                               false}),
+    [](const ::testing::TestParamInfo<SinkCase>& info) {
+        std::string name = info.param.label;
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        }
+        return name;
+    });
+
+}  // namespace
+}  // namespace ferrolume

@@ -5,8 +5,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -156,6 +158,18 @@ class TwoDevices {
         }
     }
 
+    void rename(Side side, const std::string& name, const std::string& new_name) {
+        auto vault = open(side);
+        vault->rename_file(id_named(*vault, name), new_name);
+    }
+
+    void replace(Side side, const std::string& name, const std::string& content) {
+        const fs::path source = dir_ / (side == Side::a ? "src-a" : "src-b") / "nuevo" / name;
+        write_file(source, content);
+        auto vault = open(side);
+        vault->replace_file_content(id_named(*vault, name), source);
+    }
+
     void change_password(Side side, const std::string& new_password) {
         const auto own = password_.find(side);
         open(side)->change_password(
@@ -188,6 +202,14 @@ class TwoDevices {
     }
 
   private:
+    static std::string id_named(const VaultManager& vault, const std::string& name) {
+        for (const FileEntry& entry : vault.list_files()) {
+            if (entry.original_name == name)
+                return entry.id;
+        }
+        throw std::runtime_error("no file named " + name);
+    }
+
     // Both devices start from one copy of the vault, as after a finished sync.
     static fs::path copy_to_both(const fs::path& template_vault, const TempDir& dir) {
         fs::copy(template_vault, dir / "a", fs::copy_options::recursive);
@@ -208,6 +230,9 @@ struct OperationPair {
     // False when the two changes touch different files, so that no engine's
     // conflict rules come into play: one engine shows it.
     bool per_engine = true;
+    // Where the engine's rules decide which of two changes wins, the other
+    // outcome; either is right as long as both devices end with the same.
+    std::optional<Names> or_expected = std::nullopt;
 };
 
 const Names BASE = {"base-1.txt", "base-2.txt", "base-3.txt"};
@@ -293,6 +318,47 @@ std::vector<OperationPair> operation_pairs() {
                          devices.sync(Side::a);
                      },
                      {"base-3.txt", "a.txt"}});
+    // The device that renames writes its index first and loses the index
+    // conflict: only its record carries the new name.
+    pairs.push_back({"rename/add",
+                     [](TwoDevices& devices) {
+                         devices.rename(Side::a, "base-1.txt", "uno.txt");
+                         devices.add(Side::b, "b.txt");
+                         devices.sync_and_unlock_each_side();
+                     },
+                     {"uno.txt", "base-2.txt", "base-3.txt", "b.txt"}});
+    pairs.push_back({"add/rename",
+                     [](TwoDevices& devices) {
+                         devices.add(Side::a, "a.txt");
+                         devices.rename(Side::b, "base-1.txt", "uno.txt");
+                         devices.sync_and_unlock_each_side();
+                     },
+                     {"uno.txt", "base-2.txt", "base-3.txt", "a.txt"}});
+    // Both rename one file: one name wins, the same on both devices, and the
+    // file is never lost or doubled.
+    pairs.push_back({"rename/rename",
+                     [](TwoDevices& devices) {
+                         devices.rename(Side::a, "base-1.txt", "nombre-de-a.txt");
+                         devices.rename(Side::b, "base-1.txt", "nombre-de-b.txt");
+                         devices.sync_and_unlock_each_side();
+                     },
+                     {"nombre-de-b.txt", "base-2.txt", "base-3.txt"},
+                     true,
+                     Names{"nombre-de-a.txt", "base-2.txt", "base-3.txt"}});
+    pairs.push_back({"rename/delete",
+                     [](TwoDevices& devices) {
+                         devices.rename(Side::a, "base-1.txt", "uno.txt");
+                         devices.remove(Side::b, "base-1.txt");
+                         devices.sync_and_unlock_each_side();
+                     },
+                     {"base-2.txt", "base-3.txt"}});
+    pairs.push_back({"replace/add",
+                     [](TwoDevices& devices) {
+                         devices.replace(Side::a, "base-1.txt", "contenido nuevo");
+                         devices.add(Side::b, "b.txt");
+                         devices.sync_and_unlock_each_side();
+                     },
+                     base_and({"b.txt"})});
     pairs.push_back({"password/password",
                      [](TwoDevices& devices) {
                          devices.change_password(Side::a, "nueva clave de A");
@@ -383,6 +449,7 @@ TEST_P(SyncEngineConflictsTest, BothDevicesEndWithEveryFileAddedAndNoneDeleted) 
     scenario.operations.run(devices);
     if (HasFatalFailure())
         return;
+    std::map<Side, Names> listed;
     for (Side side : {Side::a, Side::b}) {
         const char* device = side == Side::a ? "device A" : "device B";
         for (const std::string& password : devices.passwords_that_must_open()) {
@@ -397,9 +464,13 @@ TEST_P(SyncEngineConflictsTest, BothDevicesEndWithEveryFileAddedAndNoneDeleted) 
                 EXPECT_EQ(message_of([&] { vault->verify_file(entry.id); }), "(no error)")
                     << device << ": " << entry.original_name;
             }
+            listed[side] = names;
+            if (scenario.operations.or_expected && names == *scenario.operations.or_expected)
+                continue;
             EXPECT_EQ(names, scenario.operations.expected) << device;
         }
     }
+    EXPECT_EQ(listed[Side::a], listed[Side::b]) << "the devices disagree";
 }
 
 INSTANTIATE_TEST_SUITE_P(EnginesAndOperationPairs, SyncEngineConflictsTest,

@@ -60,7 +60,10 @@ QString icon_for_filename(const QString& filename) {
             }
         }
     }
-    return QStringLiteral("📁");
+    // A stored file is never a folder: a name the table does not know (a
+    // recovered "recuperado-…" file has no extension at all) gets the plain
+    // page, so that nobody takes it for something that opens into a list.
+    return QStringLiteral("📃");
 }
 
 FileListModel::FileListModel(QObject* parent) : QAbstractListModel(parent) {}

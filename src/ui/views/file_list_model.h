@@ -83,7 +83,8 @@ class FileListModel : public QAbstractListModel {
 // What a row says about a payload that is not here; empty while available.
 QString file_state_text(FileState state);
 
-// The icon for a stored file's name, by its extension.
+// The icon for a stored file's name, by its extension; the generic file
+// icon for any other name.
 QString icon_for_filename(const QString& filename);
 
 }  // namespace ferrolume

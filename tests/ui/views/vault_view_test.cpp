@@ -246,13 +246,13 @@ class VaultViewTest : public QObject {
         QTest::newRow("code") << "main.cpp"
                               << "💻";
         QTest::newRow("only a leading dot") << ".bashrc"
-                                            << "📁";
+                                            << "📃";
         QTest::newRow("no dot") << "LEEME"
-                                << "📁";
+                                << "📃";
         QTest::newRow("ends in a dot") << "raro."
-                                       << "📁";
+                                       << "📃";
         QTest::newRow("unknown extension") << "disco.iso"
-                                           << "📁";
+                                           << "📃";
     }
 
     void icons_by_extension() {

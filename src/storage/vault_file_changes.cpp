@@ -116,7 +116,7 @@ ReplaceResult VaultManager::replace_content(const FileEntry& opened,
     // recovery can list again.
     if (result.kept_both || !confirmed)
         return result;
-    write_fault_point("shred");
+    before_write_step("shred");
     result.old_payload_left = remove_payload(payload_path_for(data_dir_, opened.id));
     return result;
 }

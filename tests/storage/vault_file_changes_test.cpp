@@ -8,6 +8,7 @@
 #include "crypto/exceptions.h"
 #include "storage/entry_record.h"
 #include "storage/safe_names.h"
+#include "storage/vault_manager_test_access.h"
 #include "storage/vault_test_support.h"
 #include "utils/errors.h"
 
@@ -38,7 +39,7 @@ TEST_F(RenameFileTest, ChangesTheEntryAndItsRecordButNeverThePayload) {
     EXPECT_EQ(other.get_file_entry(stored.id)->original_name, "acta de la reunión.pdf");
     const FileEntry record =
         read_entry_record(entry_record_path_for(vault_->data_dir(), stored.id),
-                          *vault_->dek_for_testing(), vault_->vault_id().value(), stored.id);
+                          *VaultManagerTestAccess::dek(*vault_), vault_->vault_id().value(), stored.id);
     EXPECT_EQ(record.original_name, "acta de la reunión.pdf");
     const fs::path out = vault_->export_file(stored.id, dir_ / "fuera");
     EXPECT_EQ(out.filename(), "acta de la reunión.pdf");
@@ -70,7 +71,7 @@ TEST_F(RenameFileTest, AFailedSaveLeavesTheOldNameEverywhere) {
     EXPECT_EQ(vault_->get_file_entry(stored.id)->original_name, "notas.txt");
     const FileEntry record =
         read_entry_record(entry_record_path_for(vault_->data_dir(), stored.id),
-                          *vault_->dek_for_testing(), vault_->vault_id().value(), stored.id);
+                          *VaultManagerTestAccess::dek(*vault_), vault_->vault_id().value(), stored.id);
     EXPECT_EQ(record.original_name, "notas.txt");
     VaultManager other(vault_->vault_path());
     other.unlock(SecretText::copy_of(PASSWORD));

@@ -272,12 +272,13 @@ QWidget* FerrolumeApp::_vault_content(const VaultRegistryItem& item) {
     }
     VaultManager* manager = found->second.get();
     if (manager->is_unlocked()) {
-        auto* view = new VaultView(
-            workspace, manager, [this, id] { _lock_vault(id); }, [this] { _refresh_sidebar(); },
-            &file_sort_, jobs_);
-        view->set_on_renamed([this, id](const std::string& name) { _on_vault_renamed(id, name); });
-        view->set_on_export_started(
-            [this](const std::filesystem::path& folder) { _on_export_started(folder); });
+        auto* view = new VaultView(workspace, manager, &file_sort_, jobs_);
+        connect(view, &VaultView::lockRequested, this, [this, id] { _lock_vault(id); });
+        connect(view, &VaultView::statsChanged, this, [this] { _refresh_sidebar(); });
+        connect(view, &VaultView::renamed, this,
+                [this, id](const QString& name) { _on_vault_renamed(id, name.toStdString()); });
+        connect(view, &VaultView::exportStarted, this,
+                [this](const std::filesystem::path& folder) { _on_export_started(folder); });
         return view;
     }
     auto* view =

@@ -19,6 +19,7 @@
 #include "ui/appearance.h"
 #include "ui/components/create_vault_dialog.h"
 #include "ui/components/dialogs.h"
+#include "ui/components/job_progress_dialogs.h"
 #include "ui/components/open_vault_dialog.h"
 #include "ui/components/secret_entry.h"
 #include "ui/desktop_close_requests.h"
@@ -98,6 +99,7 @@ FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir)
     _set_window_background(Theme::colours().background);
 
     jobs_ = new JobRunner(this);
+    new JobProgressDialogs(jobs_);
     inactivity_ = new InactivityMonitor(
         this, [this] { return config.auto_lock_minutes; }, [this] { return jobs_->any_busy(); },
         [this] { return _any_vault_unlocked(); });

@@ -13,6 +13,7 @@
 
 #include "storage/vault_manager.h"
 #include "ui/components/dialogs.h"
+#include "ui/components/job_progress_dialogs.h"
 #include "ui/jobs/job_runner.h"
 #include "ui/views/column_bar.h"
 #include "ui/views/sync_notice.h"
@@ -54,8 +55,12 @@ VaultView::VaultView(QWidget* parent, VaultManager* vault_manager, SessionFileSo
                      JobRunner* jobs)
     : QWidget(parent),
       vault_manager_(vault_manager),
-      jobs_(jobs != nullptr ? jobs : new JobRunner(this)),
+      jobs_(jobs),
       session_sort_(session_sort != nullptr ? session_sort : &own_sort_) {
+    if (jobs_ == nullptr) {
+        jobs_ = new JobRunner(this);
+        new JobProgressDialogs(jobs_);
+    }
     setObjectName(QStringLiteral("vault_view"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAcceptDrops(true);

@@ -22,6 +22,7 @@
 #include "storage/vault_manager.h"
 #include "ui/components/dialogs.h"
 #include "ui/components/health_dialog.h"
+#include "ui/components/job_progress_dialogs.h"
 #include "ui/components/progress_dialog.h"
 #include "ui/jobs/job_runner.h"
 #include "ui/jobs/vault_operations.h"
@@ -238,6 +239,7 @@ class VaultJobsTest : public QObject {
 
     void a_long_job_shows_its_progress_and_stops_on_cancel() {
         JobRunner runner;
+        auto* dialogs = new JobProgressDialogs(&runner);
         QWidget parent;
         parent.show();
         std::atomic<int> stage{0};
@@ -267,9 +269,9 @@ class VaultJobsTest : public QObject {
             },
             &parent));
         // Short jobs show only a busy cursor; the dialog comes after the delay.
-        QVERIFY(runner.progress_dialog(&key) == nullptr);
-        QTRY_VERIFY(runner.progress_dialog(&key) != nullptr);
-        JobProgressDialog* dialog = runner.progress_dialog(&key);
+        QVERIFY(dialogs->dialog(&key) == nullptr);
+        QTRY_VERIFY(dialogs->dialog(&key) != nullptr);
+        JobProgressDialog* dialog = dialogs->dialog(&key);
         QVERIFY(dialog->isVisible());
         QTRY_COMPARE(dialog->bar()->value(), 50);
         QCOMPARE(dialog->file_count_label()->text(), QStringLiteral("Archivo 1 de 2"));

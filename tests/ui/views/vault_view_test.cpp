@@ -484,6 +484,31 @@ class VaultViewTest : public QObject {
         QVERIFY(take_messages().empty());
     }
 
+    // The reason shown is the reason, whole, even when the file's own name
+    // holds ": " (which once cut the message apart at the wrong place).
+    void delete_of_a_file_already_gone_names_the_reason_whole() {
+        VaultManager& manager = open_copy(empty_template_);
+        const fs::path source = scratch("fuente") / "acta: 2024.txt";
+        write_text(source, "acta");
+        manager.import_file(source);
+        VaultView* view = make_view(manager);
+        const FileEntry entry = VaultViewTestAccess::current_files(view).at(0);
+        VaultManager other_program(manager.vault_path());
+        other_program.unlock(SecretText::copy_of(PASSWORD));
+        QVERIFY(other_program.delete_file(entry.id));
+        answer_next<ConfirmDialog>([](ConfirmDialog* dialog) { dialog->_on_confirm(); });
+
+        VaultViewTestAccess::delete_file(view, entry.id, entry.original_name);
+        settle(view);
+
+        const auto messages = take_messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QCOMPARE(messages[0].title, QStringLiteral("Error al Eliminar"));
+        QCOMPARE(
+            messages[0].message,
+            QStringLiteral("No se pudo eliminar el archivo:\nEl archivo ya no está en el baúl."));
+    }
+
     // Keyboard only: the list has the focus, Enter extracts the current row,
     // Delete deletes it after the usual confirmation.
     void keyboard_enter_extracts_and_delete_deletes() {

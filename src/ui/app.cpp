@@ -281,6 +281,7 @@ QWidget* FerrolumeApp::_vault_content(const VaultRegistryItem& item) {
                 [this, id](const QString& name) { _on_vault_renamed(id, name.toStdString()); });
         connect(view, &VaultView::exportStarted, this,
                 [this](const std::filesystem::path& folder) { _on_export_started(folder); });
+        view->load();
         return view;
     }
     auto* view =

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "storage/error_text.h"
 #include "ui/jobs/job_control.h"
-#include "utils/file_error_text.h"
 
 namespace ferrolume {
 
@@ -22,7 +22,7 @@ QString q(const std::string& text) {
 }
 
 QString failure_text(const std::exception_ptr& failure) {
-    return QString::fromUtf8(user_error_text(failure));
+    return QString::fromUtf8(error_text(failure));
 }
 
 // "name: reason" is made here, at the end, and never read back: names may
@@ -118,7 +118,7 @@ std::optional<OperationSummary> export_summary(const ExportOutcome& outcome, std
         return export_cancelled(written);
     std::vector<FileFailure> failures = outcome.failures;
     if (failure)
-        failures.emplace_back(first_name.toStdString(), user_error_text(failure));
+        failures.emplace_back(first_name.toStdString(), error_text(failure));
     const bool single = file_count == 1;
     if (single && outcome.tampered) {
         // The same words for a failed tag and a differing checksum: either way
@@ -191,7 +191,7 @@ std::vector<OperationSummary> delete_summaries(const DeleteOutcome& outcome,
     if (failure) {
         // The whole batch failed: it belongs to the one file when there is one.
         failures.emplace_back(entry_count == 1 ? first_name.toStdString() : std::string(),
-                              user_error_text(failure));
+                              error_text(failure));
     }
     if (failures.empty())
         return summaries;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "storage/error_text.h"
 #include "storage/safe_names.h"
 #include "storage/vault_manager.h"
 #include "ui/components/change_password_dialog.h"
@@ -22,7 +23,6 @@
 #include "ui/views/path_text.h"
 #include "ui/views/vault_change_watcher.h"
 #include "ui/views/vault_file_list.h"
-#include "utils/file_error_text.h"
 
 namespace ferrolume {
 
@@ -33,11 +33,11 @@ QString q(const std::string& text) {
 }
 
 QString failure_text(const std::exception_ptr& failure) {
-    return QString::fromUtf8(user_error_text(failure));
+    return QString::fromUtf8(error_text(failure));
 }
 
-QString error_text(const std::exception& error) {
-    return QString::fromUtf8(user_error_text(error));
+QString failure_text(const std::exception& error) {
+    return QString::fromUtf8(error_text(error));
 }
 
 }  // namespace
@@ -135,7 +135,7 @@ VaultOperationsController::DiskChange VaultOperationsController::take_in_disk_ch
         // Another vault now lives in the folder: the manager has locked, and
         // the view goes with it. The message belongs to the window, which
         // outlives the view.
-        new MessageDialog(view_->window(), QStringLiteral("Baúl Bloqueado"), error_text(error),
+        new MessageDialog(view_->window(), QStringLiteral("Baúl Bloqueado"), failure_text(error),
                           QStringLiteral("warning"));
         emit lockRequested();
         return DiskChange::VaultReplaced;
@@ -233,7 +233,7 @@ void VaultOperationsController::export_files(const std::vector<std::string>& fil
     } catch (const std::exception& error) {
         show(QStringLiteral("Error al Exportar"),
              QStringLiteral("No se pudo descifrar o exportar el archivo:\n%1")
-                 .arg(error_text(error)),
+                 .arg(failure_text(error)),
              QStringLiteral("error"));
         return;
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "storage/error_text.h"
 #include "storage/vault_manager.h"
 #include "ui/components/dialogs.h"
 #include "ui/components/job_progress_dialogs.h"
@@ -21,7 +22,6 @@
 #include "ui/views/vault_header_card.h"
 #include "ui/views/vault_operations_controller.h"
 #include "ui/views/vault_toolbar.h"
-#include "utils/file_error_text.h"
 #include "utils/formatting.h"
 
 namespace ferrolume {
@@ -87,16 +87,14 @@ VaultView::VaultView(QWidget* parent, VaultManager* vault_manager, SessionFileSo
     connect_parts();
     install_shortcuts();
 
-    refresh_files();
-    // Listeners connect once the view exists: they hear of the first
-    // statistics as soon as the window's loop runs again.
-    QTimer::singleShot(0, this, [this] {
-        focus_first_control();
-        emit statsChanged();
-    });
+    QTimer::singleShot(0, this, [this] { focus_first_control(); });
 }
 
 VaultView::~VaultView() = default;
+
+void VaultView::load() {
+    refresh_files();
+}
 
 void VaultView::connect_parts() {
     connect(header_, &VaultHeaderCard::renameRequested, operations_,
@@ -181,7 +179,7 @@ void VaultView::refresh_files() {
         sync_notice_->show_report(vault_manager_->take_sync_report());
     } catch (const std::exception& error) {
         new MessageDialog(this, QStringLiteral("Error al Cargar Archivos"),
-                          QString::fromUtf8(user_error_text(error)), QStringLiteral("error"));
+                          QString::fromUtf8(error_text(error)), QStringLiteral("error"));
     }
 }
 

@@ -37,11 +37,15 @@ class VaultView : public QWidget {
               JobRunner* jobs = nullptr);
     ~VaultView() override;
 
+    // Reads the vault's files and statistics into the view, which reports
+    // them (statsChanged): called once, after its signals are connected.
+    void load();
+
   signals:
     // The lock button, Ctrl+L, or another vault found in the folder. Sent
     // after the event that asked for it has finished: locking destroys the view.
     void lockRequested();
-    // The statistics shown changed (also once, just after construction).
+    // The statistics shown changed (the first time by load()).
     void statsChanged();
     // The header's rename stored a new display name.
     void renamed(const QString& name);

@@ -145,6 +145,7 @@ class KeyboardAndAccessibilityTest : public QObject {
         QTest::newRow("file browser")
             << ScreenMaker([this](QWidget* host, const fs::path& root) {
                    auto* view = new VaultView(host, unlocked_vault(root));
+                   view->load();
                    view->resize(host->size());
                    view->show();
                    return host;
@@ -224,6 +225,7 @@ class KeyboardAndAccessibilityTest : public QObject {
     void file_rows_announce_name_size_and_date() {
         VaultManager* manager = unlocked_vault(fresh());
         auto* view = new VaultView(host_.get(), manager);
+        view->load();
         view->resize(host_->size());
         view->show();
         QAccessibleInterface* list =

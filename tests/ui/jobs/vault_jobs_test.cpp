@@ -173,6 +173,7 @@ class VaultJobsTest : public QObject {
 
     VaultView* make_view(VaultManager& manager) {
         auto* view = new VaultView(host_.get(), &manager);
+        view->load();
         view->resize(host_->size());
         view->show();
         return view;

@@ -107,6 +107,7 @@ class FileListSortTest : public QObject {
         host_->resize(1000, 640);
         host_->show();
         auto* view = new VaultView(host_.get(), shown_.get());
+        view->load();
         view->resize(host_->size());
         view->show();
         return view;

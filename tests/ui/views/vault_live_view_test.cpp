@@ -75,6 +75,7 @@ class VaultLiveViewTest : public QObject {
         other_program_->unlock(SecretText::copy_of(PASSWORD));
         auto* view = new VaultView(host_.get(), shown_.get());
         QObject::connect(view, &VaultView::lockRequested, view, std::move(on_lock));
+        view->load();
         view->resize(host_->size());
         view->show();
         QApplication::processEvents();

@@ -68,6 +68,7 @@ class VaultSyncViewTest : public QObject {
 
     VaultView* show(VaultManager& vault) {
         auto* view = new VaultView(host_.get(), &vault);
+        view->load();
         view->resize(host_->size());
         view->show();
         QApplication::processEvents();

@@ -109,6 +109,7 @@ class VaultViewTest : public QObject {
             QObject::connect(view, &VaultView::lockRequested, view, std::move(on_lock));
         if (on_stats)
             QObject::connect(view, &VaultView::statsChanged, view, std::move(on_stats));
+        view->load();
         view->resize(host_->size());
         view->show();
         return view;
@@ -231,7 +232,7 @@ class VaultViewTest : public QObject {
         QCOMPARE(view->findChild<QLabel*>(QStringLiteral("empty_state_hint"))->text(),
                  QStringLiteral("Haz clic en '+ Añadir Archivo(s)' para cifrar y almacenar "
                                 "documentos de forma segura."));
-        QTRY_COMPARE(stats_updates, 1);  // at construction
+        QCOMPARE(stats_updates, 1);  // at construction
         save_screen(host_.get(), QStringLiteral("vault_view_empty"));
     }
 

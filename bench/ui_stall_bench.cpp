@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "storage/vault_manager.h"
+#include "ui/components/job_progress_dialogs.h"
 #include "ui/jobs/job_runner.h"
 #include "ui/jobs/vault_operations.h"
 #include "utils/uuid.h"
@@ -102,6 +103,7 @@ qint64 measure(bool as_job, VaultManager& vault, const std::function<void(JobCon
     spin_events(100);
     if (as_job) {
         JobRunner runner;
+        new JobProgressDialogs(&runner);
         bool finished = false;
         runner.start(
             &vault, QStringLiteral("Midiendo"), work, [&](std::exception_ptr) { finished = true; },

@@ -20,6 +20,7 @@
 #include "ui/components/create_vault_dialog.h"
 #include "ui/components/dialogs.h"
 #include "ui/components/error_message.h"
+#include "ui/components/job_progress_dialogs.h"
 #include "ui/components/open_vault_dialog.h"
 #include "ui/components/secret_entry.h"
 #include "ui/desktop_close_requests.h"
@@ -98,6 +99,7 @@ FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir)
     _set_window_background(Theme::colours().background);
 
     jobs_ = new JobRunner(this);
+    new JobProgressDialogs(jobs_);
     inactivity_ = new InactivityMonitor(
         this, [this] { return config.auto_lock_minutes; }, [this] { return jobs_->any_busy(); },
         [this] { return _any_vault_unlocked(); });
@@ -272,12 +274,14 @@ QWidget* FerrolumeApp::_vault_content(const VaultRegistryItem& item) {
     }
     VaultManager* manager = found->second.get();
     if (manager->is_unlocked()) {
-        auto* view = new VaultView(
-            workspace, manager, [this, id] { _lock_vault(id); }, [this] { _refresh_sidebar(); },
-            &file_sort_, jobs_);
-        view->set_on_renamed([this, id](const std::string& name) { _on_vault_renamed(id, name); });
-        view->set_on_export_started(
-            [this](const std::filesystem::path& folder) { _on_export_started(folder); });
+        auto* view = new VaultView(workspace, manager, &file_sort_, jobs_);
+        connect(view, &VaultView::lockRequested, this, [this, id] { _lock_vault(id); });
+        connect(view, &VaultView::statsChanged, this, [this] { _refresh_sidebar(); });
+        connect(view, &VaultView::renamed, this,
+                [this, id](const QString& name) { _on_vault_renamed(id, name.toStdString()); });
+        connect(view, &VaultView::exportStarted, this,
+                [this](const std::filesystem::path& folder) { _on_export_started(folder); });
+        view->load();
         return view;
     }
     auto* view =

@@ -21,6 +21,7 @@
 #include "storage/vault_manager_test_access.h"
 #include "ui/app.h"
 #include "ui/support/app_test_helpers.h"
+#include "ui/support/vault_view_test_access.h"
 #include "ui/views/locked_view.h"
 #include "ui/views/vault_view.h"
 
@@ -138,7 +139,7 @@ class DesktopCloseRequestsTest : public QObject {
                  QTimer::singleShot(5000, [] { close_all_dialogs(); });
              });
         // Waits in the question until the closing answers it "no".
-        browser->_on_delete_file(entry.id, entry.original_name);
+        VaultViewTestAccess::delete_file(browser, entry.id, entry.original_name);
 
         QVERIFY(request_sent);
         expect_closed_locked_and_saved(vault_path_.parent_path() / "config");

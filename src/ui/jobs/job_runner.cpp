@@ -3,10 +3,9 @@
 #include <QApplication>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 #include <utility>
 #include <vector>
-
-#include "ui/components/progress_dialog.h"
 
 namespace ferrolume {
 
@@ -43,7 +42,7 @@ bool JobRunner::start(const void* vault, const QString& operation, Work work, Do
     QApplication::setOverrideCursor(Qt::BusyCursor);
     if (dialog_parent != nullptr) {
         QTimer::singleShot(DIALOG_DELAY_MS, this,
-                           [this, vault, serial] { show_dialog(vault, serial); });
+                           [this, vault, serial] { announce_progress(vault, serial); });
     }
     thread->start();
     return true;
@@ -76,22 +75,17 @@ void JobRunner::stop_all_and_wait() {
         stop_and_wait(vault);
 }
 
-JobProgressDialog* JobRunner::progress_dialog(const void* vault) const {
-    const auto found = jobs_.find(vault);
-    return found == jobs_.end() ? nullptr : found->second.dialog.data();
-}
-
 std::shared_ptr<JobControl> JobRunner::control(const void* vault) const {
     const auto found = jobs_.find(vault);
     return found == jobs_.end() ? nullptr : found->second.control;
 }
 
-void JobRunner::show_dialog(const void* vault, quint64 serial) {
+void JobRunner::announce_progress(const void* vault, quint64 serial) {
     const auto found = jobs_.find(vault);
     if (found == jobs_.end() || found->second.serial != serial || !found->second.dialog_parent)
         return;
-    Job& job = found->second;
-    job.dialog = new JobProgressDialog(job.dialog_parent, job.operation, job.control);
+    const Job& job = found->second;
+    emit progress_due(vault, job.dialog_parent, job.operation, job.control);
 }
 
 void JobRunner::complete(const void* vault, quint64 serial, bool notify) {
@@ -103,8 +97,7 @@ void JobRunner::complete(const void* vault, quint64 serial, bool notify) {
     jobs_.erase(found);
     job.thread->wait();
     delete job.thread;
-    if (job.dialog)
-        job.dialog->finish();
+    emit job_ended(vault);
     QApplication::restoreOverrideCursor();
     if (notify && job.done)
         job.done(job.control->failure());

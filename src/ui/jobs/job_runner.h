@@ -15,16 +15,14 @@ class QWidget;
 
 namespace ferrolume {
 
-class JobProgressDialog;
-
 // Runs long vault work on worker threads, one job per vault at a time, so
 // that the window keeps painting and answering. The window's thread only
 // starts jobs and receives their outcome; a job's work must not touch any
 // widget, and while it runs nothing else may use that vault's manager.
 //
 // A job is known by its vault (any stable pointer, usually its manager).
-// Jobs longer than DIALOG_DELAY_MS get a progress dialog with "Cancelar";
-// shorter ones only show a busy cursor.
+// Jobs longer than DIALOG_DELAY_MS are announced by progress_due, for a
+// progress dialog with "Cancelar"; shorter ones only show a busy cursor.
 class JobRunner : public QObject {
     Q_OBJECT
   public:
@@ -40,8 +38,8 @@ class JobRunner : public QObject {
     ~JobRunner() override;  // stops every job and waits for it
 
     // False, with nothing started, while `vault` already has a job. Without
-    // `dialog_parent` the job shows no progress dialog (the caller shows
-    // its own busy state).
+    // `dialog_parent` the job is never announced for a progress dialog (the
+    // caller shows its own busy state).
     bool start(const void* vault, const QString& operation, Work work, Done done,
                QWidget* dialog_parent = nullptr);
 
@@ -54,12 +52,16 @@ class JobRunner : public QObject {
     void stop_and_wait(const void* vault);
     void stop_all_and_wait();
 
-    // The shown progress dialog of the vault's job, or null.
-    JobProgressDialog* progress_dialog(const void* vault) const;
     // The shared state of the vault's running job, or null.
     std::shared_ptr<JobControl> control(const void* vault) const;
 
   signals:
+    // The vault's job still runs after DIALOG_DELAY_MS: its progress is
+    // worth a dialog over `dialog_parent`, reading `control`.
+    void progress_due(const void* vault, QWidget* dialog_parent, const QString& operation,
+                      std::shared_ptr<JobControl> control);
+    // The vault's job is over (done, failed or stopped); sent before its Done runs.
+    void job_ended(const void* vault);
     void job_finished();
 
   private:
@@ -69,11 +71,10 @@ class JobRunner : public QObject {
         Done done;
         QString operation;
         QPointer<QWidget> dialog_parent;
-        QPointer<JobProgressDialog> dialog;
         quint64 serial = 0;
     };
 
-    void show_dialog(const void* vault, quint64 serial);
+    void announce_progress(const void* vault, quint64 serial);
     void complete(const void* vault, quint64 serial, bool notify);
 
     std::map<const void*, Job> jobs_;

@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "crypto/exceptions.h"
+#include "storage/error_text.h"
 #include "storage/file_syncing_error.h"
 #include "utils/errors.h"
-#include "utils/file_error_text.h"
 
 namespace ferrolume {
 
@@ -71,7 +71,7 @@ void import_files_job(VaultManager& vault, const std::vector<std::filesystem::pa
                     outcome.originals_not_destroyed.emplace_back(name, result.original_note);
                 break;
             case ImportStatus::failed:
-                outcome.failures.emplace_back(name, user_error_text(result.error));
+                outcome.failures.emplace_back(name, error_text(result.error));
                 break;
             case ImportStatus::cancelled:
                 cancelled = true;
@@ -104,7 +104,7 @@ void export_files_job(VaultManager& vault, const std::vector<ExportOrder>& order
             outcome.failures.emplace_back(entry.original_name,
                                           "el archivo cifrado fue alterado o está corrupto.");
         } catch (const std::exception& error) {
-            outcome.failures.emplace_back(entry.original_name, user_error_text(error));
+            outcome.failures.emplace_back(entry.original_name, error_text(error));
         }
         control.finish_file(plaintext_size(entry));
     }
@@ -157,7 +157,7 @@ void check_health_job(VaultManager& vault, JobControl& control, HealthReport& re
         } catch (const FileNotFoundError&) {
             report.missing.push_back(entry.original_name);
         } catch (const std::exception& error) {
-            report.damaged.emplace_back(entry.original_name, user_error_text(error));
+            report.damaged.emplace_back(entry.original_name, error_text(error));
         }
         ++report.checked;
         control.finish_file(plaintext_size(entry));

@@ -24,6 +24,7 @@
 #include "ui/components/open_vault_dialog.h"
 #include "ui/jobs/inactivity_monitor.h"
 #include "ui/support/app_test_helpers.h"
+#include "ui/support/vault_view_test_access.h"
 #include "ui/theme.h"
 #include "ui/views/locked_view.h"
 #include "ui/views/onboarding.h"
@@ -414,7 +415,7 @@ class AppTest : public QObject {
              });
         // Blocks in the confirmation until the inactivity lock closes it; the
         // browser is replaced meanwhile and must still be safe to return into.
-        browser->_on_delete_file(entry.id, entry.original_name);
+        VaultViewTestAccess::delete_file(browser, entry.id, entry.original_name);
 
         QVERIFY(asked);
         // Replaced, hidden, but not freed while its handler was still waiting.

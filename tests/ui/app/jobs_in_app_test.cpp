@@ -23,6 +23,7 @@
 #include "ui/jobs/inactivity_monitor.h"
 #include "ui/support/app_test_helpers.h"
 #include "ui/support/vault_screen_helpers.h"
+#include "ui/support/vault_view_test_access.h"
 #include "ui/views/locked_view.h"
 #include "ui/views/vault_view.h"
 
@@ -119,7 +120,8 @@ class JobsInAppTest : public QObject {
         const fs::path source = case_dir_ / "grande.bin";
         write_file(source, QByteArray(3 * 1024 * 1024, 'x'));
         answer_next<ChoiceDialog>([](ChoiceDialog* dialog) { dialog->_on_proceed(); });
-        shown<VaultView>()->_import_paths({QString::fromStdString(source.string())});
+        VaultViewTestAccess::import_paths(shown<VaultView>(),
+                                          {QString::fromStdString(source.string())});
         QVERIFY(app_->jobs()->is_busy(manager()));
         held.arm(app_->jobs()->control(manager()));
         QTRY_VERIFY(held.reached());
@@ -229,7 +231,7 @@ class JobsInAppTest : public QObject {
         when([] { return visible_dialog(QStringLiteral("Eliminar Archivo Cifrado")) != nullptr; },
              [&] { closed = app_->close(); });
         // Waits in the question until the closing answers it "no".
-        browser->_on_delete_file(entry.id, entry.original_name);
+        VaultViewTestAccess::delete_file(browser, entry.id, entry.original_name);
 
         QVERIFY(closed);
         QVERIFY(!app_->isVisible());

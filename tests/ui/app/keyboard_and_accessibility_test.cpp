@@ -17,6 +17,7 @@
 #include "ui/components/open_vault_dialog.h"
 #include "ui/support/app_test_helpers.h"
 #include "ui/support/screenshots.h"
+#include "ui/support/vault_view_test_access.h"
 #include "ui/views/file_list_model.h"
 #include "ui/views/locked_view.h"
 #include "ui/views/onboarding.h"
@@ -143,7 +144,8 @@ class KeyboardAndAccessibilityTest : public QObject {
         }) << QStringList({"path_entry", "btn_browse", "btn_cancel", "btn_open"});
         QTest::newRow("file browser")
             << ScreenMaker([this](QWidget* host, const fs::path& root) {
-                   auto* view = new VaultView(host, unlocked_vault(root), [] {});
+                   auto* view = new VaultView(host, unlocked_vault(root));
+                   view->load();
                    view->resize(host->size());
                    view->show();
                    return host;
@@ -222,18 +224,22 @@ class KeyboardAndAccessibilityTest : public QObject {
     // A row announces its name, sizes and date.
     void file_rows_announce_name_size_and_date() {
         VaultManager* manager = unlocked_vault(fresh());
-        auto* view = new VaultView(host_.get(), manager, [] {});
+        auto* view = new VaultView(host_.get(), manager);
+        view->load();
         view->resize(host_->size());
         view->show();
-        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view->file_list());
+        QAccessibleInterface* list =
+            QAccessible::queryAccessibleInterface(VaultViewTestAccess::file_list(view));
         QVERIFY(list != nullptr);
         QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Archivos del baúl"));
         QStringList rows;
         for (int i = 0; i < list->childCount(); ++i)
             rows << list->child(i)->text(QAccessible::Name);
         QCOMPARE(rows.size(), 2);
-        const QString date =
-            view->file_model()->index(0, 0).data(FileListModel::DateRole).toString();
+        const QString date = VaultViewTestAccess::file_model(view)
+                                 ->index(0, 0)
+                                 .data(FileListModel::DateRole)
+                                 .toString();
         QCOMPARE(rows.at(0), QStringLiteral("informe.pdf, 9 B, cifrado 37 B, añadido ") + date);
         QVERIFY(rows.at(1).startsWith(QStringLiteral("notas.txt, 9 B")));
     }

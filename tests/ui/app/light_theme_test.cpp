@@ -37,6 +37,7 @@
 #include "ui/jobs/vault_operations.h"
 #include "ui/support/app_test_helpers.h"
 #include "ui/support/screenshots.h"
+#include "ui/support/vault_view_test_access.h"
 #include "ui/theme.h"
 #include "ui/views/file_list_model.h"
 #include "ui/views/locked_view.h"
@@ -184,7 +185,8 @@ class LightThemeTest : public QObject {
         app._render_workspace();
         if (auto* view = qobject_cast<VaultView*>(app.workspace_content());
             view != nullptr && file_count > 1)
-            view->file_list()->setCurrentIndex(view->file_model()->index(1, 0));
+            VaultViewTestAccess::file_list(view)->setCurrentIndex(
+                VaultViewTestAccess::file_model(view)->index(1, 0));
         return app;
     }
 
@@ -434,7 +436,7 @@ class LightThemeTest : public QObject {
         QVERIFY(manager()->is_unlocked());
         auto* view = qobject_cast<VaultView*>(app.workspace_content());
         QVERIFY(view != nullptr);
-        QCOMPARE(view->file_model()->rowCount(), 3);
+        QCOMPARE(VaultViewTestAccess::file_model(view)->rowCount(), 3);
         QCOMPARE(theme_switch()->text(), QStringLiteral("Claro"));
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(theme_switch()));
         QCOMPARE(AppConfig(config_dir()).theme, std::optional<std::string>("light"));

@@ -22,6 +22,7 @@
 #include "ui/support/app_test_helpers.h"
 #include "ui/support/screenshots.h"
 #include "ui/support/vault_screen_helpers.h"
+#include "ui/support/vault_view_test_access.h"
 #include "ui/views/file_list_model.h"
 #include "ui/views/file_row_layout.h"
 #include "ui/views/locked_view.h"
@@ -141,7 +142,7 @@ class ReadableNamesTest : public QObject {
         QCOMPARE(view->findChild<ElidedLabel*>(QStringLiteral("lbl_title"))->full_text(),
                  MARKUP_NAME);
         expect_plain_everywhere(app.get());
-        const QModelIndex row = view->file_model()->index(0, 0);
+        const QModelIndex row = VaultViewTestAccess::file_model(view)->index(0, 0);
         QCOMPARE(shown_tooltip(row.data(Qt::ToolTipRole).toString()), MARKUP_FILE);
         QVERIFY(row.data(Qt::AccessibleTextRole).toString().startsWith(MARKUP_FILE));
 
@@ -161,8 +162,9 @@ class ReadableNamesTest : public QObject {
 
         QString delete_question;
         read_next_question(&delete_question);
-        view->_on_delete_file(row.data(FileListModel::FileIdRole).toString().toStdString(),
-                              MARKUP_FILE.toStdString());
+        VaultViewTestAccess::delete_file(
+            view, row.data(FileListModel::FileIdRole).toString().toStdString(),
+            MARKUP_FILE.toStdString());
         QVERIFY(delete_question.contains(QStringLiteral("'") + MARKUP_FILE + QStringLiteral("'")));
         app->close();
     }
@@ -216,7 +218,7 @@ class ReadableNamesTest : public QObject {
         auto* badge = view->findChild<QLabel*>(QStringLiteral("unlocked_badge"));
         QVERIFY(badge->visibleRegion().boundingRect().width() == badge->width());
 
-        QListView* list = view->file_list();
+        QListView* list = VaultViewTestAccess::file_list(view);
         QCOMPARE(list->model()->rowCount(), 2);
         QVERIFY(painted_name(list, 0) != painted_name(list, 1));
         QStringList tooltips;

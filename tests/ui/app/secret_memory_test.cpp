@@ -25,6 +25,7 @@
 #include "ui/support/app_test_helpers.h"
 #include "ui/support/process_memory.h"
 #include "ui/support/vault_screen_helpers.h"
+#include "ui/support/vault_view_test_access.h"
 #include "ui/views/locked_view.h"
 #include "ui/views/vault_view.h"
 #include "utils/secure_random.h"
@@ -150,7 +151,7 @@ class SecretMemoryTest : public QObject {
                 app._unlock_vault(vault_id, password);
                 auto* view = qobject_cast<VaultView*>(app.workspace_content());
                 QVERIFY(view != nullptr);
-                view->_on_change_password();
+                view->findChild<QPushButton*>(QStringLiteral("btn_change_password"))->click();
                 QCOMPARE(open_dialogs_of<ChangePasswordDialog>().size(), std::size_t{1});
                 entry = open_dialogs_of<ChangePasswordDialog>().front()->findChild<QLineEdit*>(
                     QStringLiteral("current_pwd_entry"));

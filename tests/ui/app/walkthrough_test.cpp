@@ -14,6 +14,7 @@
 #include "storage/vault_manager.h"
 #include "ui/app.h"
 #include "ui/support/app_test_helpers.h"
+#include "ui/support/vault_view_test_access.h"
 #include "ui/views/file_row_layout.h"
 #include "ui/views/locked_view.h"
 #include "ui/views/onboarding.h"
@@ -93,7 +94,7 @@ class WalkthroughTest : public QObject {
         click(visible_dialog(QStringLiteral("Importación Exitosa"))
                   ->findChild<QPushButton*>(QStringLiteral("btn_accept")));
         QVERIFY(fs::exists(source));
-        QCOMPARE(browser->current_files().size(), size_t(1));
+        QCOMPARE(VaultViewTestAccess::current_files(browser).size(), size_t(1));
 
         // Export with the row's "⬇ Extraer" button.
         const fs::path out = root() / "exportados";
@@ -128,8 +129,9 @@ class WalkthroughTest : public QObject {
         QTest::keyClick(locked->pwd_entry, Qt::Key_Return);
         QTRY_VERIFY(qobject_cast<VaultView*>(app->workspace_content()) != nullptr);
         browser = qobject_cast<VaultView*>(app->workspace_content());
-        QCOMPARE(browser->current_files().size(), size_t(1));
-        QCOMPARE(QString::fromStdString(browser->current_files().front().original_name),
+        QCOMPARE(VaultViewTestAccess::current_files(browser).size(), size_t(1));
+        QCOMPARE(QString::fromStdString(
+                     VaultViewTestAccess::current_files(browser).front().original_name),
                  QStringLiteral("informe.pdf"));
         QVERIFY(app->close());
     }

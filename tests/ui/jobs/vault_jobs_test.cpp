@@ -22,12 +22,14 @@
 #include "storage/vault_manager.h"
 #include "ui/components/dialogs.h"
 #include "ui/components/health_dialog.h"
+#include "ui/components/job_progress_dialogs.h"
 #include "ui/components/progress_dialog.h"
 #include "ui/jobs/job_runner.h"
 #include "ui/jobs/vault_operations.h"
 #include "ui/support/app_test_helpers.h"
 #include "ui/support/fake_choosers.h"
 #include "ui/support/vault_screen_helpers.h"
+#include "ui/support/vault_view_test_access.h"
 #include "ui/views/vault_view.h"
 
 namespace fs = std::filesystem;
@@ -170,14 +172,15 @@ class VaultJobsTest : public QObject {
     }
 
     VaultView* make_view(VaultManager& manager) {
-        auto* view = new VaultView(host_.get(), &manager, [] {});
+        auto* view = new VaultView(host_.get(), &manager);
+        view->load();
         view->resize(host_->size());
         view->show();
         return view;
     }
 
     static void wait_for_job(VaultView* view) {
-        QTRY_VERIFY_WITH_TIMEOUT(!view->job_running(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!VaultViewTestAccess::job_running(view), 20000);
     }
 
     static void import_through(VaultView* view, const std::vector<fs::path>& paths) {
@@ -185,7 +188,7 @@ class VaultJobsTest : public QObject {
         for (const fs::path& path : paths)
             list.append(qpath(path));
         answer_next<ChoiceDialog>([](ChoiceDialog* dialog) { dialog->_on_proceed(); });
-        view->_import_paths(list);
+        VaultViewTestAccess::import_paths(view, list);
     }
 
   private slots:
@@ -237,6 +240,7 @@ class VaultJobsTest : public QObject {
 
     void a_long_job_shows_its_progress_and_stops_on_cancel() {
         JobRunner runner;
+        auto* dialogs = new JobProgressDialogs(&runner);
         QWidget parent;
         parent.show();
         std::atomic<int> stage{0};
@@ -266,9 +270,9 @@ class VaultJobsTest : public QObject {
             },
             &parent));
         // Short jobs show only a busy cursor; the dialog comes after the delay.
-        QVERIFY(runner.progress_dialog(&key) == nullptr);
-        QTRY_VERIFY(runner.progress_dialog(&key) != nullptr);
-        JobProgressDialog* dialog = runner.progress_dialog(&key);
+        QVERIFY(dialogs->dialog(&key) == nullptr);
+        QTRY_VERIFY(dialogs->dialog(&key) != nullptr);
+        JobProgressDialog* dialog = dialogs->dialog(&key);
         QVERIFY(dialog->isVisible());
         QTRY_COMPARE(dialog->bar()->value(), 50);
         QCOMPARE(dialog->file_count_label()->text(), QStringLiteral("Archivo 1 de 2"));
@@ -303,14 +307,14 @@ class VaultJobsTest : public QObject {
         VaultManager& vault = open_vault();
         VaultView* view = make_view(vault);
         std::atomic<bool> release{false};
-        QVERIFY(view->jobs()->start(&vault, QStringLiteral("Ocupado"),
-                                    [&](JobControl&) {
-                                        while (!release.load())
-                                            std::this_thread::yield();
-                                    },
-                                    {}));
+        QVERIFY(VaultViewTestAccess::jobs(view)->start(&vault, QStringLiteral("Ocupado"),
+                                                       [&](JobControl&) {
+                                                           while (!release.load())
+                                                               std::this_thread::yield();
+                                                       },
+                                                       {}));
         const std::vector<fs::path> sources = three_sources();
-        view->_import_paths({qpath(sources[0])});
+        VaultViewTestAccess::import_paths(view, {qpath(sources[0])});
         QVERIFY(visible_dialog(QStringLiteral("Operación en Curso")) != nullptr);
         QVERIFY(open_dialogs_of<ChoiceDialog>().empty());
         release = true;
@@ -371,20 +375,20 @@ class VaultJobsTest : public QObject {
         VaultView* view = make_view(vault);
         ScopedFakeChoosers choosers;
         const fs::path out = fresh_folder("out");
-        const std::vector<std::string> ids = view->visible_file_ids();
+        const std::vector<std::string> ids = VaultViewTestAccess::visible_file_ids(view);
 
         StopAtStep stop(step.toStdString(), occurrence);
         if (operation == QLatin1String("import")) {
             import_through(view, sources);
         } else if (operation == QLatin1String("export")) {
             choosers->folder_answers.push_back(qpath(out));
-            view->_on_export_files(ids);
+            VaultViewTestAccess::export_files(view, ids);
         } else {
             answer_next<ConfirmDialog>([](ConfirmDialog* dialog) { dialog->_on_confirm(); });
-            view->_on_delete_files(ids);
+            VaultViewTestAccess::delete_files(view, ids);
         }
-        QVERIFY(view->job_running());
-        stop.arm(view->jobs()->control(&vault));
+        QVERIFY(VaultViewTestAccess::job_running(view));
+        stop.arm(VaultViewTestAccess::jobs(view)->control(&vault));
         wait_for_job(view);
 
         const std::vector<FileEntry> listed = vault.list_files();
@@ -421,7 +425,7 @@ class VaultJobsTest : public QObject {
         QVERIFY(vault.find_orphans().empty());
         for (const std::string& name : names_in(vault.vault_path()))
             QVERIFY2(!QString::fromStdString(name).endsWith(QStringLiteral(".tmp")), name.c_str());
-        QCOMPARE(view->current_files().size(), listed.size());
+        QCOMPARE(VaultViewTestAccess::current_files(view).size(), listed.size());
     }
 
     void a_batch_saves_the_manifest_once_data() {
@@ -444,7 +448,7 @@ class VaultJobsTest : public QObject {
         ManifestReplacements saves(vault.manifest_file());
         if (operation == QLatin1String("delete")) {
             answer_next<ConfirmDialog>([](ConfirmDialog* dialog) { dialog->_on_confirm(); });
-            view->_on_delete_files(view->visible_file_ids());
+            VaultViewTestAccess::delete_files(view, VaultViewTestAccess::visible_file_ids(view));
         } else {
             if (operation == QLatin1String("import_missing"))
                 fs::remove(sources[1]);
@@ -453,7 +457,7 @@ class VaultJobsTest : public QObject {
         wait_for_job(view);
         QCOMPARE(saves.count(), 1);
         QCOMPARE(static_cast<int>(vault.list_files().size()), listed);
-        QCOMPARE(static_cast<int>(view->current_files().size()), listed);
+        QCOMPARE(static_cast<int>(VaultViewTestAccess::current_files(view).size()), listed);
         QVERIFY(vault.find_orphans().empty());
 
         const std::vector<ShownMessage> messages = take_messages();
@@ -495,7 +499,7 @@ class VaultJobsTest : public QObject {
         QVERIFY(vault.reload_if_changed());
         VaultView* view = make_view(vault);
 
-        view->_on_check_health();
+        view->findChild<QPushButton*>(QStringLiteral("btn_check_health"))->click();
         wait_for_job(view);
         const std::vector<HealthReportDialog*> reports = open_dialogs_of<HealthReportDialog>();
         QCOMPARE(reports.size(), 1U);
@@ -515,7 +519,7 @@ class VaultJobsTest : public QObject {
         const std::string recovered_name = "recuperado-" + orphan.id.substr(0, 8);
         QVERIFY(messages[0].message.contains(QString::fromStdString(recovered_name)));
         bool listed = false;
-        for (const FileEntry& entry : view->current_files())
+        for (const FileEntry& entry : VaultViewTestAccess::current_files(view))
             listed = listed || entry.original_name == recovered_name;
         QVERIFY(listed);
     }
@@ -534,7 +538,7 @@ class VaultJobsTest : public QObject {
         QVERIFY(vault.reload_if_changed());
         VaultView* view = make_view(vault);
 
-        view->_on_check_health();
+        view->findChild<QPushButton*>(QStringLiteral("btn_check_health"))->click();
         wait_for_job(view);
         const std::vector<HealthReportDialog*> reports = open_dialogs_of<HealthReportDialog>();
         QCOMPARE(reports.size(), 1U);
@@ -566,7 +570,7 @@ class VaultJobsTest : public QObject {
             dialog->findChild<QRadioButton*>(QStringLiteral("radio_shred"))->setChecked(true);
             dialog->_on_proceed();
         });
-        view->_import_paths({qpath(link)});
+        VaultViewTestAccess::import_paths(view, {qpath(link)});
         wait_for_job(view);
         QCOMPARE(vault.list_files().size(), 1U);
         QCOMPARE(vault.list_files()[0].original_name, std::string("enlace.bin"));
@@ -584,7 +588,7 @@ class VaultJobsTest : public QObject {
         VaultManager& vault = open_vault();
         vault.import_file(three_sources()[0]);
         VaultView* view = make_view(vault);
-        view->_on_check_health();
+        view->findChild<QPushButton*>(QStringLiteral("btn_check_health"))->click();
         wait_for_job(view);
         const std::vector<HealthReportDialog*> reports = open_dialogs_of<HealthReportDialog>();
         QCOMPARE(reports.size(), 1U);

@@ -24,6 +24,7 @@
 #include "ui/support/app_test_helpers.h"
 #include "ui/support/file_list_reading.h"
 #include "ui/support/screenshots.h"
+#include "ui/support/vault_view_test_access.h"
 #include "ui/views/column_bar.h"
 #include "ui/views/file_list_model.h"
 #include "ui/views/vault_view.h"
@@ -105,7 +106,8 @@ class FileListSortTest : public QObject {
         host_ = std::make_unique<QWidget>();
         host_->resize(1000, 640);
         host_->show();
-        auto* view = new VaultView(host_.get(), shown_.get(), [] {});
+        auto* view = new VaultView(host_.get(), shown_.get());
+        view->load();
         view->resize(host_->size());
         view->show();
         return view;
@@ -185,12 +187,14 @@ class FileListSortTest : public QObject {
         QPushButton* name = bar->name_title();
         QPushButton* size = bar->original_size_title();
 
-        QCOMPARE(shown_names(view->file_model()), QStringList({"b.txt", "C.txt", "a.txt"}));
+        QCOMPARE(shown_names(VaultViewTestAccess::file_model(view)),
+                 QStringList({"b.txt", "C.txt", "a.txt"}));
         QCOMPARE(name->text(), QStringLiteral("Nombre del Archivo"));
         QVERIFY(name->focusPolicy() & Qt::TabFocus);
 
         QTest::mouseClick(name, Qt::LeftButton);
-        QCOMPARE(shown_names(view->file_model()), QStringList({"a.txt", "b.txt", "C.txt"}));
+        QCOMPARE(shown_names(VaultViewTestAccess::file_model(view)),
+                 QStringList({"a.txt", "b.txt", "C.txt"}));
         QCOMPARE(name->text(), QStringLiteral("Nombre del Archivo ▲"));
         QCOMPARE(QAccessible::queryAccessibleInterface(name)->text(QAccessible::Name),
                  QStringLiteral("Nombre del Archivo, orden ascendente"));
@@ -198,13 +202,15 @@ class FileListSortTest : public QObject {
         // The keyboard does what the pointer does.
         name->setFocus();
         QTest::keyClick(name, Qt::Key_Space);
-        QCOMPARE(shown_names(view->file_model()), QStringList({"C.txt", "b.txt", "a.txt"}));
+        QCOMPARE(shown_names(VaultViewTestAccess::file_model(view)),
+                 QStringList({"C.txt", "b.txt", "a.txt"}));
         QCOMPARE(name->text(), QStringLiteral("Nombre del Archivo ▼"));
         QCOMPARE(name->accessibleName(), QStringLiteral("Nombre del Archivo, orden descendente"));
 
         QTest::mouseClick(size, Qt::LeftButton);
         // Longer names were given smaller contents.
-        QCOMPARE(shown_names(view->file_model()), QStringList({"b.txt", "C.txt", "a.txt"}));
+        QCOMPARE(shown_names(VaultViewTestAccess::file_model(view)),
+                 QStringList({"b.txt", "C.txt", "a.txt"}));
         QCOMPARE(size->text(), QStringLiteral("Tamaño Original ▲"));
         // The mark fits beside the title in the narrow size column.
         QVERIFY2(size->fontMetrics().horizontalAdvance(size->text()) + 4 <= size->width(),
@@ -221,8 +227,8 @@ class FileListSortTest : public QObject {
         for (int i = 0; i < 40; ++i)
             names << QStringLiteral("archivo %1.txt").arg(i);
         VaultView* view = show_vault(names);
-        QListView* list = view->file_list();
-        auto* model = view->file_model();
+        QListView* list = VaultViewTestAccess::file_list(view);
+        auto* model = VaultViewTestAccess::file_model(view);
         QCOMPARE(model->rowCount(), 40);
         list->setCurrentIndex(model->index(2, 0));
         list->selectionModel()->select(model->index(5, 0), QItemSelectionModel::Select);
@@ -270,13 +276,15 @@ class FileListSortTest : public QObject {
         QPushButton* name = shown_view()->findChild<ColumnBar*>()->name_title();
         name->click();
         name->click();
-        QCOMPARE(shown_names(shown_view()->file_model()), QStringList({"C.txt", "b.txt", "a.txt"}));
+        QCOMPARE(shown_names(VaultViewTestAccess::file_model(shown_view())),
+                 QStringList({"C.txt", "b.txt", "a.txt"}));
 
         app._lock_vault(first);
         QVERIFY(shown_view() == nullptr);
         app._unlock_vault(first, SecretText::copy_of(PASSWORD));
         QVERIFY(shown_view() != nullptr);
-        QCOMPARE(shown_names(shown_view()->file_model()), QStringList({"C.txt", "b.txt", "a.txt"}));
+        QCOMPARE(shown_names(VaultViewTestAccess::file_model(shown_view())),
+                 QStringList({"C.txt", "b.txt", "a.txt"}));
         QCOMPARE(shown_view()->findChild<ColumnBar*>()->name_title()->text(),
                  QStringLiteral("Nombre del Archivo ▼"));
         // Rendered for review at the smallest window and a large one.
@@ -290,7 +298,8 @@ class FileListSortTest : public QObject {
         app._on_select_vault(second);
         app._unlock_vault(second, SecretText::copy_of(PASSWORD));
         QVERIFY(shown_view() != nullptr);
-        QCOMPARE(shown_names(shown_view()->file_model()), QStringList({"z.txt", "y.txt", "x.txt"}));
+        QCOMPARE(shown_names(VaultViewTestAccess::file_model(shown_view())),
+                 QStringList({"z.txt", "y.txt", "x.txt"}));
 
         // Nothing about the order reaches the configuration on disk.
         const QJsonObject saved =

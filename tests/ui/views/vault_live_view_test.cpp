@@ -21,6 +21,7 @@
 #include "ui/support/file_list_reading.h"
 #include "ui/support/screenshots.h"
 #include "ui/support/vault_screen_helpers.h"
+#include "ui/support/vault_view_test_access.h"
 #include "ui/views/file_list_model.h"
 #include "ui/views/vault_view.h"
 
@@ -72,7 +73,9 @@ class VaultLiveViewTest : public QObject {
         }
         other_program_ = std::make_unique<VaultManager>(folder / "vault");
         other_program_->unlock(SecretText::copy_of(PASSWORD));
-        auto* view = new VaultView(host_.get(), shown_.get(), std::move(on_lock));
+        auto* view = new VaultView(host_.get(), shown_.get());
+        QObject::connect(view, &VaultView::lockRequested, view, std::move(on_lock));
+        view->load();
         view->resize(host_->size());
         view->show();
         QApplication::processEvents();
@@ -103,7 +106,7 @@ class VaultLiveViewTest : public QObject {
         const fs::path folder = fresh();
         VaultView* view = show_vault(folder);
         auto* search = view->findChild<QLineEdit*>(QStringLiteral("search_entry"));
-        QListView* list = view->file_list();
+        QListView* list = VaultViewTestAccess::file_list(view);
         type_into(search, QStringLiteral("archivo"));
         QCOMPARE(list->model()->rowCount(), FILE_COUNT);
         list->setCurrentIndex(list->model()->index(30, 0));
@@ -121,12 +124,15 @@ class VaultLiveViewTest : public QObject {
         QVERIFY(other_program_->delete_file(gone));
         other_program_->import_file(source(folder, "otro.txt"));
 
-        QTRY_VERIFY(shown_names(view->file_model()).contains(QStringLiteral("archivo nuevo.txt")));
-        QTRY_VERIFY(!shown_names(view->file_model()).contains(QStringLiteral("archivo 00.txt")));
-        QCOMPARE(shown_names(view->file_model()).size(), FILE_COUNT);
+        QTRY_VERIFY(shown_names(VaultViewTestAccess::file_model(view))
+                        .contains(QStringLiteral("archivo nuevo.txt")));
+        QTRY_VERIFY(!shown_names(VaultViewTestAccess::file_model(view))
+                         .contains(QStringLiteral("archivo 00.txt")));
+        QCOMPARE(shown_names(VaultViewTestAccess::file_model(view)).size(), FILE_COUNT);
         QCOMPARE(search->text(), QStringLiteral("archivo"));
-        QVERIFY(!shown_names(view->file_model()).contains(QStringLiteral("otro.txt")));
-        QCOMPARE(view->current_files().size(), std::size_t{FILE_COUNT + 1});
+        QVERIFY(!shown_names(VaultViewTestAccess::file_model(view))
+                     .contains(QStringLiteral("otro.txt")));
+        QCOMPARE(VaultViewTestAccess::current_files(view).size(), std::size_t{FILE_COUNT + 1});
         QCOMPARE(selected_names(list), selected);
         QCOMPARE(list->currentIndex().data(FileListModel::NameRole).toString(),
                  QStringLiteral("archivo 30.txt"));
@@ -138,7 +144,8 @@ class VaultLiveViewTest : public QObject {
         // The watch holds after the manifest was replaced: a later change
         // is seen too, and this view's own manager can work on what it shows.
         QVERIFY(other_program_->delete_file(added.id));
-        QTRY_VERIFY(!shown_names(view->file_model()).contains(QStringLiteral("archivo nuevo.txt")));
+        QTRY_VERIFY(!shown_names(VaultViewTestAccess::file_model(view))
+                         .contains(QStringLiteral("archivo nuevo.txt")));
         QCOMPARE(shown_->delete_file(added.id), false);
         QVERIFY(take_messages().empty());
     }
@@ -148,11 +155,12 @@ class VaultLiveViewTest : public QObject {
     void refresh_reads_the_folder_at_once() {
         const fs::path folder = fresh();
         VaultView* view = show_vault(folder);
-        QListView* list = view->file_list();
+        QListView* list = VaultViewTestAccess::file_list(view);
         list->setCurrentIndex(list->model()->index(4, 0));
         other_program_->import_file(source(folder, "recién llegado.txt"));
         QTest::keyClick(list, Qt::Key_F5);
-        QVERIFY(shown_names(view->file_model()).contains(QStringLiteral("recién llegado.txt")));
+        QVERIFY(shown_names(VaultViewTestAccess::file_model(view))
+                    .contains(QStringLiteral("recién llegado.txt")));
         QCOMPARE(selected_names(list), QStringList({"archivo 04.txt"}));
         QVERIFY(take_messages().empty());
     }

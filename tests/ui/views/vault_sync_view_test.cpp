@@ -23,6 +23,7 @@
 #include "ui/support/file_list_reading.h"
 #include "ui/support/screenshots.h"
 #include "ui/support/vault_screen_helpers.h"
+#include "ui/support/vault_view_test_access.h"
 #include "ui/views/file_list_model.h"
 #include "ui/views/sync_notice.h"
 #include "ui/views/vault_view.h"
@@ -66,7 +67,8 @@ class VaultSyncViewTest : public QObject {
     }
 
     VaultView* show(VaultManager& vault) {
-        auto* view = new VaultView(host_.get(), &vault, [] {});
+        auto* view = new VaultView(host_.get(), &vault);
+        view->load();
         view->resize(host_->size());
         view->show();
         QApplication::processEvents();
@@ -74,7 +76,7 @@ class VaultSyncViewTest : public QObject {
     }
 
     static int state_of(const VaultView* view, const QString& name) {
-        const QAbstractItemModel* model = view->file_model();
+        const QAbstractItemModel* model = VaultViewTestAccess::file_model(view);
         for (int row = 0; row < model->rowCount(); ++row) {
             const QModelIndex index = model->index(row, 0);
             if (index.data(FileListModel::NameRole).toString() == name)
@@ -137,8 +139,10 @@ class VaultSyncViewTest : public QObject {
                  static_cast<int>(FileState::available));
         QCOMPARE(state_of(view, QStringLiteral("llegando.pdf")),
                  static_cast<int>(FileState::syncing));
-        const QModelIndex arriving = view->file_model()->index(
-            shown_names(view->file_model()).indexOf(QStringLiteral("llegando.pdf")), 0);
+        const QModelIndex arriving = VaultViewTestAccess::file_model(view)->index(
+            shown_names(VaultViewTestAccess::file_model(view))
+                .indexOf(QStringLiteral("llegando.pdf")),
+            0);
         QVERIFY(arriving.data(Qt::AccessibleTextRole)
                     .toString()
                     .endsWith(QStringLiteral(", Sincronizando…")));
@@ -146,7 +150,7 @@ class VaultSyncViewTest : public QObject {
         // Once nothing is bringing it any more, the same row says it is missing.
         VaultManagerTestAccess::set_arrival_window(vault, std::chrono::seconds(0));
         vault.reload_if_changed();
-        view->refresh_files();
+        VaultViewTestAccess::refresh_files(view);
         QCOMPARE(state_of(view, QStringLiteral("llegando.pdf")),
                  static_cast<int>(FileState::missing));
     }
@@ -156,7 +160,7 @@ class VaultSyncViewTest : public QObject {
         VaultManager& vault = open_vault(folder);
         store(folder, vault, "mío.txt");
         VaultView* view = show(vault);
-        QVERIFY(view->sync_notice()->isHidden());
+        QVERIFY(VaultViewTestAccess::sync_notice(view)->isHidden());
 
         // Another device adds a file, and its index then loses a conflict to
         // this device's: only the file's own record still names it.
@@ -166,15 +170,16 @@ class VaultSyncViewTest : public QObject {
         store(folder, other, "suyo.txt");
         write_file(vault.manifest_file(), index_before);
 
-        QTRY_VERIFY(shown_names(view->file_model()).contains(QStringLiteral("suyo.txt")));
-        QTRY_VERIFY(!view->sync_notice()->isHidden());
-        QCOMPARE(view->sync_notice()->text(),
+        QTRY_VERIFY(shown_names(VaultViewTestAccess::file_model(view))
+                        .contains(QStringLiteral("suyo.txt")));
+        QTRY_VERIFY(!VaultViewTestAccess::sync_notice(view)->isHidden());
+        QCOMPARE(VaultViewTestAccess::sync_notice(view)->text(),
                  QStringLiteral("Se incorporó 1 archivo cambiado en otro equipo."));
         QVERIFY(open_dialogs_of<MessageDialog>().empty());
 
-        click(view->sync_notice()->findChild<QPushButton*>(
+        click(VaultViewTestAccess::sync_notice(view)->findChild<QPushButton*>(
             QStringLiteral("btn_dismiss_sync_notice")));
-        QVERIFY(view->sync_notice()->isHidden());
+        QVERIFY(VaultViewTestAccess::sync_notice(view)->isHidden());
     }
 
     void the_health_check_counts_syncing_files_and_header_copies_apart() {
@@ -187,8 +192,8 @@ class VaultSyncViewTest : public QObject {
         vault.reload_if_changed();
         VaultView* view = show(vault);
 
-        view->_on_check_health();
-        QTRY_VERIFY_WITH_TIMEOUT(!view->job_running(), 20000);
+        view->findChild<QPushButton*>(QStringLiteral("btn_check_health"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!VaultViewTestAccess::job_running(view), 20000);
         const std::vector<HealthReportDialog*> reports = open_dialogs_of<HealthReportDialog>();
         QCOMPARE(reports.size(), 1U);
         const QStringList lines = [&] {

@@ -26,6 +26,7 @@
 #include "ui/support/modal_answer.h"
 #include "ui/support/screenshots.h"
 #include "ui/support/vault_screen_helpers.h"
+#include "ui/support/vault_view_test_access.h"
 #include "ui/views/file_list_model.h"
 #include "ui/views/file_row_layout.h"
 
@@ -103,18 +104,25 @@ class VaultViewTest : public QObject {
 
     VaultView* make_view(VaultManager& manager, std::function<void()> on_lock = {},
                          std::function<void()> on_stats = {}) {
-        auto* view = new VaultView(host_.get(), &manager, std::move(on_lock), std::move(on_stats));
+        auto* view = new VaultView(host_.get(), &manager);
+        if (on_lock)
+            QObject::connect(view, &VaultView::lockRequested, view, std::move(on_lock));
+        if (on_stats)
+            QObject::connect(view, &VaultView::statsChanged, view, std::move(on_stats));
+        view->load();
         view->resize(host_->size());
         view->show();
         return view;
     }
 
     // File operations run on a worker; their summary comes when it ends.
-    static void settle(VaultView* view) { QTRY_VERIFY_WITH_TIMEOUT(!view->job_running(), 10000); }
+    static void settle(VaultView* view) {
+        QTRY_VERIFY_WITH_TIMEOUT(!VaultViewTestAccess::job_running(view), 10000);
+    }
 
     static QString empty_line(VaultView* view) {
         auto* stack = view->findChild<QStackedWidget*>(QStringLiteral("files_scroll"));
-        if (stack->currentWidget() == view->file_list()) {
+        if (stack->currentWidget() == VaultViewTestAccess::file_list(view)) {
             return {};
         }
         return view->findChild<QLabel*>(QStringLiteral("empty_state_line"))->text();
@@ -152,7 +160,7 @@ class VaultViewTest : public QObject {
 
     void lists_files_in_manifest_order_with_statistics() {
         VaultView* view = make_view(read_only_files());
-        QCOMPARE(names_of(view->filtered_files()),
+        QCOMPARE(names_of(VaultViewTestAccess::filtered_files(view)),
                  QStringList({"informe.pdf", "PDFs varios.zip", "notas.txt"}));
         QCOMPARE(view->findChild<QLabel*>(QStringLiteral("lbl_title"))->text(),
                  QStringLiteral("Documentos"));
@@ -190,9 +198,9 @@ class VaultViewTest : public QObject {
         VaultView* view = make_view(read_only_files());
         auto* search = view->findChild<QLineEdit*>(QStringLiteral("search_entry"));
         QTest::keyClicks(search, query);
-        QCOMPARE(names_of(view->filtered_files()), expected);
+        QCOMPARE(names_of(VaultViewTestAccess::filtered_files(view)), expected);
         QCOMPARE(empty_line(view), empty_text);
-        QCOMPARE(view->file_list()->model()->rowCount(), expected.size());
+        QCOMPARE(VaultViewTestAccess::file_list(view)->model()->rowCount(), expected.size());
         if (QTest::currentDataTag() == QByteArray("no match shows the filter message")) {
             save_screen(host_.get(), QStringLiteral("vault_view_no_match"));
         }
@@ -202,16 +210,16 @@ class VaultViewTest : public QObject {
         VaultView* view = make_view(read_only_files());
         auto* search = view->findChild<QLineEdit*>(QStringLiteral("search_entry"));
         QTest::keyClicks(search, QStringLiteral("notas"));
-        QCOMPARE(names_of(view->filtered_files()), QStringList({"notas.txt"}));
+        QCOMPARE(names_of(VaultViewTestAccess::filtered_files(view)), QStringList({"notas.txt"}));
 
         // The refresh button reloads and applies the search text again.
         QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("btn_refresh")),
                           Qt::LeftButton);
         QCOMPARE(search->text(), QStringLiteral("notas"));
-        QCOMPARE(names_of(view->filtered_files()), QStringList({"notas.txt"}));
+        QCOMPARE(names_of(VaultViewTestAccess::filtered_files(view)), QStringList({"notas.txt"}));
 
         search->clear();
-        QCOMPARE(names_of(view->filtered_files()),
+        QCOMPARE(names_of(VaultViewTestAccess::filtered_files(view)),
                  QStringList({"informe.pdf", "PDFs varios.zip", "notas.txt"}));
     }
 
@@ -258,7 +266,7 @@ class VaultViewTest : public QObject {
     void icons_by_extension() {
         QFETCH(QString, name);
         QFETCH(QString, icon);
-        QCOMPARE(VaultView::_get_icon_for_filename(name), icon);
+        QCOMPARE(icon_for_filename(name), icon);
     }
 
     void import_keeping_or_shredding_reports_success_data() {
@@ -291,7 +299,8 @@ class VaultViewTest : public QObject {
 
         QCOMPARE(choosers->file_titles,
                  QStringList({"Seleccionar Archivos para Cifrar e Importar"}));
-        QCOMPARE(names_of(view->filtered_files()), QStringList({"a.txt", "b.png"}));
+        QCOMPARE(names_of(VaultViewTestAccess::filtered_files(view)),
+                 QStringList({"a.txt", "b.png"}));
         QCOMPARE(stats_updates, 2);
         QCOMPARE(fs::exists(folder / "a.txt"), !shred);
         const auto messages = take_messages();
@@ -318,10 +327,10 @@ class VaultViewTest : public QObject {
         VaultView* view = make_view(open_copy(empty_template_));
 
         answer_next<ChoiceDialog>([](ChoiceDialog* dialog) { dialog->_on_proceed(); });
-        view->_on_add_files();
+        view->findChild<QPushButton*>(QStringLiteral("btn_add_files"))->click();
         settle(view);
 
-        QCOMPARE(names_of(view->filtered_files()), QStringList({"bueno.txt"}));
+        QCOMPARE(names_of(VaultViewTestAccess::filtered_files(view)), QStringList({"bueno.txt"}));
         const auto messages = take_messages();
         QCOMPARE(messages.size(), std::size_t{1});
         QCOMPARE(messages[0].title, QStringLiteral("Aviso de Importación"));
@@ -344,7 +353,8 @@ class VaultViewTest : public QObject {
         write_text(folder / "a.txt", "uno");
         VaultView* view = make_view(open_copy(empty_template_));
 
-        view->_on_add_files();  // the chooser answers "cancelled"
+        view->findChild<QPushButton*>(QStringLiteral("btn_add_files"))
+            ->click();  // the chooser answers "cancelled"
         settle(view);
         QVERIFY(open_dialogs_of<ChoiceDialog>().empty());
 
@@ -353,10 +363,10 @@ class VaultViewTest : public QObject {
             dialog->choice_var = QStringLiteral("shred");
             dialog->_on_cancel();
         });
-        view->_on_add_files();
+        view->findChild<QPushButton*>(QStringLiteral("btn_add_files"))->click();
         settle(view);
 
-        QVERIFY(view->current_files().empty());
+        QVERIFY(VaultViewTestAccess::current_files(view).empty());
         QVERIFY(manager_->list_files().empty());
         QVERIFY(fs::exists(folder / "a.txt"));
         QVERIFY(take_messages().empty());
@@ -367,9 +377,9 @@ class VaultViewTest : public QObject {
         VaultView* view = make_view(read_only_files());
         const fs::path out = scratch("out");
         choosers->folder_answers.push_back(qpath(out));
-        const FileEntry entry = view->current_files().at(2);
+        const FileEntry entry = VaultViewTestAccess::current_files(view).at(2);
 
-        view->_on_export_file(entry.id);
+        VaultViewTestAccess::export_file(view, entry.id);
         settle(view);
 
         QCOMPARE(choosers->folder_titles, QStringList({"Exportar 'notas.txt' a carpeta"}));
@@ -386,11 +396,11 @@ class VaultViewTest : public QObject {
         ScopedFakeChoosers choosers;
         VaultView* view = make_view(read_only_files());
         std::vector<fs::path> started;
-        view->set_on_export_started(
-            [&started](const fs::path& folder) { started.push_back(folder); });
+        QObject::connect(view, &VaultView::exportStarted, view,
+                         [&started](const fs::path& folder) { started.push_back(folder); });
         const fs::path out = scratch("recordada");
         choosers->folder_answers.push_back(qpath(out));
-        view->_on_export_file(view->current_files().at(0).id);
+        VaultViewTestAccess::export_file(view, VaultViewTestAccess::current_files(view).at(0).id);
         settle(view);
         QCOMPARE(started, std::vector<fs::path>{out});
         take_messages();
@@ -400,7 +410,7 @@ class VaultViewTest : public QObject {
         ScopedFakeChoosers choosers;
         VaultManager& manager = open_copy(files_template_);
         VaultView* view = make_view(manager);
-        const FileEntry entry = view->current_files().at(0);
+        const FileEntry entry = VaultViewTestAccess::current_files(view).at(0);
         const fs::path payload = manager.data_dir() / (entry.id + ".dat");
         std::string bytes = read_text(payload);
         bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x01);
@@ -408,7 +418,7 @@ class VaultViewTest : public QObject {
         const fs::path out = scratch("altered");
         choosers->folder_answers.push_back(qpath(out));
 
-        view->_on_export_file(entry.id);
+        VaultViewTestAccess::export_file(view, entry.id);
         settle(view);
 
         QVERIFY(fs::is_empty(out));
@@ -424,9 +434,10 @@ class VaultViewTest : public QObject {
     void export_cancelled_or_unknown_id_does_nothing() {
         ScopedFakeChoosers choosers;
         VaultView* view = make_view(read_only_files());
-        view->_on_export_file("no-such-id");
+        VaultViewTestAccess::export_file(view, "no-such-id");
         QVERIFY(choosers->folder_titles.isEmpty());
-        view->_on_export_file(view->current_files().at(0).id);  // chooser cancelled
+        VaultViewTestAccess::export_file(
+            view, VaultViewTestAccess::current_files(view).at(0).id);  // chooser cancelled
         QCOMPARE(choosers->folder_titles.size(), 1);
         QVERIFY(take_messages().empty());
     }
@@ -434,14 +445,14 @@ class VaultViewTest : public QObject {
     void delete_answered_keep_changes_nothing() {
         VaultManager& manager = open_copy(files_template_);
         VaultView* view = make_view(manager);
-        const FileEntry entry = view->current_files().at(0);
+        const FileEntry entry = VaultViewTestAccess::current_files(view).at(0);
         QString question;
         answer_next<ConfirmDialog>([&question](ConfirmDialog* dialog) {
             question = dialog->findChild<QLabel*>(QStringLiteral("lbl_message"))->text();
             dialog->_on_cancel();
         });
 
-        view->_on_delete_file(entry.id, entry.original_name);
+        VaultViewTestAccess::delete_file(view, entry.id, entry.original_name);
         settle(view);
 
         QCOMPARE(question, QStringLiteral("¿Estás seguro de que deseas eliminar 'informe.pdf' del "
@@ -450,7 +461,7 @@ class VaultViewTest : public QObject {
                                           "recuperarse."));
         QCOMPARE(manager.list_files().size(), std::size_t{3});
         QVERIFY(fs::exists(manager.data_dir() / (entry.id + ".dat")));
-        QCOMPARE(view->current_files().size(), std::size_t{3});
+        QCOMPARE(VaultViewTestAccess::current_files(view).size(), std::size_t{3});
         QVERIFY(take_messages().empty());
     }
 
@@ -458,19 +469,45 @@ class VaultViewTest : public QObject {
         VaultManager& manager = open_copy(files_template_);
         int stats_updates = 0;
         VaultView* view = make_view(manager, {}, [&] { ++stats_updates; });
-        const FileEntry entry = view->current_files().at(1);
+        const FileEntry entry = VaultViewTestAccess::current_files(view).at(1);
         answer_next<ConfirmDialog>([](ConfirmDialog* dialog) { dialog->_on_confirm(); });
 
-        view->_on_delete_file(entry.id, entry.original_name);
+        VaultViewTestAccess::delete_file(view, entry.id, entry.original_name);
         settle(view);
 
-        QCOMPARE(names_of(view->filtered_files()), QStringList({"informe.pdf", "notas.txt"}));
+        QCOMPARE(names_of(VaultViewTestAccess::filtered_files(view)),
+                 QStringList({"informe.pdf", "notas.txt"}));
         QVERIFY(!fs::exists(manager.data_dir() / (entry.id + ".dat")));
         QVERIFY(view->findChild<QLabel*>(QStringLiteral("lbl_stats"))
                     ->text()
                     .startsWith(QStringLiteral("2 archivo(s)")));
         QCOMPARE(stats_updates, 2);
         QVERIFY(take_messages().empty());
+    }
+
+    // The reason shown is the reason, whole, even when the file's own name
+    // holds ": " (which once cut the message apart at the wrong place).
+    void delete_of_a_file_already_gone_names_the_reason_whole() {
+        VaultManager& manager = open_copy(empty_template_);
+        const fs::path source = scratch("fuente") / "acta: 2024.txt";
+        write_text(source, "acta");
+        manager.import_file(source);
+        VaultView* view = make_view(manager);
+        const FileEntry entry = VaultViewTestAccess::current_files(view).at(0);
+        VaultManager other_program(manager.vault_path());
+        other_program.unlock(SecretText::copy_of(PASSWORD));
+        QVERIFY(other_program.delete_file(entry.id));
+        answer_next<ConfirmDialog>([](ConfirmDialog* dialog) { dialog->_on_confirm(); });
+
+        VaultViewTestAccess::delete_file(view, entry.id, entry.original_name);
+        settle(view);
+
+        const auto messages = take_messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QCOMPARE(messages[0].title, QStringLiteral("Error al Eliminar"));
+        QCOMPARE(
+            messages[0].message,
+            QStringLiteral("No se pudo eliminar el archivo:\nEl archivo ya no está en el baúl."));
     }
 
     // Keyboard only: the list has the focus, Enter extracts the current row,
@@ -480,7 +517,7 @@ class VaultViewTest : public QObject {
         VaultView* view = make_view(open_copy(files_template_));
         host_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(host_.get()));
-        QListView* list = view->file_list();
+        QListView* list = VaultViewTestAccess::file_list(view);
         QTRY_VERIFY(list->hasFocus());
         QCOMPARE(list->currentIndex().row(), 0);
         const fs::path out = scratch("out");
@@ -501,9 +538,10 @@ class VaultViewTest : public QObject {
         });
         list->setFocus();
         QTest::keyClick(list, Qt::Key_Delete);
-        QTRY_COMPARE(view->current_files().size(), std::size_t{2});
+        QTRY_COMPARE(VaultViewTestAccess::current_files(view).size(), std::size_t{2});
         QVERIFY(question.contains(QStringLiteral("'PDFs varios.zip'")));
-        QCOMPARE(names_of(view->current_files()), QStringList({"informe.pdf", "notas.txt"}));
+        QCOMPARE(names_of(VaultViewTestAccess::current_files(view)),
+                 QStringList({"informe.pdf", "notas.txt"}));
     }
 
     // Ctrl+A and Shift+arrows select several rows; Ctrl+E extracts them into
@@ -513,7 +551,7 @@ class VaultViewTest : public QObject {
         VaultView* view = make_view(open_copy(files_template_));
         host_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(host_.get()));
-        QListView* list = view->file_list();
+        QListView* list = VaultViewTestAccess::file_list(view);
         QTRY_VERIFY(list->hasFocus());
         const fs::path out = scratch("out");
         choosers->folder_answers.push_back(qpath(out));
@@ -542,13 +580,13 @@ class VaultViewTest : public QObject {
             dialog->_on_confirm();
         });
         QTest::keyClick(list, Qt::Key_Delete);
-        QTRY_COMPARE(view->current_files().size(), std::size_t{1});
+        QTRY_COMPARE(VaultViewTestAccess::current_files(view).size(), std::size_t{1});
         QCOMPARE(title, QStringLiteral("Eliminar 2 Archivos Cifrados"));
         QVERIFY(question.contains(QStringLiteral("estos 2 archivos")));
         QVERIFY(question.contains(QStringLiteral("PDFs varios.zip")));
         QVERIFY(question.contains(QStringLiteral("notas.txt")));
         QVERIFY(!question.contains(QStringLiteral("informe.pdf")));
-        QCOMPARE(names_of(view->current_files()), QStringList({"informe.pdf"}));
+        QCOMPARE(names_of(VaultViewTestAccess::current_files(view)), QStringList({"informe.pdf"}));
     }
 
     // A file of the same name in the destination is never replaced without
@@ -587,7 +625,7 @@ class VaultViewTest : public QObject {
                 click_button(dialog, button);
         });
 
-        view->_on_export_file(view->current_files().at(2).id);
+        VaultViewTestAccess::export_file(view, VaultViewTestAccess::current_files(view).at(2).id);
         settle(view);
 
         QVERIFY(asked.contains(QStringLiteral("'notas.txt'")));
@@ -612,7 +650,7 @@ class VaultViewTest : public QObject {
             click_button(dialog, QStringLiteral("btn_keep_both"));
         });
 
-        view->_on_export_files(view->visible_file_ids());
+        VaultViewTestAccess::export_files(view, VaultViewTestAccess::visible_file_ids(view));
         settle(view);
 
         QCOMPARE(questions, 1);
@@ -627,7 +665,7 @@ class VaultViewTest : public QObject {
     void painted_row_buttons_route_clicks_to_their_row() {
         VaultView* view = make_view(read_only_files());
         QApplication::processEvents();
-        QListView* list = view->file_list();
+        QListView* list = VaultViewTestAccess::file_list(view);
         const QRect second = list->visualRect(list->model()->index(1, 0));
         QString asked_about;
         answer_next<ConfirmDialog>([&asked_about](ConfirmDialog* dialog) {
@@ -655,13 +693,14 @@ class VaultViewTest : public QObject {
         fs::create_directories(folder / "carpeta");
         VaultView* view = make_view(open_copy(empty_template_));
 
-        view->_on_files_dropped({qpath(folder / "suelto.txt"), qpath(folder / "carpeta")});
+        VaultViewTestAccess::drop_files(view,
+                                        {qpath(folder / "suelto.txt"), qpath(folder / "carpeta")});
         QVERIFY(open_dialogs_of<ChoiceDialog>().empty());
         auto messages = take_messages();
         QCOMPARE(messages.size(), std::size_t{1});
         QCOMPARE(messages[0].title, QStringLiteral("Carpetas No Admitidas"));
         QVERIFY(messages[0].message.contains(QStringLiteral("carpeta")));
-        QVERIFY(view->current_files().empty());
+        QVERIFY(VaultViewTestAccess::current_files(view).empty());
 
         // A real drop event goes through the same question and summary.
         answer_next<ChoiceDialog>([](ChoiceDialog* dialog) { dialog->_on_proceed(); });
@@ -673,7 +712,8 @@ class VaultViewTest : public QObject {
         QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(view, &drop);
-        QTRY_COMPARE(names_of(view->current_files()), QStringList({"suelto.txt"}));
+        QTRY_COMPARE(names_of(VaultViewTestAccess::current_files(view)),
+                     QStringList({"suelto.txt"}));
         messages = take_messages();
         QCOMPARE(messages.size(), std::size_t{1});
         QCOMPARE(messages[0].title, QStringLiteral("Importación Exitosa"));
@@ -683,7 +723,7 @@ class VaultViewTest : public QObject {
         VaultManager& manager = open_copy(files_template_);
         VaultView* view = make_view(manager);
         manager.lock();
-        view->refresh_files();
+        VaultViewTestAccess::refresh_files(view);
         const auto messages = take_messages();
         QCOMPARE(messages.size(), std::size_t{1});
         QCOMPARE(messages[0].title, QStringLiteral("Error al Cargar Archivos"));

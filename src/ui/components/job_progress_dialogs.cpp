@@ -1,0 +1,36 @@
+#include "ui/components/job_progress_dialogs.h"
+
+#include <utility>
+
+#include "ui/components/progress_dialog.h"
+#include "ui/jobs/job_runner.h"
+
+namespace ferrolume {
+
+JobProgressDialogs::JobProgressDialogs(JobRunner* runner) : QObject(runner) {
+    connect(runner, &JobRunner::progress_due, this, &JobProgressDialogs::show_dialog);
+    connect(runner, &JobRunner::job_ended, this, &JobProgressDialogs::finish);
+}
+
+JobProgressDialog* JobProgressDialogs::dialog(const void* vault) const {
+    const auto found = dialogs_.find(vault);
+    return found == dialogs_.end() ? nullptr : found->second.data();
+}
+
+void JobProgressDialogs::show_dialog(const void* vault, QWidget* dialog_parent,
+                                     const QString& operation,
+                                     std::shared_ptr<JobControl> control) {
+    dialogs_[vault] = new JobProgressDialog(dialog_parent, operation, std::move(control));
+}
+
+void JobProgressDialogs::finish(const void* vault) {
+    const auto found = dialogs_.find(vault);
+    if (found == dialogs_.end())
+        return;
+    const QPointer<JobProgressDialog> shown = found->second;
+    dialogs_.erase(found);
+    if (shown)
+        shown->finish();
+}
+
+}  // namespace ferrolume

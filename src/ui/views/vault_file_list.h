@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QStackedWidget>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "storage/models.h"
+#include "ui/views/file_list_model.h"
+#include "ui/views/file_list_sort.h"
+
+class QLabel;
+class QListView;
+
+namespace ferrolume {
+
+class FileRowDelegate;
+
+// The stored files of an unlocked vault: the list with its painted rows, or,
+// when no row is left to show, the empty state saying whether the vault is
+// empty or the search hides everything. Enter and Delete on the list, and
+// the rows' own buttons, are reported; nothing is done here.
+class VaultFileList : public QStackedWidget {
+    Q_OBJECT
+  public:
+    VaultFileList(QWidget* parent, const std::optional<FileSort>& sort);
+
+    void show_files(std::vector<FileEntry> files,
+                    const std::unordered_map<std::string, FileState>& states);
+    void show_query(const QString& query);
+    // Ordered again; the current row stays in sight wherever it went.
+    void show_sort(const std::optional<FileSort>& sort);
+
+    // The vault's files as last shown, and those the search lets through.
+    const std::vector<FileEntry>& files() const;
+    std::vector<FileEntry> visible_files() const;
+    std::vector<std::string> visible_file_ids() const;
+    // The selected rows' files (the current row when nothing is selected).
+    std::vector<std::string> selected_file_ids() const;
+    bool has_rows() const;
+
+    // The first row becomes current (unless one is) and takes the focus.
+    void focus_rows();
+    // Runs `reload`, then selects, makes current and scrolls back to what
+    // was there before, by file rather than by row.
+    void keeping_place(const std::function<void()>& reload);
+
+    QListView* list() const { return list_; }
+    FileListModel* model() const { return model_; }
+
+  signals:
+    void exportRequested(const std::string& file_id);
+    void deleteRequested(const std::string& file_id, const std::string& filename);
+    void exportSelectedRequested();
+    void deleteSelectedRequested();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void build_empty_state();
+    void show_empty_state_if_needed();
+
+    FileListModel* model_ = nullptr;
+    FileRowDelegate* delegate_ = nullptr;
+    QListView* list_ = nullptr;
+    QWidget* empty_state_ = nullptr;
+    QLabel* empty_state_line_ = nullptr;
+};
+
+}  // namespace ferrolume

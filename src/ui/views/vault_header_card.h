@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QFrame>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+
+namespace ferrolume {
+
+class ElidedLabel;
+
+// The card above an unlocked vault's files: its name with the rename pencil
+// and the "DESBLOQUEADO" badge, the statistics line, and the vault's actions
+// (lock, change password, health check). It only shows and reports: what
+// the buttons ask for is done by whoever listens.
+class VaultHeaderCard : public QFrame {
+    Q_OBJECT
+  public:
+    VaultHeaderCard(QWidget* parent, const QString& vault_name);
+
+    void show_name(const QString& vault_name);
+    void show_stats(const QString& stats);
+
+  signals:
+    void renameRequested();
+    void changePasswordRequested();
+    void checkRequested();
+    void lockRequested();
+
+  private:
+    QLayout* title_row();
+    QPushButton* action_button(const QString& text, const QString& object_name,
+                               const QString& accessible_name);
+    QPushButton* check_button();
+    QPushButton* lock_button();
+    QLayout* actions_column();
+
+    ElidedLabel* lbl_title_ = nullptr;
+    QLabel* lbl_stats_ = nullptr;
+};
+
+}  // namespace ferrolume

@@ -1,0 +1,456 @@
+#include "ui/views/vault_operations_controller.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "storage/error_text.h"
+#include "storage/safe_names.h"
+#include "storage/vault_manager.h"
+#include "ui/components/change_password_dialog.h"
+#include "ui/components/choosers.h"
+#include "ui/components/dialogs.h"
+#include "ui/components/export_conflict_dialog.h"
+#include "ui/components/health_dialog.h"
+#include "ui/components/rename_vault_dialog.h"
+#include "ui/components/vault_dialog_parts.h"
+#include "ui/jobs/job_runner.h"
+#include "ui/jobs/operation_summaries.h"
+#include "ui/jobs/vault_operations.h"
+#include "ui/views/path_text.h"
+#include "ui/views/vault_change_watcher.h"
+#include "ui/views/vault_file_list.h"
+
+namespace ferrolume {
+
+namespace {
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString failure_text(const std::exception_ptr& failure) {
+    return QString::fromUtf8(error_text(failure));
+}
+
+QString failure_text(const std::exception& error) {
+    return QString::fromUtf8(error_text(error));
+}
+
+}  // namespace
+
+VaultOperationsController::VaultOperationsController(QWidget* view, VaultManager* vault_manager,
+                                                     JobRunner* jobs, const VaultFileList* files)
+    : QObject(view), view_(view), vault_manager_(vault_manager), jobs_(jobs), files_(files) {
+    watch_folder();
+}
+
+void VaultOperationsController::watch_folder() {
+    new VaultChangeWatcher(
+        to_path_text(vault_manager_->vault_path()),
+        // The data folder too: another device's files arrive there as records
+        // and payloads before (or without) a new manifest.
+        {to_path_text(vault_manager_->manifest_file()), to_path_text(vault_manager_->meta_file()),
+         to_path_text(vault_manager_->data_dir())},
+        [this] { on_vault_changed_on_disk(); }, this);
+}
+
+bool VaultOperationsController::job_running() const {
+    return jobs_->is_busy(vault_manager_);
+}
+
+void VaultOperationsController::show(const OperationSummary& summary) {
+    new MessageDialog(view_, summary.title, summary.text, summary_kind_name(summary.kind));
+}
+
+void VaultOperationsController::show(const QString& title, const QString& text,
+                                     const QString& kind) {
+    new MessageDialog(view_, title, text, kind);
+}
+
+bool VaultOperationsController::refuse_while_busy() {
+    if (!job_running())
+        return false;
+    show(QStringLiteral("Operación en Curso"),
+         QStringLiteral("Espera a que termine la operación en curso en este baúl, o cancélala."),
+         QStringLiteral("warning"));
+    return true;
+}
+
+bool VaultOperationsController::run_job(const QString& operation, bool changes_files,
+                                        std::function<void(JobControl&)> work,
+                                        std::function<void(std::exception_ptr failure)> finished) {
+    if (refuse_while_busy())
+        return false;
+    QPointer<VaultOperationsController> self(this);
+    return jobs_->start(
+        vault_manager_, operation, std::move(work),
+        [self, changes_files, finished = std::move(finished)](std::exception_ptr failure) {
+            if (!self)
+                return;
+            // A reload would drop the selection, so only after a change.
+            if (changes_files)
+                emit self->filesChanged();
+            if (self->missed_disk_change_)
+                self->on_vault_changed_on_disk();
+            finished(failure);
+        },
+        view_->window());
+}
+
+// ---- Folder changes made by other programs ------------------------------
+
+// Asked for by the user: also where the folder's changes are not reported
+// (a network share), and without waiting for the watch to settle.
+void VaultOperationsController::refresh_from_disk() {
+    if (take_in_disk_changes() != DiskChange::VaultReplaced)
+        emit filesChangedOnDisk();
+}
+
+void VaultOperationsController::on_vault_changed_on_disk() {
+    if (take_in_disk_changes() == DiskChange::FilesChanged)
+        emit filesChangedOnDisk();
+}
+
+VaultOperationsController::DiskChange VaultOperationsController::take_in_disk_changes() {
+    // The worker owns the manager until its job ends; the end looks again.
+    if (job_running()) {
+        missed_disk_change_ = true;
+        return DiskChange::None;
+    }
+    missed_disk_change_ = false;
+    if (!vault_manager_->is_unlocked())
+        return DiskChange::None;
+    try {
+        return vault_manager_->reload_if_changed() ? DiskChange::FilesChanged : DiskChange::None;
+    } catch (const std::exception& error) {
+        if (vault_manager_->is_unlocked()) {
+            // The folder was caught unreadable (being moved or removed): the
+            // list shown stays, and the next change is read again.
+            return DiskChange::None;
+        }
+        // Another vault now lives in the folder: the manager has locked, and
+        // the view goes with it. The message belongs to the window, which
+        // outlives the view.
+        new MessageDialog(view_->window(), QStringLiteral("Baúl Bloqueado"), failure_text(error),
+                          QStringLiteral("warning"));
+        emit lockRequested();
+        return DiskChange::VaultReplaced;
+    }
+}
+
+// ---- The vault's name and password ---------------------------------------
+
+void VaultOperationsController::rename_vault() {
+    new RenameVaultDialog(view_, vault_manager_,
+                          [this](const std::string& name) { emit renamed(q(name)); });
+}
+
+void VaultOperationsController::change_password() {
+    if (refuse_while_busy())
+        return;
+    // The change runs as a job of this vault, like the file operations.
+    new ChangePasswordDialog(
+        view_, vault_manager_,
+        [this] {
+            show(QStringLiteral("Contraseña Cambiada"),
+                 QStringLiteral("La contraseña maestra se cambió. A partir de ahora el baúl se "
+                                "abre con la nueva."),
+                 QStringLiteral("success"));
+        },
+        jobs_);
+}
+
+// ---- Import ----------------------------------------------------------------
+
+void VaultOperationsController::add_files() {
+    if (refuse_while_busy())
+        return;
+    QPointer<VaultOperationsController> self(this);
+    const QStringList paths = choosers().choose_files(
+        view_, QStringLiteral("Seleccionar Archivos para Cifrar e Importar"));
+    if (!self || paths.isEmpty())
+        return;
+    import_paths(paths);
+}
+
+void VaultOperationsController::import_dropped(const QStringList& paths) {
+    QStringList folders;
+    for (const QString& path : paths) {
+        if (QFileInfo(path).isDir())
+            folders.append(QFileInfo(path).fileName());
+    }
+    if (!folders.isEmpty()) {
+        show(QStringLiteral("Carpetas No Admitidas"),
+             QStringLiteral("Solo se pueden importar archivos sueltos; no se importó nada. "
+                            "Arrastra los archivos de la carpeta en lugar de la carpeta:\n%1")
+                 .arg(folders.join(u'\n')),
+             QStringLiteral("warning"));
+        return;
+    }
+    import_paths(paths);
+}
+
+void VaultOperationsController::import_paths(const QStringList& paths) {
+    if (refuse_while_busy())
+        return;
+    QPointer<VaultOperationsController> self(this);
+    const std::optional<bool> shred = ChoiceDialog::ask(view_, static_cast<int>(paths.size()));
+    // The view may have been replaced (inactivity lock) while the question was open.
+    if (!self || !shred.has_value())
+        return;
+    std::vector<std::filesystem::path> sources;
+    for (const QString& path : paths)
+        sources.push_back(to_fs_path(path));
+    auto outcome = std::make_shared<ImportOutcome>();
+    VaultManager* manager = vault_manager_;
+    const bool shred_originals = *shred;
+    run_job(
+        QStringLiteral("Cifrando e importando"), true,
+        [manager, sources, shred_originals, outcome](JobControl& control) {
+            import_files_job(*manager, sources, shred_originals, control, *outcome);
+        },
+        [this, outcome, shred_originals](std::exception_ptr failure) {
+            show(import_summary(*outcome, shred_originals, failure));
+        });
+}
+
+// ---- Export ----------------------------------------------------------------
+
+void VaultOperationsController::export_files(const std::vector<std::string>& file_ids) {
+    if (refuse_while_busy())
+        return;
+    QPointer<VaultOperationsController> self(this);
+    std::vector<FileEntry> entries;
+    try {
+        for (const std::string& id : file_ids) {
+            if (std::optional<FileEntry> entry = vault_manager_->get_file_entry(id))
+                entries.push_back(std::move(*entry));
+        }
+    } catch (const std::exception& error) {
+        show(QStringLiteral("Error al Exportar"),
+             QStringLiteral("No se pudo descifrar o exportar el archivo:\n%1")
+                 .arg(failure_text(error)),
+             QStringLiteral("error"));
+        return;
+    }
+    if (entries.empty())
+        return;
+    const bool single = entries.size() == 1;
+    const QString first_name = q(entries.front().original_name);
+    const QString chooser_title =
+        single ? QStringLiteral("Exportar '%1' a carpeta").arg(first_name)
+               : QStringLiteral("Exportar %1 archivos a carpeta").arg(entries.size());
+    const std::optional<QString> folder = choosers().choose_folder(view_, chooser_title);
+    if (!self || !folder.has_value() || folder->isEmpty())
+        return;
+
+    // Every question is asked before the work starts; a name taken after
+    // the question (or one nobody was asked about) keeps both files.
+    std::vector<ExportOrder> orders;
+    std::optional<ExportConflictDialog::Answer> answer_for_all;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const FileEntry& entry = entries[i];
+        bool replace = false;
+        // Never write over a file silently: the name the export would use is
+        // checked first, and the user decides.
+        if (name_taken(to_fs_path(*folder) / plain_file_name(entry.original_name))) {
+            ExportConflictDialog::Answer answer = ExportConflictDialog::Answer::Cancel;
+            if (answer_for_all) {
+                answer = *answer_for_all;
+            } else {
+                const ExportConflictDialog::Choice choice = ExportConflictDialog::ask(
+                    view_, q(entry.original_name), static_cast<int>(entries.size() - i));
+                if (!self)
+                    return;
+                answer = choice.answer;
+                if (choice.apply_to_all)
+                    answer_for_all = answer;
+            }
+            if (answer == ExportConflictDialog::Answer::Cancel)
+                break;
+            replace = answer == ExportConflictDialog::Answer::Replace;
+        }
+        orders.push_back({entry, replace});
+    }
+    if (orders.empty())
+        return;
+    auto outcome = std::make_shared<ExportOutcome>();
+    VaultManager* manager = vault_manager_;
+    const std::filesystem::path destination = to_fs_path(*folder);
+    emit exportStarted(destination);
+    run_job(
+        single ? QStringLiteral("Descifrando y extrayendo")
+               : QStringLiteral("Descifrando y extrayendo %1 archivos").arg(orders.size()),
+        false,
+        [manager, orders, destination, outcome](JobControl& control) {
+            export_files_job(*manager, orders, destination, control, *outcome);
+        },
+        [this, outcome, count = entries.size(), first_name](std::exception_ptr failure) {
+            if (const std::optional<OperationSummary> summary =
+                    export_summary(*outcome, count, first_name, failure))
+                show(*summary);
+        });
+}
+
+// ---- Delete ----------------------------------------------------------------
+
+void VaultOperationsController::delete_files(const std::vector<std::string>& file_ids) {
+    if (refuse_while_busy())
+        return;
+    std::vector<FileEntry> entries;
+    for (const std::string& id : file_ids) {
+        for (const FileEntry& entry : files_->files()) {
+            if (entry.id == id)
+                entries.push_back(entry);
+        }
+    }
+    if (entries.size() == 1) {
+        delete_file(entries.front().id, entries.front().original_name);
+        return;
+    }
+    if (entries.empty())
+        return;
+    QStringList names;
+    for (const FileEntry& entry : entries)
+        names.append(QStringLiteral("• ") + q(entry.original_name));
+    QPointer<VaultOperationsController> self(this);
+    const bool confirmed = ConfirmDialog::ask(
+        view_, QStringLiteral("Eliminar %1 Archivos Cifrados").arg(entries.size()),
+        QStringLiteral("¿Estás seguro de que deseas eliminar estos %1 archivos del baúl?\n%2\n\n"
+                       "Los archivos cifrados serán triturados mediante sobrescritura multipaso en "
+                       "disco y no podrán recuperarse.")
+            .arg(entries.size())
+            .arg(names.join(u'\n')),
+        QStringLiteral("Triturar y Eliminar"), QStringLiteral("Conservar"), true);
+    if (!self || !confirmed)
+        return;
+    delete_entries(entries);
+}
+
+void VaultOperationsController::delete_file(const std::string& file_id,
+                                            const std::string& filename) {
+    if (refuse_while_busy())
+        return;
+    QPointer<VaultOperationsController> self(this);
+    const bool confirmed = ConfirmDialog::ask(
+        view_, QStringLiteral("Eliminar Archivo Cifrado"),
+        QStringLiteral("¿Estás seguro de que deseas eliminar '%1' del baúl?\n\nEl archivo cifrado "
+                       "será triturado mediante sobrescritura multipaso en disco y no podrá "
+                       "recuperarse.")
+            .arg(q(filename)),
+        QStringLiteral("Triturar y Eliminar"), QStringLiteral("Conservar"), true);
+    if (!self || !confirmed)
+        return;
+    FileEntry entry;
+    entry.id = file_id;
+    entry.original_name = filename;
+    for (const FileEntry& listed : files_->files()) {
+        if (listed.id == file_id)
+            entry = listed;
+    }
+    delete_entries({entry});
+}
+
+void VaultOperationsController::delete_entries(const std::vector<FileEntry>& entries) {
+    auto outcome = std::make_shared<DeleteOutcome>();
+    VaultManager* manager = vault_manager_;
+    run_job(
+        entries.size() == 1
+            ? QStringLiteral("Triturando y eliminando")
+            : QStringLiteral("Triturando y eliminando %1 archivos").arg(entries.size()),
+        true,
+        [manager, entries, outcome](JobControl& control) {
+            delete_files_job(*manager, entries, control, *outcome);
+        },
+        [this, outcome, count = entries.size(),
+         first_name = q(entries.front().original_name)](std::exception_ptr failure) {
+            for (const OperationSummary& summary :
+                 delete_summaries(*outcome, count, first_name, failure))
+                show(summary);
+        });
+}
+
+// ---- Health check ------------------------------------------------------------
+
+void VaultOperationsController::check_health() {
+    auto report = std::make_shared<HealthReport>();
+    VaultManager* manager = vault_manager_;
+    run_job(
+        QStringLiteral("Verificando el baúl"), false,
+        [manager, report](JobControl& control) { check_health_job(*manager, control, *report); },
+        [this, report](std::exception_ptr failure) {
+            if (failure) {
+                if (const std::optional<OperationSummary> summary = check_failure_summary(failure))
+                    show(*summary);
+                return;
+            }
+            QPointer<VaultOperationsController> self(this);
+            new HealthReportDialog(
+                view_, *report,
+                [self] {
+                    if (self)
+                        self->recover_orphans();
+                },
+                [self, count = report->damaged_orphans.size()] {
+                    if (self)
+                        self->discard_damaged_orphans(count);
+                });
+        });
+}
+
+void VaultOperationsController::recover_orphans() {
+    auto report = std::make_shared<RecoveryReport>();
+    VaultManager* manager = vault_manager_;
+    run_job(
+        QStringLiteral("Recuperando archivos huérfanos"), true,
+        [manager, report](JobControl&) { *report = manager->recover_orphans(); },
+        [this, report](std::exception_ptr failure) {
+            if (failure) {
+                show(QStringLiteral("Error al Recuperar"),
+                     QStringLiteral("No se pudieron recuperar los archivos:\n%1")
+                         .arg(failure_text(failure)),
+                     QStringLiteral("error"));
+                return;
+            }
+            show(QStringLiteral("Recuperación"), recovery_summary(*report),
+                 report->refused.empty() ? QStringLiteral("success") : QStringLiteral("warning"));
+        });
+}
+
+void VaultOperationsController::discard_damaged_orphans(std::size_t count) {
+    if (refuse_while_busy())
+        return;
+    QPointer<VaultOperationsController> self(this);
+    const bool confirmed = ConfirmDialog::ask(
+        view_, QStringLiteral("Descartar Archivos Dañados"),
+        QStringLiteral("¿Eliminar %1 archivo(s) cifrado(s) dañado(s) que no figuran en el baúl?\n\n"
+                       "Están cortados o sobrescritos: su contenido no se puede recuperar.")
+            .arg(count),
+        QStringLiteral("Descartar"), QStringLiteral("Conservar"), true);
+    if (!self || !confirmed)
+        return;
+    auto discarded = std::make_shared<std::vector<DamagedOrphan>>();
+    VaultManager* manager = vault_manager_;
+    run_job(
+        QStringLiteral("Descartando archivos dañados"), false,
+        [manager, discarded](JobControl&) { *discarded = manager->discard_damaged_orphans(); },
+        [this, discarded](std::exception_ptr failure) {
+            if (failure) {
+                show(QStringLiteral("Error al Descartar"),
+                     QStringLiteral("No se pudieron descartar los archivos:\n%1")
+                         .arg(failure_text(failure)),
+                     QStringLiteral("error"));
+                return;
+            }
+            show(QStringLiteral("Archivos Descartados"),
+                 QStringLiteral("Se descartaron %1 archivo(s) cifrado(s) dañado(s).")
+                     .arg(discarded->size()),
+                 QStringLiteral("success"));
+        });
+}
+
+}  // namespace ferrolume

@@ -50,8 +50,7 @@ QFrame* make_icon_circle(QWidget* parent) {
 
 }  // namespace
 
-PinScreenView::PinScreenView(QWidget* master, LoginCallback on_login)
-    : QWidget(master), on_login_(std::move(on_login)) {
+PinScreenView::PinScreenView(QWidget* master) : QWidget(master) {
     setObjectName(QStringLiteral("pin_screen"));
 
     // Stretches on every side keep the card at its own size, centred.
@@ -117,20 +116,20 @@ PinScreenView::~PinScreenView() {
 void PinScreenView::_attempt_login() {
     // Whatever the answer, the entry is emptied: only wipeable memory holds the PIN.
     const SecretText pin = take_secret_text(*pin_entry_);
-    bool accepted = false;
+    emit loginRequested(pin);
+}
+
+void PinScreenView::refuse_pin() {
+    _show_error(WRONG_PIN_MESSAGE);
+}
+
+void PinScreenView::show_check_failure(std::exception_ptr failure) {
     try {
-        accepted = on_login_(pin);
+        std::rethrow_exception(failure);
     } catch (const std::exception& error) {
-        // The check itself failed (for instance the key derivation is not
-        // available): the PIN was neither accepted nor refused.
         _show_error(
             QStringLiteral("No se pudo verificar el PIN: %1").arg(QString::fromUtf8(error.what())));
-        return;
     }
-    // Accepted: the controller has already replaced this screen; touch nothing.
-    if (accepted)
-        return;
-    _show_error(WRONG_PIN_MESSAGE);
 }
 
 void PinScreenView::_show_error(const QString& message) {

@@ -41,13 +41,19 @@ struct Reports {
 std::unique_ptr<SidebarView> make_sidebar(Reports& reports, const std::string& theme = "dark",
                                           int auto_lock = 10) {
     auto record = [&reports](const std::string& event) { reports.events.push_back(event); };
-    auto sidebar = std::make_unique<SidebarView>(
-        nullptr, [record](const std::string& id) { record("select " + id); },
-        [record] { record("create"); }, [record] { record("open"); },
-        [record] { record("lock all"); },
-        [record](const std::string& id) { record("remove " + id); },
-        [record](int minutes) { record("auto-lock " + std::to_string(minutes)); },
-        [record](const std::string& value) { record("theme " + value); }, theme, auto_lock);
+    auto sidebar = std::make_unique<SidebarView>(nullptr, theme, auto_lock);
+    SidebarView* view = sidebar.get();
+    QObject::connect(view, &SidebarView::vaultSelected,
+                     [record](const std::string& id) { record("select " + id); });
+    QObject::connect(view, &SidebarView::createVaultRequested, [record] { record("create"); });
+    QObject::connect(view, &SidebarView::openVaultRequested, [record] { record("open"); });
+    QObject::connect(view, &SidebarView::lockAllRequested, [record] { record("lock all"); });
+    QObject::connect(view, &SidebarView::removeVaultRequested,
+                     [record](const std::string& id) { record("remove " + id); });
+    QObject::connect(view, &SidebarView::autoLockChanged,
+                     [record](int minutes) { record("auto-lock " + std::to_string(minutes)); });
+    QObject::connect(view, &SidebarView::themeChanged,
+                     [record](const std::string& value) { record("theme " + value); });
     sidebar->resize(280, 640);
     sidebar->show();
     return sidebar;
@@ -255,7 +261,8 @@ class SidebarTest : public QObject {
         menu->setCurrentIndex(index);
         emit menu->activated(index);
         QCOMPARE(reports.events, std::vector<std::string>({report}));
-        sidebar->_handle_auto_lock_select(QStringLiteral("no es una etiqueta"));
+        menu->addItem(QStringLiteral("no es una etiqueta"));
+        emit menu->activated(menu->count() - 1);
         QCOMPARE(reports.events.back(), std::string("auto-lock 10"));
     }
 

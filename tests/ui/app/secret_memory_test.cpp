@@ -21,6 +21,7 @@
 #include "ui/app.h"
 #include "ui/components/change_password_dialog.h"
 #include "ui/components/create_vault_dialog.h"
+#include "ui/session_lock_watcher.h"
 #include "ui/support/app_test_access.h"
 #include "ui/support/app_test_helpers.h"
 #include "ui/support/process_memory.h"

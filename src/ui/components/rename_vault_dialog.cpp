@@ -8,6 +8,7 @@
 #include "storage/vault_manager.h"
 #include "ui/components/dialog_completion.h"
 #include "ui/components/dialogs.h"
+#include "ui/components/themed_widgets.h"
 #include "ui/components/vault_dialog_parts.h"
 #include "ui/theme.h"
 

@@ -14,6 +14,7 @@
 #include "crypto/exceptions.h"
 #include "ui/components/elided_label.h"
 #include "ui/components/secret_entry.h"
+#include "ui/components/themed_widgets.h"
 #include "ui/components/tick_box.h"
 #include "ui/theme.h"
 

@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "ui/components/secret_entry.h"
+#include "ui/components/themed_widgets.h"
 #include "ui/theme.h"
 
 namespace ferrolume {

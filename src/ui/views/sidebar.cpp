@@ -16,6 +16,7 @@
 
 #include "storage/vault_manager.h"
 #include "ui/components/elided_label.h"
+#include "ui/components/themed_widgets.h"
 #include "ui/theme.h"
 #include "ui/views/toggle_switch.h"
 #include "utils/version.h"

@@ -3,6 +3,7 @@
 
 #include "ui/views/sidebar.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -54,6 +55,11 @@ std::unique_ptr<SidebarView> make_sidebar(Reports& reports, const std::string& t
                      [record](int minutes) { record("auto-lock " + std::to_string(minutes)); });
     QObject::connect(view, &SidebarView::themeChanged,
                      [record](const std::string& value) { record("theme " + value); });
+    QObject::connect(view, &SidebarView::lockTriggersChanged,
+                     [record](bool on_screen_lock, bool on_sleep) {
+                         record("lock triggers " + std::to_string(on_screen_lock) + " " +
+                                std::to_string(on_sleep));
+                     });
     sidebar->resize(280, 640);
     sidebar->show();
     return sidebar;
@@ -264,6 +270,24 @@ class SidebarTest : public QObject {
         menu->addItem(QStringLiteral("no es una etiqueta"));
         emit menu->activated(menu->count() - 1);
         QCOMPARE(reports.events.back(), std::string("auto-lock 10"));
+    }
+
+    // The stored triggers are shown without a report; each toggle reports the
+    // state of both switches.
+    void lock_trigger_switches_show_stored_state_and_report_both() {
+        Reports reports;
+        auto sidebar = make_sidebar(reports);
+        sidebar->show_lock_triggers(false, true);
+        auto* screen_lock =
+            sidebar->findChild<QAbstractButton*>(QStringLiteral("screen_lock_switch"));
+        auto* sleep = sidebar->findChild<QAbstractButton*>(QStringLiteral("sleep_switch"));
+        QVERIFY(!screen_lock->isChecked());
+        QVERIFY(sleep->isChecked());
+        QVERIFY(reports.events.empty());
+        screen_lock->click();
+        sleep->click();
+        QCOMPARE(reports.events,
+                 std::vector<std::string>({"lock triggers 1 1", "lock triggers 1 0"}));
     }
 
     void theme_switch_reflects_and_reports_appearance_data() {

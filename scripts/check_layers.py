@@ -3,8 +3,10 @@
 
 The layers are utils <- crypto <- storage <- ui / cli: each may include
 itself and the layers below it, never one above it or a sibling, and only
-the interface includes Qt. Reading the #include lines
-is enough to keep a climbing include out of main.
+the interface includes Qt. Inside the interface the same holds for its
+parts: the base (theme, appearance and the other files at the top of ui/)
+<- jobs <- components <- views <- the main window (app.*, main.cpp).
+Reading the #include lines is enough to keep a climbing include out of main.
 
     check_layers.py [SRC_DIR]   check the tree (default: src/ beside scripts/)
     check_layers.py --self-test plant one bad include per rule in temporary
@@ -26,6 +28,13 @@ ALLOWED = {
     "cli": {"utils", "crypto", "storage", "cli"},
     "ui": {"utils", "crypto", "storage", "ui"},
 }
+# The interface's parts from the bottom up; each may include its own part
+# and those below it.
+UI_PARTS = ["base", "jobs", "components", "views", "app"]
+UI_APP_FILES = {"app.h", "app.cpp", "main.cpp"}
+# Known upward includes inside the interface, each to be removed: (including
+# file, included file), both relative to ui/. None are left.
+UI_UPWARD_ALLOWED: set[tuple[str, str]] = set()
 SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".cc", ".in"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 # Qt's headers: <QWidget>, <QtCore/QObject>, <qglobal.h>.
@@ -41,6 +50,38 @@ def layer_of_include(source: Path, target: str, src_dir: Path):
     if "/" in target and first in ALLOWED:
         return first
     return None
+
+
+def ui_part(relative: Path) -> str:
+    """The part of the interface a path relative to ui/ belongs to."""
+    if len(relative.parts) == 1:
+        return "app" if relative.name in UI_APP_FILES else "base"
+    return relative.parts[0] if relative.parts[0] in UI_PARTS else "base"
+
+
+def ui_path_of_include(source: Path, target: str, src_dir: Path):
+    """The included file relative to ui/, or None when it is not the interface's."""
+    ui_dir = (src_dir / "ui").resolve()
+    local = (source.parent / target).resolve()
+    if local.is_file() and ui_dir in local.parents:
+        return local.relative_to(ui_dir)
+    if target.startswith("ui/"):
+        return Path(target[len("ui/"):])
+    return None
+
+
+def ui_violation(source: Path, target: str, src_dir: Path):
+    """Why an include inside the interface climbs, or None."""
+    included = ui_path_of_include(source, target, src_dir)
+    if included is None:
+        return None
+    including = source.resolve().relative_to((src_dir / "ui").resolve())
+    if (including.as_posix(), included.as_posix()) in UI_UPWARD_ALLOWED:
+        return None
+    source_part, target_part = ui_part(including), ui_part(included)
+    if UI_PARTS.index(target_part) <= UI_PARTS.index(source_part):
+        return None
+    return f"the interface's {source_part} includes from its {target_part}: {target}"
 
 
 def violations(src_dir: Path):
@@ -65,6 +106,11 @@ def violations(src_dir: Path):
                 included = layer_of_include(source, target, src_dir)
                 if included is not None and included not in allowed:
                     found.append(f"{where}: the {layer} layer includes from {included}: {target}")
+                    continue
+                if layer == "ui" and included == "ui":
+                    climbing = ui_violation(source, target, src_dir)
+                    if climbing:
+                        found.append(f"{where}: {climbing}")
     return found
 
 
@@ -92,6 +138,12 @@ BAD_INCLUDES = [
     ("ui/planted.cpp", '#include "cli/commands.h"'),
     ("cli/planted.cpp", '#include "ui/app.h"'),
     ("cli/planted.cpp", "#include <QCoreApplication>"),
+    ("ui/planted.cpp", '#include "ui/components/elided_label.h"'),
+    ("ui/planted.cpp", '#include "ui/app.h"'),
+    ("ui/jobs/planted.cpp", '#include "ui/components/progress_dialog.h"'),
+    ("ui/components/planted.h", '#include "ui/views/sidebar.h"'),
+    ("ui/components/planted.cpp", '#include "../views/sidebar.h"'),
+    ("ui/views/planted.cpp", '#include "ui/app.h"'),
 ]
 
 
@@ -112,6 +164,15 @@ def self_test(src_dir: Path) -> int:
         allowed.write_text('#include <QWidget>\n#include "storage/models.h"\n', encoding="utf-8")
         if violations(copy):
             failures.append("refused an include the interface may use")
+        allowed.unlink()
+        downward = copy / "ui" / "views" / "planted.cpp"
+        downward.write_text(
+            '#include "ui/components/elided_label.h"\n#include "ui/jobs/job_runner.h"\n'
+            '#include "ui/theme.h"\n#include "toggle_switch.h"\n',
+            encoding="utf-8",
+        )
+        if violations(copy):
+            failures.append("refused a downward include inside the interface")
     for failure in failures:
         print(f"check_layers self-test: {failure}", file=sys.stderr)
     if failures:

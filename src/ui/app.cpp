@@ -25,12 +25,12 @@
 #include "ui/components/secret_entry.h"
 #include "ui/desktop_close_requests.h"
 #include "ui/jobs/inactivity_monitor.h"
+#include "ui/path_text.h"
 #include "ui/session_lock_watcher.h"
 #include "ui/theme.h"
 #include "ui/views/locked_view.h"
 #include "ui/views/missing_folder_view.h"
 #include "ui/views/onboarding.h"
-#include "ui/views/path_text.h"
 #include "ui/views/pin_screen.h"
 #include "ui/views/vault_view.h"
 #include "utils/timestamp.h"
@@ -85,10 +85,10 @@ QString costly_unlock_notice(VaultManager& manager) {
 }  // namespace
 
 FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir)
-    : QWidget(nullptr), config(std::move(config_dir)) {
+    : QWidget(nullptr), config_(std::move(config_dir)) {
     setObjectName(QStringLiteral("ferrolume_app"));
     Theme::install_font_substitutions();
-    apply_appearance_mode(q(config.theme.value_or(std::string())));
+    apply_appearance_mode(q(config_.theme.value_or(std::string())));
 
     setWindowTitle(QString::fromUtf8(WINDOW_TITLE));
     resize(INITIAL_WIDTH, INITIAL_HEIGHT);
@@ -101,7 +101,7 @@ FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir)
     jobs_ = new JobRunner(this);
     new JobProgressDialogs(jobs_);
     inactivity_ = new InactivityMonitor(
-        this, [this] { return config.auto_lock_minutes; }, [this] { return jobs_->any_busy(); },
+        this, [this] { return config_.auto_lock_minutes; }, [this] { return jobs_->any_busy(); },
         [this] { return _any_vault_unlocked(); });
     connect(inactivity_, &InactivityMonitor::timed_out, this, [this] { _lock_everything_now(); });
     // A job holds off the inactivity lock; the user may have left meanwhile.
@@ -112,12 +112,12 @@ FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir)
 
     auto* window_layout = new QVBoxLayout(this);
     window_layout->setContentsMargins(0, 0, 0, 0);
-    main_container = new QWidget(this);
-    main_container->setObjectName(QStringLiteral("main_container"));
-    container_layout_ = new QHBoxLayout(main_container);
+    main_container_ = new QWidget(this);
+    main_container_->setObjectName(QStringLiteral("main_container"));
+    container_layout_ = new QHBoxLayout(main_container_);
     container_layout_->setContentsMargins(0, 0, 0, 0);
     container_layout_->setSpacing(0);
-    window_layout->addWidget(main_container);
+    window_layout->addWidget(main_container_);
 
     _sweep_export_leftovers();
     _initialize_app_state();
@@ -126,7 +126,7 @@ FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir)
 FerrolumeApp::~FerrolumeApp() {
     // No worker may still use a manager when it goes.
     jobs_->stop_all_and_wait();
-    for (auto& [id, manager] : vault_managers) {
+    for (auto& [id, manager] : vault_managers_) {
         if (manager)
             manager->lock();
     }
@@ -136,11 +136,11 @@ FerrolumeApp::~FerrolumeApp() {
 
 void FerrolumeApp::_initialize_app_state() {
     _clear_main_container();
-    if (!config.app_auth.is_null() && !config.app_auth.empty()) {
+    if (!config_.app_auth.is_null() && !config_.app_auth.empty()) {
         _show_app_pin_lock();
         return;
     }
-    if (!config.is_onboarded || config.list_vaults().empty()) {
+    if (!config_.is_onboarded || config_.list_vaults().empty()) {
         _show_onboarding();
     } else {
         _show_main_layout();
@@ -149,15 +149,31 @@ void FerrolumeApp::_initialize_app_state() {
 
 void FerrolumeApp::_show_app_pin_lock() {
     _clear_main_container();
-    auto* screen = new PinScreenView(
-        main_container, [this](const SecretText& pin) { return _continue_after_pin(pin); });
+    auto* screen = new PinScreenView(main_container_);
+    connect(screen, &PinScreenView::loginRequested, this,
+            [this, screen](const SecretText& pin) { _on_pin_entered(screen, pin); });
     container_layout_->addWidget(screen);
 }
 
+void FerrolumeApp::_on_pin_entered(PinScreenView* screen, const SecretText& pin) {
+    // A right PIN replaces the screen, which is then left alone.
+    QPointer<PinScreenView> alive(screen);
+    try {
+        if (_continue_after_pin(pin))
+            return;
+    } catch (const std::exception&) {
+        if (alive)
+            alive->show_check_failure(std::current_exception());
+        return;
+    }
+    if (alive)
+        alive->refuse_pin();
+}
+
 bool FerrolumeApp::_continue_after_pin(const SecretText& pin) {
-    if (!config.verify_app_pin(pin))
+    if (!config_.verify_app_pin(pin))
         return false;
-    if (!config.is_onboarded || config.list_vaults().empty()) {
+    if (!config_.is_onboarded || config_.list_vaults().empty()) {
         _show_onboarding();
     } else {
         _show_main_layout();
@@ -168,7 +184,7 @@ bool FerrolumeApp::_continue_after_pin(const SecretText& pin) {
 void FerrolumeApp::_show_onboarding() {
     _clear_main_container();
     auto* wizard =
-        new OnboardingView(main_container, config,
+        new OnboardingView(main_container_, config_,
                            [this](std::unique_ptr<VaultManager> mgr, const std::string& name,
                                   const std::filesystem::path& path) {
                                _on_onboarding_completed(std::move(mgr), name, path);
@@ -181,52 +197,58 @@ void FerrolumeApp::_on_onboarding_completed(std::unique_ptr<VaultManager> mgr,
                                             const std::filesystem::path& /*path*/) {
     const std::string vault_id = mgr->vault_id().value_or(std::string());
     _store_manager(vault_id, std::move(mgr));
-    active_vault_id = vault_id;
+    active_vault_id_ = vault_id;
     _show_main_layout();
 }
 
 void FerrolumeApp::_show_main_layout() {
     _clear_main_container();
-    sidebar = new SidebarView(
-        main_container, [this](const std::string& id) { _on_select_vault(id); },
-        [this] { _on_create_vault_clicked(); }, [this] { _on_open_vault_clicked(); },
-        [this] { lock_all_vaults(); },
-        [this](const std::string& id) { _on_remove_vault_clicked(id); },
-        [this](int minutes) { _on_auto_lock_changed(minutes); },
-        [this](const std::string& theme) { _on_theme_changed(theme); },
-        config.theme.value_or(std::string()), config.auto_lock_minutes);
-    sidebar->show_lock_triggers(config.lock_on_screen_lock, config.lock_on_sleep,
-                                [this](bool on_screen_lock, bool on_sleep) {
-                                    _on_lock_triggers_changed(on_screen_lock, on_sleep);
-                                });
-    container_layout_->addWidget(sidebar);
+    sidebar_ = new SidebarView(main_container_, config_.theme.value_or(std::string()),
+                               config_.auto_lock_minutes);
+    sidebar_->show_lock_triggers(config_.lock_on_screen_lock, config_.lock_on_sleep);
+    _connect_sidebar(sidebar_);
+    container_layout_->addWidget(sidebar_);
 
-    workspace = new QWidget(main_container);
-    workspace->setObjectName(QStringLiteral("workspace"));
-    workspace_layout_ = new QVBoxLayout(workspace);
+    workspace_ = new QWidget(main_container_);
+    workspace_->setObjectName(QStringLiteral("workspace"));
+    workspace_layout_ = new QVBoxLayout(workspace_);
     workspace_layout_->setContentsMargins(0, 0, 0, 0);
     workspace_layout_->setSpacing(0);
-    container_layout_->addWidget(workspace, 1);
+    container_layout_->addWidget(workspace_, 1);
 
-    if (!active_vault_id) {
-        const std::vector<VaultRegistryItem> vaults = config.list_vaults();
+    if (!active_vault_id_) {
+        const std::vector<VaultRegistryItem> vaults = config_.list_vaults();
         if (!vaults.empty())
-            active_vault_id = vaults.front().id;
+            active_vault_id_ = vaults.front().id;
     }
     _refresh_sidebar();
     _render_workspace();
 }
 
+void FerrolumeApp::_connect_sidebar(SidebarView* view) {
+    connect(view, &SidebarView::vaultSelected, this, &FerrolumeApp::_on_select_vault);
+    connect(view, &SidebarView::createVaultRequested, this,
+            &FerrolumeApp::_on_create_vault_clicked);
+    connect(view, &SidebarView::openVaultRequested, this, &FerrolumeApp::_on_open_vault_clicked);
+    connect(view, &SidebarView::lockAllRequested, this, &FerrolumeApp::lock_all_vaults);
+    connect(view, &SidebarView::removeVaultRequested, this,
+            &FerrolumeApp::_on_remove_vault_clicked);
+    connect(view, &SidebarView::autoLockChanged, this, &FerrolumeApp::_on_auto_lock_changed);
+    connect(view, &SidebarView::themeChanged, this, &FerrolumeApp::_on_theme_changed);
+    connect(view, &SidebarView::lockTriggersChanged, this,
+            &FerrolumeApp::_on_lock_triggers_changed);
+}
+
 void FerrolumeApp::_refresh_sidebar() {
-    if (sidebar)
-        sidebar->update_vaults_list(config.list_vaults(), active_vault_id, vault_managers);
+    if (sidebar_)
+        sidebar_->update_vaults_list(config_.list_vaults(), active_vault_id_, vault_managers_);
 }
 
 // ---- Workspace ------------------------------------------------------------
 
 QWidget* FerrolumeApp::_centred_message(const QString& object_name, const QString& text, int size,
                                         const char* colour) {
-    auto* frame = new QWidget(workspace);
+    auto* frame = new QWidget(workspace_);
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* label = new QLabel(text, frame);
@@ -241,11 +263,11 @@ QWidget* FerrolumeApp::_centred_message(const QString& object_name, const QStrin
 }
 
 void FerrolumeApp::_render_workspace() {
-    if (!workspace)
+    if (!workspace_)
         return;
     _clear_workspace();
     const VaultRegistryItem* item =
-        active_vault_id ? config.registered_vaults.find(*active_vault_id) : nullptr;
+        active_vault_id_ ? config_.registered_vaults.find(*active_vault_id_) : nullptr;
     QWidget* content =
         item == nullptr
             ? _centred_message(QStringLiteral("lbl_workspace_empty"),
@@ -257,24 +279,26 @@ void FerrolumeApp::_render_workspace() {
 }
 
 QWidget* FerrolumeApp::_vault_content(const VaultRegistryItem& item) {
-    const std::string id = *active_vault_id;
-    auto found = vault_managers.find(id);
-    if (found == vault_managers.end() || !found->second) {
+    const std::string id = *active_vault_id_;
+    auto found = vault_managers_.find(id);
+    if (found == vault_managers_.end() || !found->second) {
         // Tested only while no manager is held, so a folder put back is
         // noticed at the next render; nothing polls the disk.
         if (!folder_holds_vault(item.path)) {
-            return new MissingFolderView(
-                workspace, q(item.name), q(item.path),
-                [this, id](const QString& folder) { _relocate_vault(id, folder); },
-                [this, id] { _on_remove_vault_clicked(id); });
+            auto* view = new MissingFolderView(workspace_, q(item.name), q(item.path));
+            connect(view, &MissingFolderView::folderChosen, this,
+                    [this, id](const QString& folder) { _relocate_vault(id, folder); });
+            connect(view, &MissingFolderView::removeRequested, this,
+                    [this, id] { _on_remove_vault_clicked(id); });
+            return view;
         }
-        found = vault_managers
+        found = vault_managers_
                     .insert_or_assign(id, std::make_unique<VaultManager>(to_fs_path(q(item.path))))
                     .first;
     }
     VaultManager* manager = found->second.get();
     if (manager->is_unlocked()) {
-        auto* view = new VaultView(workspace, manager, &file_sort_, jobs_);
+        auto* view = new VaultView(workspace_, manager, &file_sort_, jobs_);
         connect(view, &VaultView::lockRequested, this, [this, id] { _lock_vault(id); });
         connect(view, &VaultView::statsChanged, this, [this] { _refresh_sidebar(); });
         connect(view, &VaultView::renamed, this,
@@ -284,15 +308,25 @@ QWidget* FerrolumeApp::_vault_content(const VaultRegistryItem& item) {
         view->load();
         return view;
     }
-    auto* view =
-        new LockedView(workspace, q(item.name), q(item.path),
-                       [this, id](const SecretText& password) { _unlock_vault(id, password); });
-    view->set_background_unlock([this, id](SecretText password, LockedView::UnlockDone done) {
-        _start_unlock(id, std::move(password), std::move(done));
-    });
-    if (jobs_->is_busy(manager))
+    return _locked_view(id, item, *manager);
+}
+
+QWidget* FerrolumeApp::_locked_view(const std::string& vault_id, const VaultRegistryItem& item,
+                                    VaultManager& manager) {
+    auto* view = new LockedView(workspace_, q(item.name), q(item.path));
+    // A successful unlock renders again: the answer goes to this view only
+    // while it still exists.
+    connect(
+        view, &LockedView::unlockRequested, this,
+        [this, vault_id, view = QPointer<LockedView>(view)](std::shared_ptr<SecretText> password) {
+            _start_unlock(vault_id, std::move(*password), [view](std::exception_ptr failure) {
+                if (view)
+                    view->finish_unlock(failure);
+            });
+        });
+    if (jobs_->is_busy(&manager))
         view->show_busy();
-    view->show_notice(costly_unlock_notice(*manager));
+    view->show_notice(costly_unlock_notice(manager));
     return view;
 }
 
@@ -303,30 +337,18 @@ QWidget* FerrolumeApp::workspace_content() const {
 // ---- Vault actions --------------------------------------------------------
 
 void FerrolumeApp::_on_select_vault(const std::string& vault_id) {
-    active_vault_id = vault_id;
+    active_vault_id_ = vault_id;
     _refresh_sidebar();
     _render_workspace();
 }
 
 VaultManager* FerrolumeApp::_manager(const std::string& vault_id) const {
-    const auto found = vault_managers.find(vault_id);
-    return found == vault_managers.end() ? nullptr : found->second.get();
-}
-
-void FerrolumeApp::_unlock_vault(const std::string& vault_id, const SecretText& password) {
-    VaultManager* manager = _manager(vault_id);
-    if (manager == nullptr) {
-        throw std::runtime_error("El baúl no está disponible.");
-    }
-    if (jobs_->is_busy(manager)) {
-        throw std::runtime_error("El baúl está ocupado con otra operación.");
-    }
-    manager->unlock(password);
-    _after_unlock(vault_id);
+    const auto found = vault_managers_.find(vault_id);
+    return found == vault_managers_.end() ? nullptr : found->second.get();
 }
 
 void FerrolumeApp::_start_unlock(const std::string& vault_id, SecretText password,
-                                 LockedView::UnlockDone done) {
+                                 UnlockDone done) {
     VaultManager* manager = _manager(vault_id);
     const char* refusal = manager == nullptr        ? "El baúl no está disponible."
                           : jobs_->is_busy(manager) ? "El baúl está ocupado con otra operación."
@@ -356,7 +378,7 @@ void FerrolumeApp::_start_unlock(const std::string& vault_id, SecretText passwor
         },
         [this, vault_id, unlocked, done = std::move(done)](std::exception_ptr failure) {
             if (!failure) {
-                vault_managers[vault_id] = std::move(*unlocked);
+                vault_managers_[vault_id] = std::move(*unlocked);
                 _after_unlock(vault_id);
             }
             done(failure);
@@ -364,7 +386,7 @@ void FerrolumeApp::_start_unlock(const std::string& vault_id, SecretText passwor
 }
 
 void FerrolumeApp::_after_unlock(const std::string& vault_id) {
-    if (VaultRegistryItem* item = config.registered_vaults.find(vault_id)) {
+    if (VaultRegistryItem* item = config_.registered_vaults.find(vault_id)) {
         item->last_opened = utc_now_iso();
         // The vault is open whatever happens to the configuration file: a
         // failed save is the configuration's error, never the unlock's.
@@ -430,7 +452,7 @@ void FerrolumeApp::_lock_vault(const std::string& vault_id) {
 
 void FerrolumeApp::lock_all_vaults() {
     jobs_->stop_all_and_wait();
-    for (auto& [id, manager] : vault_managers) {
+    for (auto& [id, manager] : vault_managers_) {
         if (manager && manager->is_unlocked())
             manager->lock();
     }
@@ -464,17 +486,17 @@ void FerrolumeApp::_adopt_vault(const std::string& vault_id, std::unique_ptr<Vau
                                 const std::string& name, const std::filesystem::path& path) {
     _store_manager(vault_id, std::move(manager));
     try {
-        config.register_vault(vault_id, name, path);
+        config_.register_vault(vault_id, name, path);
     } catch (const std::exception& error) {
         _report_config_failure(error);
     }
-    active_vault_id = vault_id;
+    active_vault_id_ = vault_id;
     _refresh_sidebar();
     _render_workspace();
 }
 
 void FerrolumeApp::_relocate_vault(const std::string& vault_id, const QString& folder) {
-    VaultRegistryItem* item = config.registered_vaults.find(vault_id);
+    VaultRegistryItem* item = config_.registered_vaults.find(vault_id);
     if (item == nullptr)
         return;
     std::optional<FoundVault> found = find_vault_in_folder(this, folder.trimmed());
@@ -501,7 +523,7 @@ void FerrolumeApp::_relocate_vault(const std::string& vault_id, const QString& f
 }
 
 void FerrolumeApp::_on_vault_renamed(const std::string& vault_id, const std::string& name) {
-    if (VaultRegistryItem* item = config.registered_vaults.find(vault_id)) {
+    if (VaultRegistryItem* item = config_.registered_vaults.find(vault_id)) {
         item->name = name;
         _save_config();
     }
@@ -509,18 +531,18 @@ void FerrolumeApp::_on_vault_renamed(const std::string& vault_id, const std::str
 }
 
 void FerrolumeApp::_on_export_started(const std::filesystem::path& folder) {
-    config.remember_export_folder(folder);
+    config_.remember_export_folder(folder);
     // Only a convenience for a later start: the extraction itself must not
     // be reported as failing for it.
     try {
-        config.save();
+        config_.save();
     } catch (const std::exception&) {
     }
 }
 
 void FerrolumeApp::_sweep_export_leftovers() {
-    std::vector<std::filesystem::path> folders(config.recent_export_folders.begin(),
-                                               config.recent_export_folders.end());
+    std::vector<std::filesystem::path> folders(config_.recent_export_folders.begin(),
+                                               config_.recent_export_folders.end());
     if (folders.empty())
         return;
     // A folder may be on a slow or vanished network share: the sweep runs on
@@ -535,7 +557,7 @@ void FerrolumeApp::_sweep_export_leftovers() {
 }
 
 void FerrolumeApp::_on_remove_vault_clicked(const std::string& vault_id) {
-    const VaultRegistryItem* item = config.registered_vaults.find(vault_id);
+    const VaultRegistryItem* item = config_.registered_vaults.find(vault_id);
     if (item == nullptr)
         return;
     const QString message =
@@ -547,19 +569,19 @@ void FerrolumeApp::_on_remove_vault_clicked(const std::string& vault_id) {
                             QStringLiteral("Desvincular"), QStringLiteral("Cancelar"), false)) {
         return;
     }
-    auto found = vault_managers.find(vault_id);
-    if (found != vault_managers.end()) {
+    auto found = vault_managers_.find(vault_id);
+    if (found != vault_managers_.end()) {
         _retire_manager(std::move(found->second));
-        vault_managers.erase(found);
+        vault_managers_.erase(found);
     }
     try {
-        config.unregister_vault(vault_id);
+        config_.unregister_vault(vault_id);
     } catch (const std::exception& error) {
         _report_config_failure(error);
     }
-    if (active_vault_id == vault_id) {
-        const std::vector<VaultRegistryItem> vaults = config.list_vaults();
-        active_vault_id =
+    if (active_vault_id_ == vault_id) {
+        const std::vector<VaultRegistryItem> vaults = config_.list_vaults();
+        active_vault_id_ =
             vaults.empty() ? std::nullopt : std::optional<std::string>(vaults.front().id);
     }
     _refresh_sidebar();
@@ -568,10 +590,10 @@ void FerrolumeApp::_on_remove_vault_clicked(const std::string& vault_id) {
 
 void FerrolumeApp::_store_manager(const std::string& vault_id,
                                   std::unique_ptr<VaultManager> manager) {
-    auto found = vault_managers.find(vault_id);
-    if (found != vault_managers.end() && found->second)
+    auto found = vault_managers_.find(vault_id);
+    if (found != vault_managers_.end() && found->second)
         _retire_manager(std::move(found->second));
-    vault_managers[vault_id] = std::move(manager);
+    vault_managers_[vault_id] = std::move(manager);
 }
 
 void FerrolumeApp::_retire_manager(std::unique_ptr<VaultManager> manager) {
@@ -586,18 +608,18 @@ void FerrolumeApp::_retire_manager(std::unique_ptr<VaultManager> manager) {
 // ---- Preferences ----------------------------------------------------------
 
 void FerrolumeApp::_on_auto_lock_changed(int minutes) {
-    config.auto_lock_minutes = minutes;
+    config_.auto_lock_minutes = minutes;
     _save_config();
 }
 
 void FerrolumeApp::_on_lock_triggers_changed(bool on_screen_lock, bool on_sleep) {
-    config.lock_on_screen_lock = on_screen_lock;
-    config.lock_on_sleep = on_sleep;
+    config_.lock_on_screen_lock = on_screen_lock;
+    config_.lock_on_sleep = on_sleep;
     _save_config();
 }
 
 void FerrolumeApp::_on_theme_changed(const std::string& theme) {
-    config.theme = theme;
+    config_.theme = theme;
     apply_appearance_mode(q(theme));
     _set_window_background(Theme::colours().background);
     _recolour_main_layout();
@@ -607,7 +629,7 @@ void FerrolumeApp::_on_theme_changed(const std::string& theme) {
 }
 
 void FerrolumeApp::_recolour_main_layout() {
-    if (!sidebar)
+    if (!sidebar_)
         return;
     // Views take their colours when they are built: the main layout is
     // built again. Vault managers, the active vault and the sort order live
@@ -615,8 +637,8 @@ void FerrolumeApp::_recolour_main_layout() {
     // the old views. The focus returns to the switch that was used, after
     // the new workspace has placed its own first focus.
     _show_main_layout();
-    QTimer::singleShot(0, sidebar, [this] {
-        if (auto* theme_switch = sidebar->findChild<QWidget*>(QStringLiteral("theme_switch")))
+    QTimer::singleShot(0, sidebar_, [this] {
+        if (auto* theme_switch = sidebar_->findChild<QWidget*>(QStringLiteral("theme_switch")))
             theme_switch->setFocus(Qt::OtherFocusReason);
     });
 }
@@ -633,7 +655,7 @@ QColor FerrolumeApp::window_background() const {
 
 void FerrolumeApp::_save_config() {
     try {
-        config.save();
+        config_.save();
     } catch (const std::exception& error) {
         _report_config_failure(error);
     }
@@ -648,10 +670,6 @@ void FerrolumeApp::_report_config_failure(const std::exception& error) {
 }
 
 // ---- Activity and inactivity lock -------------------------------------------
-
-void FerrolumeApp::_check_inactivity_timer() {
-    inactivity_->check();
-}
 
 QTimer* FerrolumeApp::inactivity_timer() const {
     return inactivity_->timer();
@@ -677,12 +695,12 @@ void FerrolumeApp::_watch_session_events() {
 void FerrolumeApp::_on_screen_locked() {
     // Also with every vault locked: a password half typed in the locked view
     // or a dialog must not wait on an unattended screen.
-    if (config.lock_on_screen_lock && !closing_done_)
+    if (config_.lock_on_screen_lock && !closing_done_)
         _lock_everything_now();
 }
 
 void FerrolumeApp::_on_going_to_sleep() {
-    if (config.lock_on_sleep && !closing_done_)
+    if (config_.lock_on_sleep && !closing_done_)
         _lock_everything_now();
 }
 
@@ -702,7 +720,7 @@ void FerrolumeApp::_close_waiting_dialogs() {
 }
 
 bool FerrolumeApp::_any_vault_unlocked() const {
-    for (const auto& [id, manager] : vault_managers) {
+    for (const auto& [id, manager] : vault_managers_) {
         if (manager && manager->is_unlocked())
             return true;
     }
@@ -729,16 +747,16 @@ void FerrolumeApp::_on_closing() {
     } catch (...) {
     }
     jobs_->stop_all_and_wait();
-    for (auto& [id, manager] : vault_managers) {
+    for (auto& [id, manager] : vault_managers_) {
         if (manager)
             manager->lock();
     }
     for (QWidget* view :
-         main_container->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+         main_container_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         wipe_entries_under(view);
     }
     try {
-        config.save();
+        config_.save();
     } catch (...) {
     }
 }
@@ -765,13 +783,13 @@ void FerrolumeApp::_clear_main_container() {
             _retire(widget);
         delete item;
     }
-    sidebar = nullptr;
-    workspace = nullptr;
+    sidebar_ = nullptr;
+    workspace_ = nullptr;
     workspace_layout_ = nullptr;
 }
 
 void FerrolumeApp::_clear_workspace() {
-    if (!workspace || workspace_layout_ == nullptr)
+    if (!workspace_ || workspace_layout_ == nullptr)
         return;
     while (QLayoutItem* item = workspace_layout_->takeAt(0)) {
         if (QWidget* widget = item->widget())

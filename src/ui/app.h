@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -11,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "crypto/secret_text.h"
 #include "storage/app_config.h"
 #include "storage/vault_manager.h"
 #include "ui/jobs/job_runner.h"
 #include "ui/views/file_list_sort.h"
-#include "ui/views/locked_view.h"
 #include "ui/views/sidebar.h"
 
 class QCloseEvent;
@@ -26,12 +27,13 @@ class QVBoxLayout;
 namespace ferrolume {
 
 class InactivityMonitor;
+class PinScreenView;
 class SessionLockWatcher;
 
 // The main window and the controller of the whole interface. It owns the
 // configuration, one VaultManager per vault shown during the run and the id of
 // the active vault; it chooses the screen (application PIN, onboarding, main
-// layout), turns the views' callbacks into vault and configuration operations,
+// layout), turns the views' signals into vault and configuration operations,
 // locks everything after a period without input, and on closing.
 //
 // Views are rebuilt, never updated: a render replaces the old view. A view may
@@ -54,60 +56,18 @@ class FerrolumeApp : public QWidget {
     explicit FerrolumeApp(std::optional<std::filesystem::path> config_dir = std::nullopt);
     ~FerrolumeApp() override;
 
-    AppConfig config;
-    VaultManagerMap vault_managers;
-    std::optional<std::string> active_vault_id;
-    QWidget* main_container = nullptr;
-    QPointer<SidebarView> sidebar;
-    QPointer<QWidget> workspace;
+    const AppConfig& config() const { return config_; }
+    const VaultManagerMap& vault_managers() const { return vault_managers_; }
+    const std::optional<std::string>& active_vault_id() const { return active_vault_id_; }
+    // Null while the PIN screen or the onboarding is shown.
+    SidebarView* sidebar() const { return sidebar_.data(); }
+    QWidget* workspace() const { return workspace_.data(); }
 
-    void _initialize_app_state();
-    void _show_onboarding();
-    void _on_onboarding_completed(std::unique_ptr<VaultManager> mgr, const std::string& name,
-                                  const std::filesystem::path& path);
-    void _show_app_pin_lock();
-    void _show_main_layout();
-    void _refresh_sidebar();
-    void _render_workspace();
-    void _on_select_vault(const std::string& vault_id);
-    // Raises what the unlock raised (the locked view shows it); a failed save
-    // of the configuration afterwards is reported on its own, the vault open.
-    void _unlock_vault(const std::string& vault_id, const SecretText& password);
-    // The same on a worker thread (the key derivation takes long): the
-    // vault is shown unlocked when it succeeds; `done` gets what it raised.
-    void _start_unlock(const std::string& vault_id, SecretText password,
-                       LockedView::UnlockDone done);
     // Runs `work` on the vault's manager as a job with a progress dialog;
     // false while the vault is locked, unknown or already has a job.
     bool run_vault_job(const std::string& vault_id, const QString& operation,
                        std::function<void(VaultManager&, JobControl&)> work, JobRunner::Done done);
-    void _lock_vault(const std::string& vault_id);
     void lock_all_vaults();
-    void _on_create_vault_clicked();
-    void _on_open_vault_clicked();
-    void _on_remove_vault_clicked(const std::string& vault_id);
-    // Points the registry entry of a vault whose folder went missing at
-    // `folder`, when that folder holds the same vault; refuses any other.
-    void _relocate_vault(const std::string& vault_id, const QString& folder);
-    // The header stored a new display name in the vault: the list follows.
-    void _on_vault_renamed(const std::string& vault_id, const std::string& name);
-    // Remembers a folder an extraction writes into (see _sweep_export_leftovers).
-    void _on_export_started(const std::filesystem::path& folder);
-    // Removes, away from the window's thread, the temporaries that killed
-    // extractions left in the folders last extracted into.
-    void _sweep_export_leftovers();
-    void _on_auto_lock_changed(int minutes);
-    void _on_theme_changed(const std::string& theme);
-    // Builds the shown main layout again in the colours of the mode in force.
-    void _recolour_main_layout();
-    void _on_lock_triggers_changed(bool on_screen_lock, bool on_sleep);
-    // The desktop reports the screen locked or the machine going to sleep:
-    // when the matching preference is on, every vault locks and whatever was
-    // typed in a waiting dialog or entry is dropped.
-    void _on_screen_locked();
-    void _on_going_to_sleep();
-    void _on_closing();
-    void _check_inactivity_timer();
 
     // Brings the window to the front (a second start of the program asks for it).
     void bring_to_front();
@@ -134,6 +94,52 @@ class FerrolumeApp : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    friend class FerrolumeAppTestAccess;
+
+    // What an unlock raised, null on success.
+    using UnlockDone = std::function<void(std::exception_ptr failure)>;
+
+    void _initialize_app_state();
+    void _show_onboarding();
+    void _on_onboarding_completed(std::unique_ptr<VaultManager> mgr, const std::string& name,
+                                  const std::filesystem::path& path);
+    void _show_app_pin_lock();
+    void _on_pin_entered(PinScreenView* screen, const SecretText& pin);
+    void _show_main_layout();
+    // Every signal of a new sidebar goes to its handler here.
+    void _connect_sidebar(SidebarView* view);
+    void _refresh_sidebar();
+    void _render_workspace();
+    void _on_select_vault(const std::string& vault_id);
+    // Unlocks on a worker thread (the key derivation takes long): the
+    // vault is shown unlocked when it succeeds; `done` gets what it raised.
+    void _start_unlock(const std::string& vault_id, SecretText password, UnlockDone done);
+    void _lock_vault(const std::string& vault_id);
+    void _on_create_vault_clicked();
+    void _on_open_vault_clicked();
+    void _on_remove_vault_clicked(const std::string& vault_id);
+    // Points the registry entry of a vault whose folder went missing at
+    // `folder`, when that folder holds the same vault; refuses any other.
+    void _relocate_vault(const std::string& vault_id, const QString& folder);
+    // The header stored a new display name in the vault: the list follows.
+    void _on_vault_renamed(const std::string& vault_id, const std::string& name);
+    // Remembers a folder an extraction writes into (see _sweep_export_leftovers).
+    void _on_export_started(const std::filesystem::path& folder);
+    // Removes, away from the window's thread, the temporaries that killed
+    // extractions left in the folders last extracted into.
+    void _sweep_export_leftovers();
+    void _on_auto_lock_changed(int minutes);
+    void _on_theme_changed(const std::string& theme);
+    // Builds the shown main layout again in the colours of the mode in force.
+    void _recolour_main_layout();
+    void _on_lock_triggers_changed(bool on_screen_lock, bool on_sleep);
+    // The desktop reports the screen locked or the machine going to sleep:
+    // when the matching preference is on, every vault locks and whatever was
+    // typed in a waiting dialog or entry is dropped.
+    void _on_screen_locked();
+    void _on_going_to_sleep();
+    void _on_closing();
+
     bool _any_vault_unlocked() const;
     bool _continue_after_pin(const SecretText& pin);
     void _set_window_background(const char* colour);
@@ -162,9 +168,17 @@ class FerrolumeApp : public QWidget {
     void _save_config();
     // The active vault's missing-folder message, locked view or file browser.
     QWidget* _vault_content(const VaultRegistryItem& item);
+    QWidget* _locked_view(const std::string& vault_id, const VaultRegistryItem& item,
+                          VaultManager& manager);
     QWidget* _centred_message(const QString& object_name, const QString& text, int size,
                               const char* colour);
 
+    AppConfig config_;
+    VaultManagerMap vault_managers_;
+    std::optional<std::string> active_vault_id_;
+    QWidget* main_container_ = nullptr;
+    QPointer<SidebarView> sidebar_;
+    QPointer<QWidget> workspace_;
     QHBoxLayout* container_layout_ = nullptr;
     QVBoxLayout* workspace_layout_ = nullptr;
     QPointer<QWidget> workspace_content_;

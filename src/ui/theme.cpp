@@ -9,9 +9,6 @@
 #include <QPalette>
 #include <QWidget>
 
-#include "ui/components/elided_label.h"
-#include "ui/components/secret_entry.h"
-
 namespace ferrolume::Theme {
 
 namespace {
@@ -129,14 +126,6 @@ QLabel* plain_label(QWidget* parent, const QString& text, const QFont& font, con
     return label;
 }
 
-ElidedLabel* name_label(QWidget* parent, const QString& text, const QFont& font,
-                        const char* colour) {
-    auto* label = new ElidedLabel(text, parent);
-    label->setFont(font);
-    label->setStyleSheet(text_style(colour));
-    return label;
-}
-
 QString plain_tooltip(const QString& text) {
     if (text.isEmpty()) {
         return {};
@@ -222,22 +211,6 @@ void apply_entry_style(QLineEdit* entry) {
         new MaskKeeper(entry);
     }
     refresh_mask(entry);
-}
-
-QLineEdit* text_entry(QWidget* parent, const QString& object_name, const QString& placeholder,
-                      int height, const QFont& font, bool masked, const QString& accessible_name) {
-    auto* entry = new QLineEdit(parent);
-    entry->setObjectName(object_name);
-    entry->setPlaceholderText(placeholder);
-    entry->setFixedHeight(height);
-    entry->setFont(font);
-    entry->setAccessibleName(accessible_name);
-    if (masked) {
-        entry->setEchoMode(QLineEdit::Password);
-        prepare_secret_entry(*entry);
-    }
-    apply_entry_style(entry);
-    return entry;
 }
 
 }  // namespace ferrolume::Theme

@@ -7,10 +7,6 @@ class QLabel;
 class QLineEdit;
 class QWidget;
 
-namespace ferrolume {
-class ElidedLabel;
-}
-
 namespace ferrolume::Theme {
 
 // Surfaces and borders
@@ -202,10 +198,6 @@ QString text_style(const char* colour);
 // A label showing `text` as plain text (names are never read as markup), in
 // `font` and `colour` on a transparent background.
 QLabel* plain_label(QWidget* parent, const QString& text, const QFont& font, const char* colour);
-// The same for a user- or file-supplied name on one line: elided in the middle
-// when it does not fit, the whole name as tooltip and accessible name.
-ElidedLabel* name_label(QWidget* parent, const QString& text, const QFont& font,
-                        const char* colour);
 // A tooltip that shows `text` literally: tooltips read anything that looks
 // like markup as markup, so the text is escaped inside an explicit rich-text
 // paragraph that keeps its blanks and never wraps.
@@ -222,10 +214,5 @@ void apply_placeholder_colour(QWidget* entry);
 // QLineEdit reads the masking character only when its echo mode is set, so a
 // style sheet set after setEchoMode(Password) alone would leave the default mask.
 void apply_entry_style(QLineEdit* entry);
-// The one maker of text entries: the look above, the mask "•" when `masked`,
-// and `accessible_name` (the text of the label above the entry, so a screen
-// reader announces the field rather than its placeholder).
-QLineEdit* text_entry(QWidget* parent, const QString& object_name, const QString& placeholder,
-                      int height, const QFont& font, bool masked, const QString& accessible_name);
 
 }  // namespace ferrolume::Theme

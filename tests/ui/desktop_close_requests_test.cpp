@@ -20,6 +20,7 @@
 #include "storage/vault_manager.h"
 #include "storage/vault_manager_test_access.h"
 #include "ui/app.h"
+#include "ui/support/app_test_access.h"
 #include "ui/support/app_test_helpers.h"
 #include "ui/support/vault_view_test_access.h"
 #include "ui/views/locked_view.h"
@@ -74,7 +75,7 @@ class DesktopCloseRequestsTest : public QObject {
     std::string vault_id_;
     std::unique_ptr<FerrolumeApp> app_;
 
-    VaultManager* manager() const { return app_->vault_managers.at(vault_id_).get(); }
+    VaultManager* manager() const { return app_->vault_managers().at(vault_id_).get(); }
 
     void start_unlocked(const std::string& case_name) {
         const fs::path case_dir = fs::path(root_.path().toStdString()) / case_name;
@@ -87,13 +88,15 @@ class DesktopCloseRequestsTest : public QObject {
             config.save();
         }
         app_ = std::make_unique<FerrolumeApp>(case_dir / "config");
-        app_->config.auto_lock_minutes = 7;  // in memory only, until the closing saves it
+        FerrolumeAppTestAccess::config(*app_).auto_lock_minutes =
+            7;  // in memory only, until the closing saves it
         app_->show();
         QVERIFY(QTest::qWaitForWindowExposed(app_.get()));
         auto* locked = qobject_cast<LockedView*>(app_->workspace_content());
         QVERIFY(locked != nullptr);
-        type_into(locked->pwd_entry, QString::fromLatin1(PASSWORD));
-        click(locked->btn_unlock);
+        type_into(locked->findChild<QLineEdit*>(QStringLiteral("entry_password")),
+                  QString::fromLatin1(PASSWORD));
+        click(locked->findChild<QPushButton*>(QStringLiteral("btn_unlock")));
         QTRY_VERIFY(qobject_cast<VaultView*>(app_->workspace_content()) != nullptr);
     }
 
@@ -125,7 +128,7 @@ class DesktopCloseRequestsTest : public QObject {
         const fs::path source = vault_path_.parent_path() / "nota.txt";
         write_file(source, "contenido");
         const FileEntry entry = manager()->import_file(source);
-        app_->_render_workspace();
+        FerrolumeAppTestAccess::render_workspace(*app_);
         auto* browser = qobject_cast<VaultView*>(app_->workspace_content());
         QVERIFY(browser != nullptr);
 

@@ -19,10 +19,11 @@
 #include "ui/components/error_message.h"
 #include "ui/components/secret_entry.h"
 #include "ui/components/strength_meter.h"
+#include "ui/components/themed_widgets.h"
 #include "ui/components/tick_box.h"
 #include "ui/components/vault_dialog_parts.h"
+#include "ui/path_text.h"
 #include "ui/theme.h"
-#include "ui/views/path_text.h"
 
 namespace ferrolume {
 

@@ -16,9 +16,10 @@
 #include "ui/components/dialog_completion.h"
 #include "ui/components/dialogs.h"
 #include "ui/components/error_message.h"
+#include "ui/components/themed_widgets.h"
 #include "ui/components/vault_dialog_parts.h"
+#include "ui/path_text.h"
 #include "ui/theme.h"
-#include "ui/views/path_text.h"
 
 namespace ferrolume {
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "ui/components/elided_label.h"
+#include "ui/components/themed_widgets.h"
 #include "ui/jobs/job_control.h"
 #include "ui/theme.h"
 #include "utils/formatting.h"

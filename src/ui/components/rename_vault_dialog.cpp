@@ -9,6 +9,7 @@
 #include "ui/components/dialog_completion.h"
 #include "ui/components/dialogs.h"
 #include "ui/components/error_message.h"
+#include "ui/components/themed_widgets.h"
 #include "ui/components/vault_dialog_parts.h"
 #include "ui/theme.h"
 

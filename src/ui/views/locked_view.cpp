@@ -6,17 +6,16 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
-#include <optional>
 
 #include "crypto/exceptions.h"
 #include "ui/components/elided_label.h"
 #include "ui/components/error_message.h"
 #include "ui/components/secret_entry.h"
+#include "ui/components/themed_widgets.h"
 #include "ui/components/tick_box.h"
 #include "ui/theme.h"
 
@@ -70,31 +69,15 @@ QString failure_text(const std::exception_ptr& failure) {
 }
 
 // The message for the error line, or nothing when the callback succeeded.
-std::optional<QString> run_unlock(const LockedView::UnlockCallback& on_unlock,
-                                  const SecretText& password) {
-    try {
-        on_unlock(password);
-        return std::nullopt;
-    } catch (...) {
-        // No failure of the callback may leave the view (it would end the event loop).
-        return failure_text(std::current_exception());
-    }
-}
-
 }  // namespace
 
-LockedView::LockedView(QWidget* master, const QString& vault_name, const QString& vault_path,
-                       UnlockCallback on_unlock)
-    : QFrame(master),
-      vault_name(vault_name),
-      vault_path(vault_path),
-      on_unlock(std::move(on_unlock)) {
+LockedView::LockedView(QWidget* master, const QString& vault_name, const QString& vault_path)
+    : QFrame(master), vault_name_(vault_name), vault_path_(vault_path) {
     _build();
-    connect(pwd_entry, &QLineEdit::returnPressed, this, &LockedView::_attempt_unlock);
-    connect(btn_unlock, &QPushButton::clicked, this, &LockedView::_attempt_unlock);
-    connect(btn_show_pwd, &QCheckBox::toggled, this, [this](bool checked) {
-        show_pwd_var = checked;
-        _toggle_show_pwd();
+    connect(pwd_entry_, &QLineEdit::returnPressed, this, &LockedView::_attempt_unlock);
+    connect(btn_unlock_, &QPushButton::clicked, this, &LockedView::_attempt_unlock);
+    connect(btn_show_pwd_, &QCheckBox::toggled, this, [this](bool checked) {
+        pwd_entry_->setEchoMode(checked ? QLineEdit::Normal : QLineEdit::Password);
     });
     // A view replaced within the delay (unlocked, or rebuilt in other
     // colours) is hidden while it waits for deletion: it must not take the
@@ -102,12 +85,12 @@ LockedView::LockedView(QWidget* master, const QString& vault_name, const QString
     // when it appears.
     QTimer::singleShot(FOCUS_DELAY_MS, this, [this] {
         if (!isHidden())
-            pwd_entry->setFocus();
+            pwd_entry_->setFocus();
     });
 }
 
 LockedView::~LockedView() {
-    wipe_entries({pwd_entry});
+    wipe_entries({pwd_entry_});
 }
 
 void LockedView::_build() {
@@ -146,14 +129,14 @@ void LockedView::_build() {
     content->addSpacing(16);
 
     QLabel* name =
-        Theme::name_label(card, vault_name, Theme::font(20, true), Theme::colours().text_primary);
+        Theme::name_label(card, vault_name_, Theme::font(20, true), Theme::colours().text_primary);
     name->setObjectName(QStringLiteral("lbl_vault_name"));
     name->setAlignment(Qt::AlignCenter);
     // The card's width, not the name's: a long name is elided in the middle.
     content->addWidget(name);
     content->addSpacing(4);
 
-    QLabel* path = make_label(card, "lbl_vault_path", breakable_path(vault_path), Theme::font(11),
+    QLabel* path = make_label(card, "lbl_vault_path", breakable_path(vault_path_), Theme::font(11),
                               Theme::colours().text_muted);
     path->setWordWrap(true);
     path->setAlignment(Qt::AlignCenter);
@@ -161,13 +144,13 @@ void LockedView::_build() {
     content->addWidget(path, 0, Qt::AlignHCenter);
     content->addSpacing(20);
 
-    notice_label =
+    notice_label_ =
         make_label(card, "lbl_notice", QString(), Theme::font(11), Theme::colours().warning);
-    notice_label->setWordWrap(true);
-    notice_label->setAlignment(Qt::AlignCenter);
-    notice_label->setFixedWidth(TEXT_WRAP);
-    notice_label->hide();
-    content->addWidget(notice_label, 0, Qt::AlignHCenter);
+    notice_label_->setWordWrap(true);
+    notice_label_->setAlignment(Qt::AlignCenter);
+    notice_label_->setFixedWidth(TEXT_WRAP);
+    notice_label_->hide();
+    content->addWidget(notice_label_, 0, Qt::AlignHCenter);
 
     QLabel* prompt =
         make_label(card, "lbl_prompt", QStringLiteral("Introduce la contraseña maestra:"),
@@ -179,39 +162,39 @@ void LockedView::_build() {
     auto* row = new QHBoxLayout();
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    pwd_entry = Theme::text_entry(card, QStringLiteral("entry_password"),
-                                  QStringLiteral("Contraseña del baúl..."), FIELD_HEIGHT,
-                                  Theme::default_font(13), true,
-                                  QStringLiteral("Contraseña maestra de %1").arg(vault_name));
-    row->addWidget(pwd_entry, 1);
-    btn_show_pwd = new TickBox(QStringLiteral("Ver"), card);
-    btn_show_pwd->setObjectName(QStringLiteral("chk_show_pwd"));
-    btn_show_pwd->setAccessibleName(QStringLiteral("Mostrar contraseña"));
-    btn_show_pwd->setFixedWidth(SHOW_BOX_WIDTH);
-    btn_show_pwd->setFont(Theme::default_font(11));
-    btn_show_pwd->setStyleSheet(Theme::checkbox_style());
-    btn_show_pwd->setCursor(Qt::PointingHandCursor);
-    row->addWidget(btn_show_pwd);
+    pwd_entry_ = Theme::text_entry(card, QStringLiteral("entry_password"),
+                                   QStringLiteral("Contraseña del baúl..."), FIELD_HEIGHT,
+                                   Theme::default_font(13), true,
+                                   QStringLiteral("Contraseña maestra de %1").arg(vault_name_));
+    row->addWidget(pwd_entry_, 1);
+    btn_show_pwd_ = new TickBox(QStringLiteral("Ver"), card);
+    btn_show_pwd_->setObjectName(QStringLiteral("chk_show_pwd"));
+    btn_show_pwd_->setAccessibleName(QStringLiteral("Mostrar contraseña"));
+    btn_show_pwd_->setFixedWidth(SHOW_BOX_WIDTH);
+    btn_show_pwd_->setFont(Theme::default_font(11));
+    btn_show_pwd_->setStyleSheet(Theme::checkbox_style());
+    btn_show_pwd_->setCursor(Qt::PointingHandCursor);
+    row->addWidget(btn_show_pwd_);
     content->addLayout(row);
     content->addSpacing(8 + 4);
 
-    error_label =
+    error_label_ =
         make_label(card, "lbl_error", QString(), Theme::font(11), Theme::colours().danger);
-    error_label->setWordWrap(true);
-    error_label->setAlignment(Qt::AlignCenter);
+    error_label_->setWordWrap(true);
+    error_label_->setAlignment(Qt::AlignCenter);
     // An empty line keeps its height, so a message does not move the card.
-    error_label->setMinimumHeight(error_label->fontMetrics().height());
-    content->addWidget(error_label);
+    error_label_->setMinimumHeight(error_label_->fontMetrics().height());
+    content->addWidget(error_label_);
     content->addSpacing(8 + 4);
 
-    btn_unlock = new QPushButton(UNLOCK_TEXT, card);
-    btn_unlock->setObjectName(QStringLiteral("btn_unlock"));
-    btn_unlock->setFont(Theme::font(13, true));
-    btn_unlock->setFixedHeight(FIELD_HEIGHT);
-    btn_unlock->setCursor(Qt::PointingHandCursor);
-    btn_unlock->setStyleSheet(
+    btn_unlock_ = new QPushButton(UNLOCK_TEXT, card);
+    btn_unlock_->setObjectName(QStringLiteral("btn_unlock"));
+    btn_unlock_->setFont(Theme::font(13, true));
+    btn_unlock_->setFixedHeight(FIELD_HEIGHT);
+    btn_unlock_->setCursor(Qt::PointingHandCursor);
+    btn_unlock_->setStyleSheet(
         Theme::filled_button_style(Theme::colours().accent, Theme::colours().accent_hover));
-    content->addWidget(btn_unlock);
+    content->addWidget(btn_unlock_);
     content->addSpacing(16);
 
     QLabel* note =
@@ -225,40 +208,24 @@ void LockedView::_build() {
 }
 
 void LockedView::_attempt_unlock() {
-    // A callback that runs an event loop could deliver another Return meanwhile.
-    if (!btn_unlock->isEnabled()) {
+    if (!btn_unlock_->isEnabled()) {
         return;
     }
-    if (pwd_entry->text().isEmpty()) {
+    if (pwd_entry_->text().isEmpty()) {
         show_error(QStringLiteral("Por favor, ingresa la contraseña."));
         return;
     }
-    // The entry lets go of the password now: only wipeable memory holds it.
-    SecretText password = take_secret_text(*pwd_entry);
-    error_label->setText(QString());
+    auto password = std::make_shared<SecretText>(take_secret_text(*pwd_entry_));
+    error_label_->setText(QString());
     _set_busy(true);
-    if (background_unlock_) {
-        _unlock_in_background(std::move(password));
-        return;
-    }
-    // Draw the busy state now: the callback blocks the event loop for a while.
-    repaint();
-
-    QPointer<LockedView> alive(this);
-    const UnlockCallback callback = on_unlock;  // the view may die inside it
-    const std::optional<QString> failure = run_unlock(callback, password);
-    password.clear();
-    if (!alive) {
-        return;
-    }
-    if (failure) {
-        show_error(*failure);
-    }
-    _set_busy(false);
+    emit unlockRequested(std::move(password));
 }
 
-void LockedView::set_background_unlock(BackgroundUnlock unlock) {
-    background_unlock_ = std::move(unlock);
+void LockedView::finish_unlock(std::exception_ptr failure) {
+    if (failure) {
+        show_error(failure_text(failure));
+    }
+    _set_busy(false);
 }
 
 void LockedView::show_busy() {
@@ -266,49 +233,31 @@ void LockedView::show_busy() {
 }
 
 bool LockedView::is_busy() const {
-    return !btn_unlock->isEnabled();
-}
-
-void LockedView::_unlock_in_background(SecretText password) {
-    QPointer<LockedView> alive(this);
-    const BackgroundUnlock unlock = background_unlock_;  // the view may die before `done`
-    unlock(std::move(password), [alive](std::exception_ptr failure) {
-        if (!alive) {
-            return;
-        }
-        if (failure) {
-            alive->show_error(failure_text(failure));
-        }
-        alive->_set_busy(false);
-    });
-}
-
-void LockedView::_toggle_show_pwd() {
-    pwd_entry->setEchoMode(show_pwd_var ? QLineEdit::Normal : QLineEdit::Password);
+    return !btn_unlock_->isEnabled();
 }
 
 void LockedView::show_notice(const QString& message) {
-    notice_label->setText(message.isEmpty() ? QString() : QStringLiteral("⏳ ") + message);
-    notice_label->setAccessibleName(notice_label->text());
-    notice_label->setVisible(!message.isEmpty());
+    notice_label_->setText(message.isEmpty() ? QString() : QStringLiteral("⏳ ") + message);
+    notice_label_->setAccessibleName(notice_label_->text());
+    notice_label_->setVisible(!message.isEmpty());
 }
 
 void LockedView::show_error(const QString& message) {
-    error_label->setText(QStringLiteral("⚠ ") + message);
-    wipe_entry(*pwd_entry);
-    pwd_entry->setFocus();
+    error_label_->setText(QStringLiteral("⚠ ") + message);
+    wipe_entry(*pwd_entry_);
+    pwd_entry_->setFocus();
 }
 
 void LockedView::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) {
-        wipe_entry(*pwd_entry);
+        wipe_entry(*pwd_entry_);
     }
     QFrame::hideEvent(event);
 }
 
 void LockedView::_set_busy(bool busy) {
-    btn_unlock->setEnabled(!busy);
-    btn_unlock->setText(busy ? BUSY_TEXT : UNLOCK_TEXT);
+    btn_unlock_->setEnabled(!busy);
+    btn_unlock_->setText(busy ? BUSY_TEXT : UNLOCK_TEXT);
 }
 
 }  // namespace ferrolume

@@ -13,12 +13,8 @@
 namespace ferrolume {
 
 MissingFolderView::MissingFolderView(QWidget* master, const QString& vault_name,
-                                     const QString& vault_path,
-                                     std::function<void(const QString& folder)> on_folder_chosen,
-                                     std::function<void()> on_remove)
-    : QWidget(master),
-      on_folder_chosen_(std::move(on_folder_chosen)),
-      on_remove_(std::move(on_remove)) {
+                                     const QString& vault_path)
+    : QWidget(master) {
     setObjectName(QStringLiteral("missing_folder_view"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 0, 24, 0);
@@ -67,12 +63,8 @@ MissingFolderView::MissingFolderView(QWidget* master, const QString& vault_name,
     remove->setStyleSheet(
         Theme::outline_button_style(Theme::colours().border, Theme::colours().card));
     // Removing replaces this view; the click finishes first.
-    connect(remove, &QPushButton::clicked, this, [this] {
-        QTimer::singleShot(0, this, [this] {
-            if (on_remove_)
-                on_remove_();
-        });
-    });
+    connect(remove, &QPushButton::clicked, this,
+            [this] { QTimer::singleShot(0, this, [this] { emit removeRequested(); }); });
     row->addWidget(remove);
     row->addStretch(1);
     outer->addLayout(row);
@@ -82,8 +74,8 @@ MissingFolderView::MissingFolderView(QWidget* master, const QString& vault_name,
 void MissingFolderView::_on_browse() {
     const std::optional<QString> folder =
         choosers().choose_folder(this, QStringLiteral("Buscar la Carpeta del Baúl"));
-    if (folder.has_value() && !folder->isEmpty() && on_folder_chosen_)
-        on_folder_chosen_(*folder);
+    if (folder.has_value() && !folder->isEmpty())
+        emit folderChosen(*folder);
 }
 
 }  // namespace ferrolume

@@ -22,8 +22,10 @@
 #include "ui/components/open_vault_dialog.h"
 #include "ui/components/secret_entry.h"
 #include "ui/components/strength_meter.h"
+#include "ui/components/themed_widgets.h"
+#include "ui/path_text.h"
 #include "ui/theme.h"
-#include "ui/views/path_text.h"
+#include "ui/path_text.h"
 
 namespace ferrolume {
 

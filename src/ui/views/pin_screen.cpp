@@ -10,6 +10,7 @@
 
 #include "ui/components/error_message.h"
 #include "ui/components/secret_entry.h"
+#include "ui/components/themed_widgets.h"
 #include "ui/theme.h"
 
 namespace ferrolume {
@@ -51,8 +52,7 @@ QFrame* make_icon_circle(QWidget* parent) {
 
 }  // namespace
 
-PinScreenView::PinScreenView(QWidget* master, LoginCallback on_login)
-    : QWidget(master), on_login_(std::move(on_login)) {
+PinScreenView::PinScreenView(QWidget* master) : QWidget(master) {
     setObjectName(QStringLiteral("pin_screen"));
 
     // Stretches on every side keep the card at its own size, centred.
@@ -118,19 +118,17 @@ PinScreenView::~PinScreenView() {
 void PinScreenView::_attempt_login() {
     // Whatever the answer, the entry is emptied: only wipeable memory holds the PIN.
     const SecretText pin = take_secret_text(*pin_entry_);
-    bool accepted = false;
-    try {
-        accepted = on_login_(pin);
-    } catch (const std::exception& error) {
-        // The check itself failed (for instance the key derivation is not
-        // available): the PIN was neither accepted nor refused.
-        _show_error(QStringLiteral("No se pudo verificar el PIN: %1").arg(error_message(error)));
-        return;
-    }
-    // Accepted: the controller has already replaced this screen; touch nothing.
-    if (accepted)
-        return;
+    emit loginRequested(pin);
+}
+
+void PinScreenView::refuse_pin() {
     _show_error(WRONG_PIN_MESSAGE);
+}
+
+void PinScreenView::show_check_failure(std::exception_ptr failure) {
+    // The check itself failed (for instance the key derivation is not
+    // available): the PIN was neither accepted nor refused.
+    _show_error(QStringLiteral("No se pudo verificar el PIN: %1").arg(error_message(failure)));
 }
 
 void PinScreenView::_show_error(const QString& message) {

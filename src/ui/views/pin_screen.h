@@ -2,7 +2,7 @@
 
 #include <QString>
 #include <QWidget>
-#include <functional>
+#include <exception>
 
 #include "crypto/secret_text.h"
 
@@ -13,28 +13,33 @@ class QPushButton;
 namespace ferrolume {
 
 // The application PIN screen: a centred card asking for the PIN that guards
-// the start of the program. The view checks nothing itself: `on_login`
-// answers whether the PIN is right (it raises when the check itself fails).
-// A right PIN is the caller's business (it replaces this screen); a wrong one
-// shows "PIN incorrecto." and empties the entry.
+// the start of the program. The view checks nothing itself: it asks through
+// `loginRequested` and the receiver answers. A right PIN is the receiver's
+// business (it replaces this screen); a wrong one is answered with
+// `refuse_pin`, which shows "PIN incorrecto." and empties the entry.
 class PinScreenView : public QWidget {
     Q_OBJECT
   public:
-    using LoginCallback = std::function<bool(const SecretText& pin)>;
-
-    PinScreenView(QWidget* master, LoginCallback on_login);
+    explicit PinScreenView(QWidget* master);
     ~PinScreenView() override;
 
-    // Reads the entry as typed and asks `on_login`; Return and "Acceder".
-    void _attempt_login();
+    void refuse_pin();
+    // The check itself failed (for instance the key derivation is not
+    // available): the PIN was neither accepted nor refused.
+    void show_check_failure(std::exception_ptr failure);
 
     QLineEdit* pin_entry() const { return pin_entry_; }
     QLabel* error_label() const { return error_label_; }
 
+  signals:
+    // Return or "Acceder". The entry is already empty: only the wipeable
+    // `pin` holds what was typed, for the length of the call.
+    void loginRequested(const SecretText& pin);
+
   private:
+    void _attempt_login();
     void _show_error(const QString& message);
 
-    LoginCallback on_login_;
     QLineEdit* pin_entry_ = nullptr;
     QLabel* error_label_ = nullptr;
     QPushButton* btn_login_ = nullptr;

@@ -16,6 +16,7 @@
 
 #include "storage/vault_manager.h"
 #include "ui/components/elided_label.h"
+#include "ui/components/themed_widgets.h"
 #include "ui/theme.h"
 #include "ui/views/toggle_switch.h"
 #include "utils/version.h"
@@ -146,23 +147,8 @@ class VaultCard : public QFrame {
 
 }  // namespace
 
-SidebarView::SidebarView(QWidget* master,
-                         std::function<void(const std::string& vault_id)> on_select_vault,
-                         std::function<void()> on_create_vault_clicked,
-                         std::function<void()> on_open_vault_clicked,
-                         std::function<void()> on_lock_all_clicked,
-                         std::function<void(const std::string& vault_id)> on_remove_vault_clicked,
-                         std::function<void(int minutes)> on_auto_lock_changed,
-                         std::function<void(const std::string& theme)> on_theme_changed,
-                         const std::string& current_theme, int current_auto_lock)
-    : QFrame(master),
-      on_select_vault_(std::move(on_select_vault)),
-      on_create_vault_clicked_(std::move(on_create_vault_clicked)),
-      on_open_vault_clicked_(std::move(on_open_vault_clicked)),
-      on_lock_all_clicked_(std::move(on_lock_all_clicked)),
-      on_remove_vault_clicked_(std::move(on_remove_vault_clicked)),
-      on_auto_lock_changed_(std::move(on_auto_lock_changed)),
-      on_theme_changed_(std::move(on_theme_changed)) {
+SidebarView::SidebarView(QWidget* master, const std::string& current_theme, int current_auto_lock)
+    : QFrame(master) {
     setObjectName(QStringLiteral("sidebar"));
     setFixedWidth(SIDEBAR_WIDTH);
     setStyleSheet(Theme::frame_style(objectName(), Theme::colours().sidebar, 0));
@@ -216,11 +202,7 @@ void SidebarView::_build_actions() {
     create->setCursor(Qt::PointingHandCursor);
     create->setStyleSheet(
         Theme::filled_button_style(Theme::colours().accent, Theme::colours().accent_hover));
-    connect(create, &QPushButton::clicked, this, [this] {
-        if (on_create_vault_clicked_) {
-            on_create_vault_clicked_();
-        }
-    });
+    connect(create, &QPushButton::clicked, this, &SidebarView::createVaultRequested);
     column->addWidget(create);
     column->addSpacing(6);
 
@@ -232,11 +214,7 @@ void SidebarView::_build_actions() {
     open->setCursor(Qt::PointingHandCursor);
     open->setStyleSheet(
         Theme::outline_button_style(Theme::colours().border, Theme::colours().card));
-    connect(open, &QPushButton::clicked, this, [this] {
-        if (on_open_vault_clicked_) {
-            on_open_vault_clicked_();
-        }
-    });
+    connect(open, &QPushButton::clicked, this, &SidebarView::openVaultRequested);
     column->addWidget(open);
 }
 
@@ -287,11 +265,7 @@ void SidebarView::_build_bottom_box(const std::string& current_theme, int curren
     connect(lock_all_keys, &QShortcut::activated, lock_all, &QPushButton::click);
     lock_all->setStyleSheet(
         Theme::filled_button_style(Theme::colours().danger, Theme::colours().danger_hover));
-    connect(lock_all, &QPushButton::clicked, this, [this] {
-        if (on_lock_all_clicked_) {
-            on_lock_all_clicked_();
-        }
-    });
+    connect(lock_all, &QPushButton::clicked, this, &SidebarView::lockAllRequested);
     column->addWidget(lock_all);
     column->addSpacing(10);
 
@@ -351,19 +325,15 @@ ToggleSwitch* SidebarView::_add_lock_trigger_switch(QBoxLayout* column, const QS
     toggle->setFont(Theme::default_font(10));
     toggle->setChecked(true);
     connect(toggle, &ToggleSwitch::clicked, this, [this] {
-        if (on_lock_triggers_changed_) {
-            on_lock_triggers_changed_(screen_lock_switch_->isChecked(), sleep_switch_->isChecked());
-        }
+        emit lockTriggersChanged(screen_lock_switch_->isChecked(), sleep_switch_->isChecked());
     });
     column->addWidget(toggle);
     return toggle;
 }
 
-void SidebarView::show_lock_triggers(bool on_screen_lock, bool on_sleep,
-                                     std::function<void(bool, bool)> on_changed) {
+void SidebarView::show_lock_triggers(bool on_screen_lock, bool on_sleep) {
     screen_lock_switch_->setChecked(on_screen_lock);
     sleep_switch_->setChecked(on_sleep);
-    on_lock_triggers_changed_ = std::move(on_changed);
 }
 
 int SidebarView::minutes_for_label(const QString& label) {
@@ -385,18 +355,14 @@ QString SidebarView::label_for_minutes(int minutes) {
 }
 
 void SidebarView::_handle_auto_lock_select(const QString& choice) {
-    if (on_auto_lock_changed_) {
-        on_auto_lock_changed_(minutes_for_label(choice));
-    }
+    emit autoLockChanged(minutes_for_label(choice));
 }
 
 void SidebarView::_handle_theme_toggle() {
     const bool dark = theme_switch_->isChecked();
     theme_switch_->setText(dark ? QStringLiteral("Oscuro") : QStringLiteral("Claro"));
     theme_switch_->updateGeometry();
-    if (on_theme_changed_) {
-        on_theme_changed_(dark ? "dark" : "light");
-    }
+    emit themeChanged(dark ? "dark" : "light");
 }
 
 void SidebarView::update_vaults_list(const std::vector<VaultRegistryItem>& vaults,
@@ -445,11 +411,7 @@ void SidebarView::_clear_vault_list() {
 
 QWidget* SidebarView::_build_vault_card(const VaultRegistryItem& item, bool active, bool unlocked) {
     const std::string vault_id = item.id;
-    auto* card = new VaultCard([this, vault_id] {
-        if (on_select_vault_) {
-            on_select_vault_(vault_id);
-        }
-    });
+    auto* card = new VaultCard([this, vault_id] { emit vaultSelected(vault_id); });
     card->setObjectName(QStringLiteral("vault_card_%1").arg(QString::fromStdString(item.id)));
     card->setCursor(Qt::PointingHandCursor);
     card->setStyleSheet((active
@@ -506,11 +468,8 @@ QWidget* SidebarView::_build_vault_card(const VaultRegistryItem& item, bool acti
                                          " QPushButton:focus { border: 1px solid %3; }")
                               .arg(q(Theme::colours().text_muted), q(Theme::colours().danger),
                                    q(Theme::colours().text_primary)));
-    connect(remove, &QPushButton::clicked, this, [this, vault_id] {
-        if (on_remove_vault_clicked_) {
-            on_remove_vault_clicked_(vault_id);
-        }
-    });
+    connect(remove, &QPushButton::clicked, this,
+            [this, vault_id] { emit removeVaultRequested(vault_id); });
     row->addWidget(remove, 0, Qt::AlignVCenter);
     return card;
 }

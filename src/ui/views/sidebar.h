@@ -27,18 +27,13 @@ using VaultManagerMap = std::map<std::string, std::unique_ptr<VaultManager>>;
 // Left-hand panel: brand, "+ Nuevo Baúl" / "📂 Abrir Existente...", the list of
 // registered vaults with their lock state, "🔒 Bloquear Todos", and the
 // auto-lock and appearance preferences. It decides nothing: every action is
-// reported through the callbacks it was built with.
+// reported through its signals.
 class SidebarView : public QFrame {
     Q_OBJECT
   public:
-    SidebarView(QWidget* master, std::function<void(const std::string& vault_id)> on_select_vault,
-                std::function<void()> on_create_vault_clicked,
-                std::function<void()> on_open_vault_clicked,
-                std::function<void()> on_lock_all_clicked,
-                std::function<void(const std::string& vault_id)> on_remove_vault_clicked,
-                std::function<void(int minutes)> on_auto_lock_changed,
-                std::function<void(const std::string& theme)> on_theme_changed,
-                const std::string& current_theme = "dark", int current_auto_lock = 10);
+    // Shows the stored appearance mode and auto-lock minutes.
+    explicit SidebarView(QWidget* master, const std::string& current_theme = "dark",
+                         int current_auto_lock = 10);
 
     // Rebuilds the vault list. A vault counts as unlocked when
     // `vault_managers` holds an unlocked manager for its id.
@@ -50,21 +45,29 @@ class SidebarView : public QFrame {
                             const std::optional<std::string>& active_vault_id,
                             const std::function<bool(const std::string& vault_id)>& is_unlocked);
 
-    // Shows the stored lock triggers on their switches (reporting nothing)
-    // and reports each later toggle as both triggers' new state.
-    void show_lock_triggers(bool on_screen_lock, bool on_sleep,
-                            std::function<void(bool on_screen_lock, bool on_sleep)> on_changed);
-
-    // `choice` is an option label; reports its minutes (10 when unknown).
-    void _handle_auto_lock_select(const QString& choice);
-    // Reports "dark" when the switch is on, "light" when off.
-    void _handle_theme_toggle();
+    // Shows the stored lock triggers on their switches (reporting nothing);
+    // each later toggle reports both triggers' new state.
+    void show_lock_triggers(bool on_screen_lock, bool on_sleep);
 
     // Minutes for an option label, and the label shown for stored minutes.
     static int minutes_for_label(const QString& label);
     static QString label_for_minutes(int minutes);
 
+  signals:
+    void vaultSelected(const std::string& vault_id);
+    void createVaultRequested();
+    void openVaultRequested();
+    void lockAllRequested();
+    void removeVaultRequested(const std::string& vault_id);
+    void autoLockChanged(int minutes);
+    // "dark" when the switch is on, "light" when off.
+    void themeChanged(const std::string& theme);
+    void lockTriggersChanged(bool on_screen_lock, bool on_sleep);
+
   private:
+    // `choice` is an option label; reports its minutes (10 when unknown).
+    void _handle_auto_lock_select(const QString& choice);
+    void _handle_theme_toggle();
     void _build_header();
     void _build_actions();
     void _build_vault_list_area();
@@ -73,15 +76,6 @@ class SidebarView : public QFrame {
                                            const QString& text);
     QWidget* _build_vault_card(const VaultRegistryItem& item, bool active, bool unlocked);
     void _clear_vault_list();
-
-    std::function<void(const std::string&)> on_select_vault_;
-    std::function<void()> on_create_vault_clicked_;
-    std::function<void()> on_open_vault_clicked_;
-    std::function<void()> on_lock_all_clicked_;
-    std::function<void(const std::string&)> on_remove_vault_clicked_;
-    std::function<void(int)> on_auto_lock_changed_;
-    std::function<void(const std::string&)> on_theme_changed_;
-    std::function<void(bool, bool)> on_lock_triggers_changed_;
 
     QScrollArea* vaults_scroll_ = nullptr;
     QVBoxLayout* vaults_layout_ = nullptr;

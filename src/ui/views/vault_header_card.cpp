@@ -7,6 +7,7 @@
 
 #include "ui/components/elided_label.h"
 #include "ui/components/vault_dialog_parts.h"
+#include "ui/components/themed_widgets.h"
 #include "ui/theme.h"
 
 namespace ferrolume {

@@ -20,7 +20,7 @@
 #include "ui/jobs/job_runner.h"
 #include "ui/jobs/operation_summaries.h"
 #include "ui/jobs/vault_operations.h"
-#include "ui/views/path_text.h"
+#include "ui/path_text.h"
 #include "ui/views/vault_change_watcher.h"
 #include "ui/views/vault_file_list.h"
 

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "ui/components/themed_widgets.h"
 #include "ui/theme.h"
 
 namespace ferrolume {

@@ -21,8 +21,10 @@
 #include "storage/vault_manager.h"
 #include "storage/vault_manager_test_access.h"
 #include "ui/appearance.h"
+#include "ui/components/elided_label.h"
 #include "ui/components/open_vault_dialog.h"
 #include "ui/jobs/inactivity_monitor.h"
+#include "ui/support/app_test_access.h"
 #include "ui/support/app_test_helpers.h"
 #include "ui/support/vault_view_test_access.h"
 #include "ui/theme.h"
@@ -111,15 +113,15 @@ class AppTest : public QObject {
     }
 
     VaultManager* manager(const Vault& vault) const {
-        auto found = app_->vault_managers.find(vault.id);
-        return found == app_->vault_managers.end() ? nullptr : found->second.get();
+        auto found = app_->vault_managers().find(vault.id);
+        return found == app_->vault_managers().end() ? nullptr : found->second.get();
     }
 
     QWidget* sidebar_card(const Vault& vault) const {
         // Cards added to a shown list become visible from the event loop.
         QCoreApplication::processEvents();
         for (QWidget* card :
-             app_->sidebar->findChildren<QWidget*>(QStringLiteral("vault_card_") + q(vault.id))) {
+             app_->sidebar()->findChildren<QWidget*>(QStringLiteral("vault_card_") + q(vault.id))) {
             if (!card->isHidden())
                 return card;
         }
@@ -130,9 +132,11 @@ class AppTest : public QObject {
     void unlock_shown(const Vault& vault) {
         auto* locked = shown<LockedView>();
         QVERIFY(locked != nullptr);
-        QCOMPARE(locked->vault_name, q(vault.name));
-        type_into(locked->pwd_entry, q(vault.password));
-        click(locked->btn_unlock);
+        QCOMPARE(locked->findChild<ElidedLabel*>(QStringLiteral("lbl_vault_name"))->full_text(),
+                 q(vault.name));
+        type_into(locked->findChild<QLineEdit*>(QStringLiteral("entry_password")),
+                  q(vault.password));
+        click(locked->findChild<QPushButton*>(QStringLiteral("btn_unlock")));
         // The key is derived on a worker; the browser comes when it is done.
         QVERIFY(locked->is_busy());
         QTRY_VERIFY(shown<VaultView>() != nullptr);
@@ -142,7 +146,7 @@ class AppTest : public QObject {
         QWidget* card = sidebar_card(vault);
         QVERIFY(card != nullptr);
         click(card);
-        QCOMPARE(app_->active_vault_id.value_or(""), vault.id);
+        QCOMPARE(app_->active_vault_id().value_or(""), vault.id);
     }
 
     void answer_confirmation(const QString& title, bool confirm) {
@@ -179,7 +183,7 @@ class AppTest : public QObject {
     void first_start_shows_the_wizard_in_the_window() {
         FerrolumeApp& app = start();
         QVERIFY(app.findChild<OnboardingView*>() != nullptr);
-        QVERIFY(app.sidebar.isNull());
+        QVERIFY(app.sidebar() == nullptr);
         QCOMPARE(app.windowTitle(), QStringLiteral("Ferrolume - Lanternhold Desktop"));
         QCOMPARE(app.size(), QSize(1120, 700));
         QCOMPARE(app.minimumSize(), QSize(880, 580));
@@ -208,14 +212,17 @@ class AppTest : public QObject {
         QVERIFY(pin->pin_entry()->text().isEmpty());
         QVERIFY(overwritten(typed_pin));
         QVERIFY(!pin->pin_entry()->isUndoAvailable());
-        QVERIFY(app.sidebar.isNull());
+        QVERIFY(app.sidebar() == nullptr);
 
         type_into(pin->pin_entry(), q(PIN));
         click(app.findChild<QPushButton*>(QStringLiteral("btn_pin_login")));
-        QVERIFY(!app.sidebar.isNull());
-        QCOMPARE(app.active_vault_id.value_or(""), bravo_.id);
+        QVERIFY(app.sidebar() != nullptr);
+        QCOMPARE(app.active_vault_id().value_or(""), bravo_.id);
         QVERIFY(shown<LockedView>() != nullptr);
-        QCOMPARE(shown<LockedView>()->vault_name, q(bravo_.name));
+        QCOMPARE(shown<LockedView>()
+                     ->findChild<ElidedLabel*>(QStringLiteral("lbl_vault_name"))
+                     ->full_text(),
+                 q(bravo_.name));
         QTRY_VERIFY(app.findChild<PinScreenView*>() == nullptr);
     }
 
@@ -243,8 +250,9 @@ class AppTest : public QObject {
         } put_back{moved, alfa_.path};
 
         FerrolumeApp& app = start();
-        QCOMPARE(app.active_vault_id.value_or(""), alfa_.id);
-        auto* message = app.workspace->findChild<QLabel*>(QStringLiteral("lbl_workspace_missing"));
+        QCOMPARE(app.active_vault_id().value_or(""), alfa_.id);
+        auto* message =
+            app.workspace()->findChild<QLabel*>(QStringLiteral("lbl_workspace_missing"));
         QVERIFY(message != nullptr);
         QCOMPARE(message->text(),
                  QStringLiteral("⚠ La carpeta del baúl 'Alfa' no fue encontrada en disco:\n") +
@@ -277,25 +285,29 @@ class AppTest : public QObject {
         start();
         auto* locked = shown<LockedView>();
         QVERIFY(locked != nullptr);
-        QVERIFY(locked->notice_label->isVisibleTo(locked));
-        QVERIFY(locked->notice_label->text().contains(
-            QStringLiteral("Este baúl pide una derivación de clave muy costosa")));
+        QVERIFY(locked->findChild<QLabel*>(QStringLiteral("lbl_notice"))->isVisibleTo(locked));
+        QVERIFY(
+            locked->findChild<QLabel*>(QStringLiteral("lbl_notice"))
+                ->text()
+                .contains(QStringLiteral("Este baúl pide una derivación de clave muy costosa")));
 
         app_.reset();
         write_config({&alfa_});
         start();
         QVERIFY(shown<LockedView>() != nullptr);
-        QVERIFY(!shown<LockedView>()->notice_label->isVisibleTo(shown<LockedView>()));
+        QVERIFY(!shown<LockedView>()
+                     ->findChild<QLabel*>(QStringLiteral("lbl_notice"))
+                     ->isVisibleTo(shown<LockedView>()));
     }
 
     void unlocking_moves_the_vault_to_the_top_and_marks_it_open() {
         write_config({&bravo_, &alfa_});
         FerrolumeApp& app = start();
-        QCOMPARE(app.config.list_vaults().front().id, alfa_.id);
+        QCOMPARE(app.config().list_vaults().front().id, alfa_.id);
         STEP(select(bravo_));
         STEP(unlock_shown(bravo_));
 
-        QCOMPARE(app.config.list_vaults().front().id, bravo_.id);
+        QCOMPARE(app.config().list_vaults().front().id, bravo_.id);
         AppConfig saved(config_dir());
         QCOMPARE(saved.list_vaults().front().id, bravo_.id);
         QWidget* card = sidebar_card(bravo_);
@@ -338,7 +350,7 @@ class AppTest : public QObject {
     void key_and_button_presses_count_as_activity_moves_and_releases_do_not() {
         write_config({&alfa_});
         FerrolumeApp& app = start();
-        auto* entry = shown<LockedView>()->pwd_entry;
+        auto* entry = shown<LockedView>()->findChild<QLineEdit*>(QStringLiteral("entry_password"));
         clock_ += 10;
         QTest::mouseMove(entry);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
@@ -347,36 +359,39 @@ class AppTest : public QObject {
         QTest::keyClick(entry, Qt::Key_A);
         QCOMPARE(app.inactivity()->last_activity(), clock_);
         clock_ += 10;
-        QTest::mousePress(app.sidebar, Qt::LeftButton);
+        QTest::mousePress(app.sidebar(), Qt::LeftButton);
         QCOMPARE(app.inactivity()->last_activity(), clock_);
     }
 
     void inactivity_locks_every_vault_and_clears_typed_passwords() {
         write_config({&bravo_, &alfa_});
         FerrolumeApp& app = start();
-        app.config.auto_lock_minutes = 5;
+        FerrolumeAppTestAccess::config(app).auto_lock_minutes = 5;
         STEP(unlock_shown(alfa_));
         STEP(select(bravo_));
-        auto* entry = shown<LockedView>()->pwd_entry;
+        auto* entry = shown<LockedView>()->findChild<QLineEdit*>(QStringLiteral("entry_password"));
         QPointer<QLineEdit> typed = entry;
         type_into(entry, QStringLiteral("a medio escribir"));
 
         clock_ += 299;
-        app._check_inactivity_timer();
+        app.inactivity()->check();
         QVERIFY(manager(alfa_)->is_unlocked());
 
         clock_ += 2;
-        app._check_inactivity_timer();
+        app.inactivity()->check();
         QVERIFY(!manager(alfa_)->is_unlocked());
         QVERIFY(VaultManagerTestAccess::dek(*manager(alfa_)) == nullptr);
         QCOMPARE(app.inactivity()->last_activity(), clock_);
         QVERIFY(typed.isNull() || typed->text().isEmpty());
-        QVERIFY(shown<LockedView>()->pwd_entry->text().isEmpty());
+        QVERIFY(shown<LockedView>()
+                    ->findChild<QLineEdit*>(QStringLiteral("entry_password"))
+                    ->text()
+                    .isEmpty());
         QTRY_VERIFY(typed.isNull());
 
         // With nothing unlocked the idle time just keeps growing.
         clock_ += 1000;
-        app._check_inactivity_timer();
+        app.inactivity()->check();
         QCOMPARE(app.inactivity()->last_activity(), clock_ - 1000);
     }
 
@@ -384,10 +399,10 @@ class AppTest : public QObject {
         write_config({&alfa_});
         FerrolumeApp& app = start();
         STEP(unlock_shown(alfa_));
-        app._on_auto_lock_changed(0);
+        emit app.sidebar()->autoLockChanged(0);
         QCOMPARE(AppConfig(config_dir()).auto_lock_minutes, 0);
         clock_ += 100000;
-        app._check_inactivity_timer();
+        app.inactivity()->check();
         QVERIFY(manager(alfa_)->is_unlocked());
         QVERIFY(shown<VaultView>() != nullptr);
     }
@@ -395,12 +410,12 @@ class AppTest : public QObject {
     void inactivity_lock_answers_a_waiting_question_no() {
         write_config({&alfa_});
         FerrolumeApp& app = start();
-        app.config.auto_lock_minutes = 5;
+        FerrolumeAppTestAccess::config(app).auto_lock_minutes = 5;
         STEP(unlock_shown(alfa_));
         const fs::path source = fs::path(case_dir_->path().toStdString()) / "nota.txt";
         write_file(source, "contenido");
         const FileEntry entry = manager(alfa_)->import_file(source);
-        app._render_workspace();
+        FerrolumeAppTestAccess::render_workspace(app);
         QPointer<VaultView> browser = shown<VaultView>();
         QVERIFY(browser != nullptr);
         const fs::path payload = alfa_.path / "data" / (entry.id + ".dat");
@@ -411,7 +426,7 @@ class AppTest : public QObject {
              [&] {
                  asked = true;
                  clock_ += 301;
-                 app._check_inactivity_timer();
+                 app.inactivity()->check();
              });
         // Blocks in the confirmation until the inactivity lock closes it; the
         // browser is replaced meanwhile and must still be safe to return into.
@@ -439,30 +454,32 @@ class AppTest : public QObject {
                       root() / "vaults" / "Charlie", "x"};
         write_config({&alfa_, &bravo_, &missing});
         FerrolumeApp& app = start();
-        QCOMPARE(app.active_vault_id.value_or(""), missing.id);
+        QCOMPARE(app.active_vault_id().value_or(""), missing.id);
 
         answer_confirmation(QStringLiteral("Desvincular Baúl"), false);
-        click(app.sidebar->findChild<QPushButton*>(QStringLiteral("btn_remove_") + q(missing.id)));
-        QCOMPARE(app.config.registered_vaults.size(), size_t(3));
+        click(
+            app.sidebar()->findChild<QPushButton*>(QStringLiteral("btn_remove_") + q(missing.id)));
+        QCOMPARE(app.config().registered_vaults.size(), size_t(3));
 
         answer_confirmation(QStringLiteral("Desvincular Baúl"), true);
-        click(app.sidebar->findChild<QPushButton*>(QStringLiteral("btn_remove_") + q(missing.id)));
-        QCOMPARE(app.active_vault_id.value_or(""), bravo_.id);
+        click(
+            app.sidebar()->findChild<QPushButton*>(QStringLiteral("btn_remove_") + q(missing.id)));
+        QCOMPARE(app.active_vault_id().value_or(""), bravo_.id);
         QVERIFY(shown<LockedView>() != nullptr);
 
         for (const Vault* vault : {&alfa_, &bravo_}) {
             answer_confirmation(QStringLiteral("Desvincular Baúl"), true);
-            click(
-                app.sidebar->findChild<QPushButton*>(QStringLiteral("btn_remove_") + q(vault->id)));
+            click(app.sidebar()->findChild<QPushButton*>(QStringLiteral("btn_remove_") +
+                                                         q(vault->id)));
         }
-        QVERIFY(!app.active_vault_id);
-        QVERIFY(app.workspace->findChild<QLabel*>(QStringLiteral("lbl_workspace_empty")) !=
+        QVERIFY(!app.active_vault_id());
+        QVERIFY(app.workspace()->findChild<QLabel*>(QStringLiteral("lbl_workspace_empty")) !=
                 nullptr);
-        QCOMPARE(app.workspace->findChild<QLabel*>(QStringLiteral("lbl_workspace_empty"))->text(),
+        QCOMPARE(app.workspace()->findChild<QLabel*>(QStringLiteral("lbl_workspace_empty"))->text(),
                  QStringLiteral("Selecciona o crea un baúl en la barra lateral."));
-        QVERIFY(has_label(app.sidebar,
+        QVERIFY(has_label(app.sidebar(),
                           QStringLiteral("No hay baúles registrados.\nCrea uno nuevo arriba.")));
-        QVERIFY(!app.sidebar.isNull());
+        QVERIFY(app.sidebar() != nullptr);
         QVERIFY(AppConfig(config_dir()).registered_vaults.empty());
         QVERIFY(fs::is_regular_file(alfa_.path / "vault.meta"));
     }
@@ -481,7 +498,7 @@ class AppTest : public QObject {
             wiped = !old->is_unlocked() && VaultManagerTestAccess::dek(*old) == nullptr;
         });
 
-        click(app.sidebar->findChild<QPushButton*>(QStringLiteral("btn_open_vault")));
+        click(app.sidebar()->findChild<QPushButton*>(QStringLiteral("btn_open_vault")));
         OpenVaultDialog* dialog = nullptr;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (auto* open = qobject_cast<OpenVaultDialog*>(widget); open && open->isVisible()) {
@@ -498,7 +515,7 @@ class AppTest : public QObject {
         QVERIFY(wiped);
         QVERIFY(!manager(alfa_)->is_unlocked());
         QVERIFY(shown<LockedView>() != nullptr);
-        QCOMPARE(app.config.registered_vaults.size(), size_t(1));
+        QCOMPARE(app.config().registered_vaults.size(), size_t(1));
     }
 
     void appearance_switch_sets_the_window_background() {
@@ -510,7 +527,7 @@ class AppTest : public QObject {
 
         // The sidebar is built again in the new colours at every switch.
         const auto theme_switch = [&app] {
-            return app.sidebar->findChild<QAbstractButton*>(QStringLiteral("theme_switch"));
+            return app.sidebar()->findChild<QAbstractButton*>(QStringLiteral("theme_switch"));
         };
         QVERIFY(theme_switch() != nullptr);
         QVERIFY(!theme_switch()->isChecked());

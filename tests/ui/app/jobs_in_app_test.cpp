@@ -21,6 +21,7 @@
 #include "ui/app.h"
 #include "ui/components/dialogs.h"
 #include "ui/jobs/inactivity_monitor.h"
+#include "ui/support/app_test_access.h"
 #include "ui/support/app_test_helpers.h"
 #include "ui/support/vault_screen_helpers.h"
 #include "ui/support/vault_view_test_access.h"
@@ -82,7 +83,7 @@ class JobsInAppTest : public QObject {
     std::unique_ptr<FerrolumeApp> app_;
     double clock_ = 5'000'000.0;
 
-    VaultManager* manager() const { return app_->vault_managers.at(vault_id_).get(); }
+    VaultManager* manager() const { return app_->vault_managers().at(vault_id_).get(); }
 
     template <typename View>
     View* shown() const {
@@ -109,8 +110,9 @@ class JobsInAppTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(app_.get()));
         auto* locked = shown<LockedView>();
         QVERIFY(locked != nullptr);
-        type_into(locked->pwd_entry, QString::fromLatin1(PASSWORD));
-        click(locked->btn_unlock);
+        type_into(locked->findChild<QLineEdit*>(QStringLiteral("entry_password")),
+                  QString::fromLatin1(PASSWORD));
+        click(locked->findChild<QPushButton*>(QStringLiteral("btn_unlock")));
         QTRY_VERIFY(shown<VaultView>() != nullptr);
     }
 
@@ -166,7 +168,7 @@ class JobsInAppTest : public QObject {
         start_import(held);
 
         if (how == QLatin1String("this vault"))
-            app_->_lock_vault(vault_id_);
+            FerrolumeAppTestAccess::lock_vault(*app_, vault_id_);
         else if (how == QLatin1String("every vault"))
             app_->lock_all_vaults();
         else
@@ -195,12 +197,12 @@ class JobsInAppTest : public QObject {
         start_unlocked();
         if (QTest::currentTestFailed())
             return;
-        app_->config.auto_lock_minutes = 5;
+        FerrolumeAppTestAccess::config(*app_).auto_lock_minutes = 5;
         HeldWorker held;
         start_import(held);
 
         clock_ += away_minutes * 60;  // without a key press
-        app_->_check_inactivity_timer();
+        app_->inactivity()->check();
         QVERIFY(manager()->is_unlocked());
         QVERIFY(app_->jobs()->is_busy(manager()));
 
@@ -224,8 +226,8 @@ class JobsInAppTest : public QObject {
         const fs::path source = case_dir_ / "nota.txt";
         write_file(source, "contenido");
         const FileEntry entry = manager()->import_file(source);
-        app_->_render_workspace();
-        app_->config.auto_lock_minutes = 7;  // in memory only, until saved
+        FerrolumeAppTestAccess::render_workspace(*app_);
+        FerrolumeAppTestAccess::config(*app_).auto_lock_minutes = 7;  // in memory only, until saved
         QPointer<VaultView> browser = shown<VaultView>();
         bool closed = false;
         when([] { return visible_dialog(QStringLiteral("Eliminar Archivo Cifrado")) != nullptr; },
@@ -251,11 +253,14 @@ class JobsInAppTest : public QObject {
         app_->lock_all_vaults();
         auto* locked = shown<LockedView>();
         QVERIFY(locked != nullptr);
-        type_into(locked->pwd_entry, QStringLiteral("no-es-esta"));
-        click(locked->btn_unlock);
+        type_into(locked->findChild<QLineEdit*>(QStringLiteral("entry_password")),
+                  QStringLiteral("no-es-esta"));
+        click(locked->findChild<QPushButton*>(QStringLiteral("btn_unlock")));
         QVERIFY(locked->is_busy());
         QTRY_VERIFY(!locked->is_busy());
-        QVERIFY(locked->error_label->text().contains(QStringLiteral("Contraseña incorrecta")));
+        QVERIFY(locked->findChild<QLabel*>(QStringLiteral("lbl_error"))
+                    ->text()
+                    .contains(QStringLiteral("Contraseña incorrecta")));
         QVERIFY(!manager()->is_unlocked());
         QVERIFY(shown<LockedView>() == locked);
     }

@@ -126,9 +126,8 @@ class KeyboardAndAccessibilityTest : public QObject {
             << QStringList({"vault_name_entry", "vault_path_entry", "btn_browse", "v_pwd_entry",
                             "v_confirm_entry", "btn_open_existing", "btn_finish"});
         QTest::newRow("locked view") << ScreenMaker([](QWidget* host, const fs::path&) {
-            auto* view =
-                new LockedView(host, QStringLiteral("Documentos"),
-                               QStringLiteral("/tmp/Documentos"), [](const SecretText&) {});
+            auto* view = new LockedView(host, QStringLiteral("Documentos"),
+                                        QStringLiteral("/tmp/Documentos"));
             view->resize(host->size());
             view->show();
             return host;
@@ -247,9 +246,9 @@ class KeyboardAndAccessibilityTest : public QObject {
     // The sidebar's vaults are reached by Tab and opened with Return.
     void sidebar_vaults_are_chosen_by_keyboard() {
         std::vector<std::string> selected;
-        auto* sidebar = new SidebarView(
-            host_.get(), [&selected](const std::string& id) { selected.push_back(id); }, [] {},
-            [] {}, [] {}, [](const std::string&) {}, [](int) {}, [](const std::string&) {});
+        auto* sidebar = new SidebarView(host_.get());
+        QObject::connect(sidebar, &SidebarView::vaultSelected,
+                         [&selected](const std::string& id) { selected.push_back(id); });
         sidebar->resize(280, 700);
         sidebar->show();
         VaultRegistryItem first;

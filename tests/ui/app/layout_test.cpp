@@ -14,6 +14,7 @@
 #include "storage/cheap_vault.h"
 #include "storage/vault_manager.h"
 #include "ui/app.h"
+#include "ui/support/app_test_access.h"
 #include "ui/support/app_test_helpers.h"
 #include "ui/views/locked_view.h"
 #include "ui/views/onboarding.h"
@@ -113,25 +114,25 @@ class LayoutTest : public QObject {
         snapshot(&app, QStringLiteral("pin_screen"));
 
         // Past the PIN screen without a PIN check (its record above is a dummy).
-        app.config.app_auth = nullptr;
-        app._initialize_app_state();
-        QVERIFY(!app.sidebar.isNull());
-        QTRY_COMPARE(app.sidebar->height(), app.height());
-        QCOMPARE(app.sidebar->width(), 280);
-        QCOMPARE(app.sidebar->geometry().left(), 0);
-        QCOMPARE(app.workspace->geometry().left(), 280);
-        QCOMPARE(app.workspace->width(), app.width() - 280);
-        app._on_select_vault(vault_id);
+        FerrolumeAppTestAccess::config(app).app_auth = nullptr;
+        FerrolumeAppTestAccess::initialize(app);
+        QVERIFY(app.sidebar() != nullptr);
+        QTRY_COMPARE(app.sidebar()->height(), app.height());
+        QCOMPARE(app.sidebar()->width(), 280);
+        QCOMPARE(app.sidebar()->geometry().left(), 0);
+        QCOMPARE(app.workspace()->geometry().left(), 280);
+        QCOMPARE(app.workspace()->width(), app.width() - 280);
+        emit app.sidebar()->vaultSelected(vault_id);
         QVERIFY(qobject_cast<LockedView*>(app.workspace_content()) != nullptr);
         snapshot(&app, QStringLiteral("main_locked"));
 
-        app._unlock_vault(vault_id, SecretText::copy_of("clave-123456"));
+        FerrolumeAppTestAccess::unlock(app, vault_id, "clave-123456");
         QVERIFY(qobject_cast<VaultView*>(app.workspace_content()) != nullptr);
         snapshot(&app, QStringLiteral("main_unlocked"));
 
-        app._on_select_vault("00000000-0000-4000-8000-000000000001");
+        emit app.sidebar()->vaultSelected("00000000-0000-4000-8000-000000000001");
         snapshot(&app, QStringLiteral("main_missing_folder"));
-        app._on_theme_changed("light");
+        emit app.sidebar()->themeChanged("light");
         snapshot(&app, QStringLiteral("main_light"));
         app.close();
     }

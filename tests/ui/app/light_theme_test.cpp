@@ -35,6 +35,7 @@
 #include "ui/components/rename_vault_dialog.h"
 #include "ui/jobs/job_control.h"
 #include "ui/jobs/vault_operations.h"
+#include "ui/support/app_test_access.h"
 #include "ui/support/app_test_helpers.h"
 #include "ui/support/screenshots.h"
 #include "ui/support/vault_view_test_access.h"
@@ -163,8 +164,8 @@ class LightThemeTest : public QObject {
         app_ = std::make_unique<FerrolumeApp>(config_dir());
         app_->resize(SCREEN_WIDTH, SCREEN_HEIGHT);
         app_->show();
-        if (app_->sidebar && !vault_id_.empty())
-            app_->_on_select_vault(vault_id_);
+        if (app_->sidebar() && !vault_id_.empty())
+            emit app_->sidebar()->vaultSelected(vault_id_);
         QCoreApplication::processEvents();
         return *app_;
     }
@@ -172,8 +173,8 @@ class LightThemeTest : public QObject {
     // The vault unlocked holding `file_count` files, the second one selected.
     FerrolumeApp& start_unlocked(int file_count) {
         FerrolumeApp& app = start();
-        app._unlock_vault(vault_id_, SecretText::copy_of(PASSWORD));
-        VaultManager* manager = app.vault_managers.at(vault_id_).get();
+        FerrolumeAppTestAccess::unlock(app, vault_id_, PASSWORD);
+        VaultManager* manager = app.vault_managers().at(vault_id_).get();
         const char* const names[] = {"informe_anual.pdf", "foto_playa.jpg", "notas.txt"};
         for (int index = 0; index < file_count; ++index) {
             const std::string name =
@@ -182,7 +183,7 @@ class LightThemeTest : public QObject {
             write_file(dir() / "sources" / name, QByteArray::fromStdString("contenido " + name));
             manager->import_file(dir() / "sources" / name);
         }
-        app._render_workspace();
+        FerrolumeAppTestAccess::render_workspace(app);
         if (auto* view = qobject_cast<VaultView*>(app.workspace_content());
             view != nullptr && file_count > 1)
             VaultViewTestAccess::file_list(view)->setCurrentIndex(
@@ -190,7 +191,7 @@ class LightThemeTest : public QObject {
         return app;
     }
 
-    VaultManager* manager() const { return app_->vault_managers.at(vault_id_).get(); }
+    VaultManager* manager() const { return app_->vault_managers().at(vault_id_).get(); }
 
     // Renders `screen` into <mode>/<name>.png and fails on every surface
     // filled in the other mode's colours.
@@ -236,7 +237,7 @@ class LightThemeTest : public QObject {
             check_render(&app, name);
         } else if (name == QLatin1String("missing_folder")) {
             FerrolumeApp& app = start();
-            app._on_select_vault("perdido");
+            emit app.sidebar()->vaultSelected("perdido");
             check_render(&app, name);
         } else if (name.startsWith(QLatin1String("unlocked"))) {
             const int files = name == QLatin1String("unlocked_empty")  ? 0
@@ -258,7 +259,7 @@ class LightThemeTest : public QObject {
             QToolTip::hideText();
         } else if (name == QLatin1String("option_menu")) {
             FerrolumeApp& app = start();
-            auto* menu = app.sidebar->findChild<QComboBox*>(QStringLiteral("autolock_menu"));
+            auto* menu = app.sidebar()->findChild<QComboBox*>(QStringLiteral("autolock_menu"));
             QVERIFY(menu != nullptr);
             menu->showPopup();
             QCoreApplication::processEvents();
@@ -408,7 +409,7 @@ class LightThemeTest : public QObject {
         QCOMPARE(app.window_background(),
                  QColor(mode == QLatin1String("dark") ? Theme::BG_DARK : Theme::BG_LIGHT));
         auto* theme_switch =
-            app.sidebar->findChild<QAbstractButton*>(QStringLiteral("theme_switch"));
+            app.sidebar()->findChild<QAbstractButton*>(QStringLiteral("theme_switch"));
         QVERIFY(theme_switch != nullptr);
         QCOMPARE(theme_switch->text(), switch_text);
         QCOMPARE(theme_switch->isChecked(), mode == QLatin1String("dark"));
@@ -427,7 +428,7 @@ class LightThemeTest : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(&app));
         STEP(check_render(&app, QStringLiteral("switch_before")));
         const auto theme_switch = [&app] {
-            return app.sidebar->findChild<QAbstractButton*>(QStringLiteral("theme_switch"));
+            return app.sidebar()->findChild<QAbstractButton*>(QStringLiteral("theme_switch"));
         };
 
         click(theme_switch());

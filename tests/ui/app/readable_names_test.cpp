@@ -19,6 +19,7 @@
 #include "ui/app.h"
 #include "ui/components/dialogs.h"
 #include "ui/components/elided_label.h"
+#include "ui/support/app_test_access.h"
 #include "ui/support/app_test_helpers.h"
 #include "ui/support/screenshots.h"
 #include "ui/support/vault_screen_helpers.h"
@@ -132,11 +133,11 @@ class ReadableNamesTest : public QObject {
         QVERIFY(locked != nullptr);
         QCOMPARE(locked->findChild<ElidedLabel*>(QStringLiteral("lbl_vault_name"))->full_text(),
                  MARKUP_NAME);
-        auto* card_name = app->sidebar->findChild<ElidedLabel*>(QStringLiteral("vault_name"));
+        auto* card_name = app->sidebar()->findChild<ElidedLabel*>(QStringLiteral("vault_name"));
         QCOMPARE(card_name->full_text(), MARKUP_NAME);
         expect_plain_everywhere(app.get());
 
-        app->_unlock_vault(vault_id, SecretText::copy_of(PASSWORD));
+        FerrolumeAppTestAccess::unlock(*app, vault_id, PASSWORD);
         auto* view = qobject_cast<VaultView*>(app->workspace_content());
         QVERIFY(view != nullptr);
         QCOMPARE(view->findChild<ElidedLabel*>(QStringLiteral("lbl_title"))->full_text(),
@@ -157,7 +158,7 @@ class ReadableNamesTest : public QObject {
         };
         QString unlink_question;
         read_next_question(&unlink_question);
-        app->_on_remove_vault_clicked(vault_id);
+        emit app->sidebar()->removeVaultRequested(vault_id);
         QVERIFY(unlink_question.contains(QStringLiteral("'") + MARKUP_NAME + QStringLiteral("'")));
 
         QString delete_question;
@@ -203,11 +204,11 @@ class ReadableNamesTest : public QObject {
         QVERIFY(locked != nullptr);
         expect_middle_elided(locked->findChild<ElidedLabel*>(QStringLiteral("lbl_vault_name")),
                              LONG_A);
-        expect_middle_elided(app->sidebar->findChild<ElidedLabel*>(QStringLiteral("vault_name")),
+        expect_middle_elided(app->sidebar()->findChild<ElidedLabel*>(QStringLiteral("vault_name")),
                              LONG_A);
         save_screen(app.get(), QStringLiteral("long_names_locked_%1").arg(window.width()));
 
-        app->_unlock_vault(vault_id, SecretText::copy_of(PASSWORD));
+        FerrolumeAppTestAccess::unlock(*app, vault_id, PASSWORD);
         auto* view = qobject_cast<VaultView*>(app->workspace_content());
         QVERIFY(view != nullptr);
         QApplication::processEvents();

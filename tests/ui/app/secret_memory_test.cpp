@@ -22,6 +22,8 @@
 #include "ui/app.h"
 #include "ui/components/change_password_dialog.h"
 #include "ui/components/create_vault_dialog.h"
+#include "ui/session_lock_watcher.h"
+#include "ui/support/app_test_access.h"
 #include "ui/support/app_test_helpers.h"
 #include "ui/support/process_memory.h"
 #include "ui/support/vault_screen_helpers.h"
@@ -94,18 +96,19 @@ class SecretMemoryTest : public QObject {
             QVERIFY(QTest::qWaitForWindowExposed(&app));
             auto* locked = qobject_cast<LockedView*>(app.workspace_content());
             QVERIFY(locked != nullptr);
-            locked->pwd_entry->setFocus();
+            locked->findChild<QLineEdit*>(QStringLiteral("entry_password"))->setFocus();
             // Key by key, as typed: no QString of the whole password is made here.
             for (const char c : password.view())
-                QTest::keyClick(locked->pwd_entry, c);
+                QTest::keyClick(locked->findChild<QLineEdit*>(QStringLiteral("entry_password")), c);
             // The search sees what is there: the entry holds the typed text now.
             QVERIFY(!copies_of(utf16_of(password).view(), password).empty());
-            QTest::mouseClick(locked->btn_unlock, Qt::LeftButton);
+            QTest::mouseClick(locked->findChild<QPushButton*>(QStringLiteral("btn_unlock")),
+                              Qt::LeftButton);
 
             // The key is derived on a worker; the browser comes when it is done.
             QTRY_VERIFY(qobject_cast<VaultView*>(app.workspace_content()) != nullptr);
             auto* unlocked = qobject_cast<VaultView*>(app.workspace_content());
-            const VaultManager& manager = *app.vault_managers.at(vault_id);
+            const VaultManager& manager = *app.vault_managers().at(vault_id);
             QVERIFY(manager.is_unlocked());
             dek = SecureBuffer::copy_of(*VaultManagerTestAccess::dek(manager));
             QVERIFY(!copies_of(dek.view(), password, &dek).empty());  // the manager's own
@@ -148,7 +151,7 @@ class SecretMemoryTest : public QObject {
             QVERIFY(QTest::qWaitForWindowExposed(&app));
             QLineEdit* entry = nullptr;
             if (where == QLatin1String("vault_dialog")) {
-                app._unlock_vault(vault_id, password);
+                FerrolumeAppTestAccess::unlock(app, vault_id, password);
                 auto* view = qobject_cast<VaultView*>(app.workspace_content());
                 QVERIFY(view != nullptr);
                 view->findChild<QPushButton*>(QStringLiteral("btn_change_password"))->click();
@@ -156,14 +159,14 @@ class SecretMemoryTest : public QObject {
                 entry = open_dialogs_of<ChangePasswordDialog>().front()->findChild<QLineEdit*>(
                     QStringLiteral("current_pwd_entry"));
             } else if (where == QLatin1String("create_dialog")) {
-                app._on_create_vault_clicked();
+                emit app.sidebar()->createVaultRequested();
                 QCOMPARE(open_dialogs_of<CreateVaultDialog>().size(), std::size_t{1});
                 entry = open_dialogs_of<CreateVaultDialog>().front()->findChild<QLineEdit*>(
                     QStringLiteral("pwd_entry"));
             } else {
                 auto* locked = qobject_cast<LockedView*>(app.workspace_content());
                 QVERIFY(locked != nullptr);
-                entry = locked->pwd_entry;
+                entry = locked->findChild<QLineEdit*>(QStringLiteral("entry_password"));
             }
             QVERIFY(entry != nullptr);
             entry->setFocus();
@@ -174,9 +177,9 @@ class SecretMemoryTest : public QObject {
             // The vault's own lock request (its folder now holds another
             // vault) closes no dialog: the view goes, the dialog with it.
             if (where == QLatin1String("vault_dialog"))
-                app._lock_vault(vault_id);
+                FerrolumeAppTestAccess::lock_vault(app, vault_id);
             else
-                app._on_screen_locked();
+                emit app.session_lock_watcher()->screen_locked();
             QVERIFY(qobject_cast<LockedView*>(app.workspace_content()) != nullptr);
             expect_no_copies(typed);
             if (QTest::currentTestFailed())

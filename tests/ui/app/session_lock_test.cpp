@@ -21,6 +21,7 @@
 #include "storage/vault_manager_test_access.h"
 #include "ui/app.h"
 #include "ui/session_lock_watcher.h"
+#include "ui/support/app_test_access.h"
 #include "ui/support/app_test_helpers.h"
 #include "ui/views/locked_view.h"
 #include "ui/views/vault_view.h"
@@ -133,15 +134,15 @@ class SessionLockTest : public QObject {
         }
         app_ = std::make_unique<FerrolumeApp>(config_dir());
         app_->show();
-        app_->_on_select_vault(alfa_id_);
-        app_->_unlock_vault(alfa_id_, SecretText::copy_of(PASSWORD));
-        app_->_on_select_vault(bravo_id_);
+        emit app_->sidebar()->vaultSelected(alfa_id_);
+        FerrolumeAppTestAccess::unlock(*app_, alfa_id_, PASSWORD);
+        emit app_->sidebar()->vaultSelected(bravo_id_);
         return *app_;
     }
 
     LockedView* locked_view() const { return qobject_cast<LockedView*>(app_->workspace_content()); }
 
-    bool alfa_unlocked() const { return app_->vault_managers.at(alfa_id_)->is_unlocked(); }
+    bool alfa_unlocked() const { return app_->vault_managers().at(alfa_id_)->is_unlocked(); }
 
   private slots:
     void initTestCase() {
@@ -188,15 +189,19 @@ class SessionLockTest : public QObject {
     void each_signal_locks_every_vault_and_drops_typed_passwords() {
         FerrolumeApp& app = start_with_alfa_open(true, true);
         QVERIFY(alfa_unlocked());
-        QPointer<QLineEdit> typed = locked_view()->pwd_entry;
+        QPointer<QLineEdit> typed =
+            locked_view()->findChild<QLineEdit*>(QStringLiteral("entry_password"));
         type_into(typed, QStringLiteral("a medio escribir"));
 
         send_current_signal();
         QTRY_VERIFY(!alfa_unlocked());
-        QVERIFY(VaultManagerTestAccess::dek(*app.vault_managers.at(alfa_id_)) == nullptr);
+        QVERIFY(VaultManagerTestAccess::dek(*app.vault_managers().at(alfa_id_)) == nullptr);
         QVERIFY(typed.isNull() || typed->text().isEmpty());
         QVERIFY(locked_view() != nullptr);
-        QVERIFY(locked_view()->pwd_entry->text().isEmpty());
+        QVERIFY(locked_view()
+                    ->findChild<QLineEdit*>(QStringLiteral("entry_password"))
+                    ->text()
+                    .isEmpty());
     }
 
     void switched_off_trigger_is_ignored_data() {
@@ -237,7 +242,7 @@ class SessionLockTest : public QObject {
     void sidebar_switches_store_the_triggers() {
         FerrolumeApp& app = start_with_alfa_open(true, true);
         auto* sleep_switch =
-            app.sidebar->findChild<QAbstractButton*>(QStringLiteral("sleep_switch"));
+            app.sidebar()->findChild<QAbstractButton*>(QStringLiteral("sleep_switch"));
         QVERIFY(sleep_switch != nullptr);
         QVERIFY(sleep_switch->isChecked());
         click(sleep_switch);

@@ -29,6 +29,7 @@
 #include "ui/jobs/inactivity_monitor.h"
 #include "ui/jobs/job_control.h"
 #include "ui/jobs/job_runner.h"
+#include "ui/support/app_test_access.h"
 #include "ui/support/app_test_helpers.h"
 #include "ui/support/vault_screen_helpers.h"
 #include "ui/views/locked_view.h"
@@ -88,7 +89,7 @@ class VaultLifecycleTest : public QObject {
     }
 
     VaultView* unlocked_view(const std::string& id) {
-        app_->_unlock_vault(id, SecretText::copy_of(PASSWORD));
+        FerrolumeAppTestAccess::unlock(*app_, id, PASSWORD);
         return shown<VaultView>();
     }
 
@@ -131,13 +132,14 @@ class VaultLifecycleTest : public QObject {
         dialog->findChild<QLineEdit*>(QStringLiteral("path_entry"))->setText(q(folder));
         click(dialog->findChild<QPushButton*>(QStringLiteral("btn_open")));
         QTRY_VERIFY(shown<LockedView>() != nullptr);
-        QCOMPARE(app.active_vault_id.value_or(""), id);
-        QVERIFY(!app.vault_managers.at(id)->is_unlocked());
+        QCOMPARE(app.active_vault_id().value_or(""), id);
+        QVERIFY(!app.vault_managers().at(id)->is_unlocked());
         const AppConfig stored(config_dir());
         QVERIFY(stored.is_onboarded);
         QVERIFY(stored.registered_vaults.find(id) != nullptr);
-        click(shown<LockedView>()->btn_unlock);  // empty: refused, nothing else happens
-        app._unlock_vault(id, SecretText::copy_of(PASSWORD));
+        click(shown<LockedView>()->findChild<QPushButton*>(
+            QStringLiteral("btn_unlock")));  // empty: refused, nothing else happens
+        FerrolumeAppTestAccess::unlock(app, id, PASSWORD);
         QVERIFY(shown<VaultView>() != nullptr);
     }
 
@@ -158,8 +160,8 @@ class VaultLifecycleTest : public QObject {
         click(wizard->findChild<QPushButton*>(QStringLiteral("btn_finish")));
 
         QTRY_VERIFY(shown<VaultView>() != nullptr);
-        const std::string id = app_->active_vault_id.value_or("");
-        QVERIFY(app_->vault_managers.at(id)->is_unlocked());
+        const std::string id = app_->active_vault_id().value_or("");
+        QVERIFY(app_->vault_managers().at(id)->is_unlocked());
         QVERIFY(fs::is_regular_file(dir() / "Baúl Principal" / "vault.meta"));
         const auto messages = take_messages();
         QCOMPARE(messages.size(), std::size_t{1});
@@ -203,16 +205,16 @@ class VaultLifecycleTest : public QObject {
             QVERIFY(shown<LockedView>() != nullptr);
             QCOMPARE(stored.registered_vaults.find(id)->path,
                      fs::weakly_canonical(dir() / "despues").string());
-            app_->_unlock_vault(id, SecretText::copy_of(PASSWORD));
-            QCOMPARE(app_->vault_managers.at(id)->vault_path(), fs::path(dir() / "despues"));
+            FerrolumeAppTestAccess::unlock(*app_, id, PASSWORD);
+            QCOMPARE(app_->vault_managers().at(id)->vault_path(), fs::path(dir() / "despues"));
         } else {
             const auto messages = take_messages();
             QCOMPARE(messages.size(), std::size_t{1});
             QCOMPARE(messages[0].title, refusal);
             QCOMPARE(stored.registered_vaults.find(id)->path, registered_path);
             QVERIFY(shown<MissingFolderView>() != nullptr);
-            QVERIFY(app_->vault_managers.find(id) == app_->vault_managers.end() ||
-                    !app_->vault_managers.at(id));
+            QVERIFY(app_->vault_managers().find(id) == app_->vault_managers().end() ||
+                    !app_->vault_managers().at(id));
         }
     }
 
@@ -225,7 +227,7 @@ class VaultLifecycleTest : public QObject {
         answer_next<ConfirmDialog>([](ConfirmDialog* dialog) { dialog->_on_confirm(); });
         click(button_with_text(shown<MissingFolderView>(), QStringLiteral("Quitar de la lista")));
         QTRY_VERIFY(AppConfig(config_dir()).registered_vaults.empty());
-        QVERIFY(!app_->active_vault_id.has_value());
+        QVERIFY(!app_->active_vault_id().has_value());
     }
 
     void renaming_from_the_header_updates_vault_list_and_title() {
@@ -245,14 +247,15 @@ class VaultLifecycleTest : public QObject {
                      std::string("<i>Trabajo</i>"));
         QCoreApplication::processEvents();
         QStringList listed;
-        for (auto* name : app_->sidebar->findChildren<ElidedLabel*>(QStringLiteral("vault_name"))) {
+        for (auto* name :
+             app_->sidebar()->findChildren<ElidedLabel*>(QStringLiteral("vault_name"))) {
             if (!name->isHidden())
                 listed << name->full_text();
         }
         QCOMPARE(listed, QStringList{QStringLiteral("<i>Trabajo</i>")});
         QCOMPARE(view->findChild<ElidedLabel*>(QStringLiteral("lbl_title"))->full_text(),
                  QStringLiteral("<i>Trabajo</i>"));
-        QCOMPARE(app_->vault_managers.at(id)->vault_name(), std::string("<i>Trabajo</i>"));
+        QCOMPARE(app_->vault_managers().at(id)->vault_name(), std::string("<i>Trabajo</i>"));
         QVERIFY(shown<VaultView>() == view);
     }
 
@@ -268,7 +271,7 @@ class VaultLifecycleTest : public QObject {
         const std::string id = make_vault(folder, "Alfa");
         register_vaults({{id, folder}});
         FerrolumeApp& app = start();
-        app.config.auto_lock_minutes = 1;
+        FerrolumeAppTestAccess::config(app).auto_lock_minutes = 1;
         VaultView* view = unlocked_view(id);
         QVERIFY(view != nullptr);
         click(view->findChild<QPushButton*>(QStringLiteral("btn_change_password")));
@@ -306,13 +309,13 @@ class VaultLifecycleTest : public QObject {
         }
         clock_ += 61;
         locking = true;
-        app._check_inactivity_timer();
+        app.inactivity()->check();
         set_write_step_hook({});
         QVERIFY(!held_too_long);
         QTRY_VERIFY(dialog.isNull());
         for (const QString& text : held)
             QVERIFY(overwritten(text));
-        QVERIFY(!app.vault_managers.at(id)->is_unlocked());
+        QVERIFY(!app.vault_managers().at(id)->is_unlocked());
         QVERIFY(take_messages().empty());
         if (while_changing) {
             VaultManager reopened(folder);

@@ -13,6 +13,7 @@
 #include "storage/app_config.h"
 #include "storage/vault_manager.h"
 #include "ui/app.h"
+#include "ui/components/elided_label.h"
 #include "ui/support/app_test_helpers.h"
 #include "ui/support/vault_view_test_access.h"
 #include "ui/views/file_row_layout.h"
@@ -124,9 +125,12 @@ class WalkthroughTest : public QObject {
         QTest::keyClick(pin->pin_entry(), Qt::Key_Return);
         auto* locked = qobject_cast<LockedView*>(app->workspace_content());
         QVERIFY(locked != nullptr);
-        QCOMPARE(locked->vault_name, QStringLiteral("Documentos Personales"));
-        type_into(locked->pwd_entry, QStringLiteral("mi clave larga 77"));
-        QTest::keyClick(locked->pwd_entry, Qt::Key_Return);
+        QCOMPARE(locked->findChild<ElidedLabel*>(QStringLiteral("lbl_vault_name"))->full_text(),
+                 QStringLiteral("Documentos Personales"));
+        type_into(locked->findChild<QLineEdit*>(QStringLiteral("entry_password")),
+                  QStringLiteral("mi clave larga 77"));
+        QTest::keyClick(locked->findChild<QLineEdit*>(QStringLiteral("entry_password")),
+                        Qt::Key_Return);
         QTRY_VERIFY(qobject_cast<VaultView*>(app->workspace_content()) != nullptr);
         browser = qobject_cast<VaultView*>(app->workspace_content());
         QCOMPARE(VaultViewTestAccess::current_files(browser).size(), size_t(1));

@@ -21,6 +21,7 @@
 #include "storage/cheap_vault.h"
 #include "storage/vault_manager.h"
 #include "ui/app.h"
+#include "ui/support/app_test_access.h"
 #include "ui/support/app_test_helpers.h"
 #include "ui/support/file_list_reading.h"
 #include "ui/support/screenshots.h"
@@ -270,8 +271,8 @@ class FileListSortTest : public QObject {
         const auto shown_view = [&app] {
             return qobject_cast<VaultView*>(app.workspace_content());
         };
-        app._on_select_vault(first);
-        app._unlock_vault(first, SecretText::copy_of(PASSWORD));
+        emit app.sidebar()->vaultSelected(first);
+        FerrolumeAppTestAccess::unlock(app, first, PASSWORD);
         QVERIFY(shown_view() != nullptr);
         QPushButton* name = shown_view()->findChild<ColumnBar*>()->name_title();
         name->click();
@@ -279,9 +280,9 @@ class FileListSortTest : public QObject {
         QCOMPARE(shown_names(VaultViewTestAccess::file_model(shown_view())),
                  QStringList({"C.txt", "b.txt", "a.txt"}));
 
-        app._lock_vault(first);
+        FerrolumeAppTestAccess::lock_vault(app, first);
         QVERIFY(shown_view() == nullptr);
-        app._unlock_vault(first, SecretText::copy_of(PASSWORD));
+        FerrolumeAppTestAccess::unlock(app, first, PASSWORD);
         QVERIFY(shown_view() != nullptr);
         QCOMPARE(shown_names(VaultViewTestAccess::file_model(shown_view())),
                  QStringList({"C.txt", "b.txt", "a.txt"}));
@@ -295,8 +296,8 @@ class FileListSortTest : public QObject {
         QTest::qWait(50);
         QVERIFY(!save_screen(&app, QStringLiteral("file_list_sorted_large")).isEmpty());
 
-        app._on_select_vault(second);
-        app._unlock_vault(second, SecretText::copy_of(PASSWORD));
+        emit app.sidebar()->vaultSelected(second);
+        FerrolumeAppTestAccess::unlock(app, second, PASSWORD);
         QVERIFY(shown_view() != nullptr);
         QCOMPARE(shown_names(VaultViewTestAccess::file_model(shown_view())),
                  QStringList({"z.txt", "y.txt", "x.txt"}));

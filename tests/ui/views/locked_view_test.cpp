@@ -39,13 +39,23 @@ struct Screen {
     Screen() {
         window->setStyleSheet(QStringLiteral("background-color: %1;").arg(Theme::BG_DARK));
         window->resize(900, 640);
-        view = new LockedView(
-            window.get(), QStringLiteral("Documentos"),
-            QStringLiteral("/home/ana/Baúles/Documentos"), [this](const SecretText& password) {
+        view = new LockedView(window.get(), QStringLiteral("Documentos"),
+                              QStringLiteral("/home/ana/Baúles/Documentos"));
+        // Answers at once, as the controller does when the unlock is refused
+        // before it starts; the behaviour may destroy the view meanwhile.
+        QObject::connect(
+            view, &LockedView::unlockRequested, [this](std::shared_ptr<SecretText> password) {
                 const QString received =
-                    QString::fromUtf8(password.view().data(), qsizetype(password.size()));
+                    QString::fromUtf8(password->view().data(), qsizetype(password->size()));
                 passwords_received << received;
-                behaviour(received);
+                std::exception_ptr failure;
+                try {
+                    behaviour(received);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                if (view)
+                    view->finish_unlock(failure);
             });
         view->setGeometry(0, 0, 900, 640);
         window->show();
@@ -90,7 +100,7 @@ class LockedViewTest : public QObject {
         QCOMPARE(screen.error()->text(), QString());
         QCOMPARE(screen.entry()->echoMode(), QLineEdit::Password);
         QCOMPARE(screen.entry()->placeholderText(), QString("Contraseña del baúl..."));
-        QVERIFY(!screen.view->show_pwd_var);
+        QVERIFY(!screen.show_box()->isChecked());
         // The entry gets the keyboard focus shortly after construction.
         QVERIFY(QTest::qWaitForWindowActive(screen.window.get()));
         QTRY_VERIFY(screen.entry()->hasFocus());
@@ -185,11 +195,11 @@ class LockedViewTest : public QObject {
         QTest::keyClicks(screen.entry(), QStringLiteral("sesamo"));
         QCOMPARE(screen.entry()->displayText(), QString(6, QChar(0x2022)));
         QTest::mouseClick(screen.show_box(), Qt::LeftButton, Qt::NoModifier, QPoint(8, 10));
-        QVERIFY(screen.view->show_pwd_var);
+        QVERIFY(screen.show_box()->isChecked());
         QCOMPARE(screen.entry()->echoMode(), QLineEdit::Normal);
         QCOMPARE(screen.entry()->displayText(), QString("sesamo"));
         QTest::mouseClick(screen.show_box(), Qt::LeftButton, Qt::NoModifier, QPoint(8, 10));
-        QVERIFY(!screen.view->show_pwd_var);
+        QVERIFY(!screen.show_box()->isChecked());
         QCOMPARE(screen.entry()->echoMode(), QLineEdit::Password);
         QCOMPARE(screen.entry()->displayText(), QString(6, QChar(0x2022)));
         QCOMPARE(screen.entry()->text(), QString("sesamo"));
@@ -276,7 +286,7 @@ class LockedViewTest : public QObject {
     void long_path_wraps() {
         Screen screen;
         auto* view = new LockedView(screen.window.get(), "Largo",
-                                    QString("/muy/larga/carpeta").repeated(20), {});
+                                    QString("/muy/larga/carpeta").repeated(20));
         view->setGeometry(0, 0, 900, 640);
         view->show();
         auto* path = view->findChild<QLabel*>("lbl_vault_path");

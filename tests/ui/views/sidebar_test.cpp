@@ -3,6 +3,7 @@
 
 #include "ui/views/sidebar.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -41,13 +42,24 @@ struct Reports {
 std::unique_ptr<SidebarView> make_sidebar(Reports& reports, const std::string& theme = "dark",
                                           int auto_lock = 10) {
     auto record = [&reports](const std::string& event) { reports.events.push_back(event); };
-    auto sidebar = std::make_unique<SidebarView>(
-        nullptr, [record](const std::string& id) { record("select " + id); },
-        [record] { record("create"); }, [record] { record("open"); },
-        [record] { record("lock all"); },
-        [record](const std::string& id) { record("remove " + id); },
-        [record](int minutes) { record("auto-lock " + std::to_string(minutes)); },
-        [record](const std::string& value) { record("theme " + value); }, theme, auto_lock);
+    auto sidebar = std::make_unique<SidebarView>(nullptr, theme, auto_lock);
+    SidebarView* view = sidebar.get();
+    QObject::connect(view, &SidebarView::vaultSelected,
+                     [record](const std::string& id) { record("select " + id); });
+    QObject::connect(view, &SidebarView::createVaultRequested, [record] { record("create"); });
+    QObject::connect(view, &SidebarView::openVaultRequested, [record] { record("open"); });
+    QObject::connect(view, &SidebarView::lockAllRequested, [record] { record("lock all"); });
+    QObject::connect(view, &SidebarView::removeVaultRequested,
+                     [record](const std::string& id) { record("remove " + id); });
+    QObject::connect(view, &SidebarView::autoLockChanged,
+                     [record](int minutes) { record("auto-lock " + std::to_string(minutes)); });
+    QObject::connect(view, &SidebarView::themeChanged,
+                     [record](const std::string& value) { record("theme " + value); });
+    QObject::connect(view, &SidebarView::lockTriggersChanged,
+                     [record](bool on_screen_lock, bool on_sleep) {
+                         record("lock triggers " + std::to_string(on_screen_lock) + " " +
+                                std::to_string(on_sleep));
+                     });
     sidebar->resize(280, 640);
     sidebar->show();
     return sidebar;
@@ -255,8 +267,27 @@ class SidebarTest : public QObject {
         menu->setCurrentIndex(index);
         emit menu->activated(index);
         QCOMPARE(reports.events, std::vector<std::string>({report}));
-        sidebar->_handle_auto_lock_select(QStringLiteral("no es una etiqueta"));
+        menu->addItem(QStringLiteral("no es una etiqueta"));
+        emit menu->activated(menu->count() - 1);
         QCOMPARE(reports.events.back(), std::string("auto-lock 10"));
+    }
+
+    // The stored triggers are shown without a report; each toggle reports the
+    // state of both switches.
+    void lock_trigger_switches_show_stored_state_and_report_both() {
+        Reports reports;
+        auto sidebar = make_sidebar(reports);
+        sidebar->show_lock_triggers(false, true);
+        auto* screen_lock =
+            sidebar->findChild<QAbstractButton*>(QStringLiteral("screen_lock_switch"));
+        auto* sleep = sidebar->findChild<QAbstractButton*>(QStringLiteral("sleep_switch"));
+        QVERIFY(!screen_lock->isChecked());
+        QVERIFY(sleep->isChecked());
+        QVERIFY(reports.events.empty());
+        screen_lock->click();
+        sleep->click();
+        QCOMPARE(reports.events,
+                 std::vector<std::string>({"lock triggers 1 1", "lock triggers 1 0"}));
     }
 
     void theme_switch_reflects_and_reports_appearance_data() {

@@ -1,12 +1,13 @@
 #include "ui/views/vault_change_watcher.h"
 
 #include <QFileInfo>
+#include <utility>
 
 namespace ferrolume {
 
-VaultChangeWatcher::VaultChangeWatcher(const QString& folder, const QStringList& files,
+VaultChangeWatcher::VaultChangeWatcher(const QString& folder, QStringList files,
                                        std::function<void()> on_change, QObject* parent)
-    : QObject(parent), files_(files), on_change_(std::move(on_change)) {
+    : QObject(parent), files_(std::move(files)), on_change_(std::move(on_change)) {
     watcher_.addPath(folder);
     _watch_files_again();
     settle_.setSingleShot(true);

@@ -23,8 +23,8 @@ class VaultChangeWatcher : public QObject {
   public:
     static constexpr int SETTLE_INTERVAL_MS = 250;
 
-    VaultChangeWatcher(const QString& folder, const QStringList& files,
-                       std::function<void()> on_change, QObject* parent = nullptr);
+    VaultChangeWatcher(const QString& folder, QStringList files, std::function<void()> on_change,
+                       QObject* parent = nullptr);
 
   private:
     void _on_event();

@@ -5,21 +5,30 @@
 # broken property; the input that caused it is kept under
 # build-fuzz/artifacts/<target>/ and the run's new inputs under
 # build-fuzz/corpus/<target>/ (the committed seeds are never written to).
-#   bash scripts/fuzz.sh [SECONDS]
+#   bash scripts/fuzz.sh [SECONDS [BUILD_DIR]]
+# BUILD_DIR, when given, is an existing clang build configured with
+# -DFERROLUME_FUZZ=ON (CI passes its sanitizer build, which then needs no
+# second compile of the core); without it the targets get a build of their
+# own in build-fuzz, optimised, as longer runs want.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 SECONDS_PER_TARGET=${1:-60}
-BUILD=build-fuzz
+BUILD=${2:-build-fuzz}
 
 if ! command -v clang++ >/dev/null; then
   echo "fuzz.sh: clang++ is missing (scripts/install_deps.sh installs it)" >&2
   exit 1
 fi
 
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DFERROLUME_FUZZ=ON \
-  -DFERROLUME_BUILD_UI=OFF -DBUILD_TESTING=OFF -DFERROLUME_BUILD_BENCH=OFF >/dev/null
+if (($# < 2)); then
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++ -DFERROLUME_FUZZ=ON \
+    -DFERROLUME_BUILD_UI=OFF -DBUILD_TESTING=OFF -DFERROLUME_BUILD_BENCH=OFF >/dev/null
+elif ! grep -qx 'FERROLUME_FUZZ:BOOL=ON' "$BUILD/CMakeCache.txt" 2>/dev/null; then
+  echo "fuzz.sh: $BUILD is not a build configured with -DFERROLUME_FUZZ=ON" >&2
+  exit 1
+fi
 cmake --build "$BUILD" --target fuzzers
 
 # JSON documents read from a vault or the configuration are small; a few KiB

@@ -52,8 +52,10 @@ part_done "clang-tidy"
 # clang compiles this build in 60 % of g++'s time (AddressSanitizer and
 # UndefinedBehaviorSanitizer instrumentation is cheaper there), and its
 # warnings are a second compiler's view of the code.
+# The fuzz targets are built here too (the core once for both); they run
+# last, under "fuzzing".
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-  -DFERROLUME_SANITIZE=ON -DFERROLUME_BUILD_BENCH=OFF
+  -DFERROLUME_SANITIZE=ON -DFERROLUME_FUZZ=ON -DFERROLUME_BUILD_BENCH=OFF
 cmake --build build-asan -j "$JOBS"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -74,6 +76,7 @@ part_done "thread sanitizer build and tests"
 bash scripts/check_package.sh build
 part_done "package build and checks"
 
-# About 20 s per target; longer runs are for people: bash scripts/fuzz.sh 1800
-bash scripts/fuzz.sh 20
+# About 20 s per target, on the sanitizer build's unoptimised targets; longer
+# runs are for people, on an optimised build of their own: bash scripts/fuzz.sh 1800
+bash scripts/fuzz.sh 20 build-asan
 part_done "fuzzing"

@@ -51,11 +51,14 @@ part_done "clang-tidy"
 
 # clang compiles this build in 60 % of g++'s time (AddressSanitizer and
 # UndefinedBehaviorSanitizer instrumentation is cheaper there), and its
-# warnings are a second compiler's view of the code.
+# warnings are a second compiler's view of the code. This build and the
+# ThreadSanitizer one compile the libraries in batches of sources
+# (FERROLUME_UNITY_BUILD): with little or no optimisation, most of their time
+# went to parsing the same headers again for every file.
 # The fuzz targets are built here too (the core once for both); they run
 # last, under "fuzzing".
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-  -DFERROLUME_SANITIZE=ON -DFERROLUME_FUZZ=ON -DFERROLUME_BUILD_BENCH=OFF
+  -DFERROLUME_SANITIZE=ON -DFERROLUME_FUZZ=ON -DFERROLUME_UNITY_BUILD=ON -DFERROLUME_BUILD_BENCH=OFF
 cmake --build build-asan -j "$JOBS"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -68,7 +71,7 @@ part_done "sanitizer build and tests"
 # tests (label threads_qt) are not run here yet: see
 # tests/tsan_uninstrumented_libraries.supp.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-  -DFERROLUME_SANITIZE_THREAD=ON -DFERROLUME_BUILD_BENCH=OFF
+  -DFERROLUME_SANITIZE_THREAD=ON -DFERROLUME_UNITY_BUILD=ON -DFERROLUME_BUILD_BENCH=OFF
 cmake --build build-tsan -j "$JOBS" --target threaded_tests
 ctest --test-dir build-tsan -L '^threads$' --output-on-failure -j "$JOBS"
 part_done "thread sanitizer build and tests"

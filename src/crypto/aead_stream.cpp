@@ -13,7 +13,7 @@ namespace {
 
 using detail::GcmContext;
 
-const char* const PAYLOAD_AUTH_FAILURE =
+const char* const STREAM_AUTH_FAILURE =
     "Fallo de autenticación AEAD: La clave es incorrecta o los datos cifrados han sido "
     "alterados/corrompidos.";
 
@@ -89,7 +89,7 @@ void AesGcmStreamDecryptor::finish(ByteView tag) {
         try {
             throw std::runtime_error("la etiqueta de autenticación GCM no coincide");
         } catch (...) {
-            std::throw_with_nested(DataCorruptionError(PAYLOAD_AUTH_FAILURE));
+            std::throw_with_nested(DataCorruptionError(STREAM_AUTH_FAILURE));
         }
     }
 }

@@ -12,13 +12,13 @@
 namespace ferrolume {
 namespace {
 
-constexpr std::size_t UUID_LENGTH = 36;
+constexpr std::size_t FILE_ID_LENGTH = 36;
 
 // "<id><extension>" -> id, or nothing.
 std::string id_with_extension(std::string_view name, std::string_view extension) {
-    if (name.size() != UUID_LENGTH + extension.size() || !name.ends_with(extension))
+    if (name.size() != FILE_ID_LENGTH + extension.size() || !name.ends_with(extension))
         return {};
-    const std::string_view id = name.substr(0, UUID_LENGTH);
+    const std::string_view id = name.substr(0, FILE_ID_LENGTH);
     return is_canonical_uuid(id) ? std::string(id) : std::string();
 }
 

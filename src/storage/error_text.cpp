@@ -19,7 +19,7 @@ constexpr const char* UNEXPECTED_TEXT = "Ha ocurrido un error interno inesperado
 constexpr const char* UNKNOWN_TEXT = "Error desconocido.";
 
 template <typename Kind>
-bool is(const std::exception& error) {
+bool is_a(const std::exception& error) {
     return dynamic_cast<const Kind*>(&error) != nullptr;
 }
 
@@ -28,12 +28,12 @@ bool is(const std::exception& error) {
 // (out_of_range from at(), length_error, overflow_error, a JSON parser's
 // errors, ...) carry English.
 bool carries_own_message(const std::exception& error) {
-    if (is<InvalidArgumentError>(error))
+    if (is_a<InvalidArgumentError>(error))
         return true;
-    if (is<std::range_error>(error) || is<std::overflow_error>(error) ||
-        is<std::underflow_error>(error))
+    if (is_a<std::range_error>(error) || is_a<std::overflow_error>(error) ||
+        is_a<std::underflow_error>(error))
         return false;
-    return is<std::runtime_error>(error) || typeid(error) == typeid(std::logic_error);
+    return is_a<std::runtime_error>(error) || typeid(error) == typeid(std::logic_error);
 }
 
 std::string system_error_text(const std::error_code& code) {
@@ -48,11 +48,11 @@ std::string system_error_text(const std::error_code& code) {
 }  // namespace
 
 std::string error_text(const std::exception& error) {
-    if (is<std::filesystem::filesystem_error>(error))
+    if (is_a<std::filesystem::filesystem_error>(error))
         return user_error_text(error);
     if (const auto* system = dynamic_cast<const std::system_error*>(&error))
         return system_error_text(system->code());
-    if (is<std::bad_alloc>(error))
+    if (is_a<std::bad_alloc>(error))
         return OUT_OF_MEMORY_TEXT;
     if (carries_own_message(error))
         return error.what();

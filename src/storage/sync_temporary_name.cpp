@@ -7,18 +7,18 @@
 namespace ferrolume {
 namespace {
 
-constexpr std::size_t UUID_LENGTH = 36;
+constexpr std::size_t PAYLOAD_ID_LENGTH = 36;
 constexpr std::string_view PAYLOAD_EXTENSION = ".dat";
 
 // "<id>.dat", optionally followed by ".<anything>" (the engine's own tag).
 std::optional<std::string> leading_payload_id(std::string_view text) {
-    const std::size_t name_length = UUID_LENGTH + PAYLOAD_EXTENSION.size();
-    if (text.size() < name_length || !is_canonical_uuid(text.substr(0, UUID_LENGTH)) ||
-        text.substr(UUID_LENGTH, PAYLOAD_EXTENSION.size()) != PAYLOAD_EXTENSION)
+    const std::size_t name_length = PAYLOAD_ID_LENGTH + PAYLOAD_EXTENSION.size();
+    if (text.size() < name_length || !is_canonical_uuid(text.substr(0, PAYLOAD_ID_LENGTH)) ||
+        text.substr(PAYLOAD_ID_LENGTH, PAYLOAD_EXTENSION.size()) != PAYLOAD_EXTENSION)
         return std::nullopt;
     if (text.size() > name_length && text[name_length] != '.')
         return std::nullopt;
-    return std::string(text.substr(0, UUID_LENGTH));
+    return std::string(text.substr(0, PAYLOAD_ID_LENGTH));
 }
 
 struct Wrapping {

@@ -24,6 +24,7 @@
 #include "crypto/kdf.h"
 #include "crypto/password_rule.h"
 #include "storage/durability_error.h"
+#include "storage/error_text.h"
 #include "storage/file_syncing_error.h"
 #include "storage/vault_manager.h"
 #include "utils/errors.h"
@@ -129,7 +130,7 @@ std::string kdf_summary(const Json& kdf) {
     } catch (const KeyNotFoundError& error) {
         return "no válido: falta " + printable(error.what());
     } catch (const std::exception& error) {
-        return "no válido: " + printable(error.what());
+        return "no válido: " + printable(error_text(error));
     }
 }
 

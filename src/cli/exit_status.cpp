@@ -3,46 +3,43 @@
 #include <iostream>
 
 #include "cli/display_text.h"
-#include "cli/usage_error.h"
-#include "crypto/exceptions.h"
-#include "storage/durability_error.h"
-#include "storage/file_syncing_error.h"
-#include "utils/errors.h"
-#include "utils/file_error_text.h"
+#include "storage/error_text.h"
 
 namespace ferrolume::cli {
 
-int exit_status_for(const std::exception_ptr& error) noexcept {
-    try {
-        std::rethrow_exception(error);
-    } catch (const UsageError&) {
-        return STATUS_USAGE;
-    } catch (const FileStillSyncingError&) {
-        return STATUS_STILL_SYNCING;
-    } catch (const InvalidPasswordError&) {
-        return STATUS_WRONG_PASSWORD;
-    } catch (const DataCorruptionError&) {
-        return STATUS_DAMAGED_VAULT;
-    } catch (const InvalidVaultHeaderError&) {
-        return STATUS_DAMAGED_VAULT;
-    } catch (const DurabilityUnconfirmedError&) {
-        return STATUS_UNCONFIRMED;
-    } catch (...) {
-        return STATUS_FAILURE;
+int exit_status_for(ErrorKind kind) noexcept {
+    switch (kind) {
+        case ErrorKind::usage:
+            return STATUS_USAGE;
+        case ErrorKind::wrong_password:
+            return STATUS_WRONG_PASSWORD;
+        case ErrorKind::damaged:
+        case ErrorKind::bad_header:
+            return STATUS_DAMAGED_VAULT;
+        case ErrorKind::syncing:
+            return STATUS_STILL_SYNCING;
+        case ErrorKind::unconfirmed:
+            return STATUS_UNCONFIRMED;
+        case ErrorKind::key_derivation:
+        case ErrorKind::locked:
+        case ErrorKind::cancelled:
+        case ErrorKind::not_found:
+        case ErrorKind::busy:
+        case ErrorKind::file_system:
+        case ErrorKind::invalid_argument:
+        case ErrorKind::other:
+            break;
     }
+    return STATUS_FAILURE;
+}
+
+int exit_status_for(const std::exception_ptr& error) noexcept {
+    return exit_status_for(error_kind(error));
 }
 
 std::string message_of(const std::exception_ptr& error) noexcept {
     try {
-        try {
-            std::rethrow_exception(error);
-        } catch (const KeyNotFoundError& e) {
-            return printable(e.key());
-        } catch (const std::exception& e) {
-            return printable(user_error_text(e));
-        } catch (...) {
-            return "Error desconocido.";
-        }
+        return printable(error_text(error));
     } catch (...) {
         return "Error desconocido.";
     }

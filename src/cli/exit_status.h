@@ -3,6 +3,8 @@
 #include <exception>
 #include <string>
 
+#include "storage/error_kind.h"
+
 namespace ferrolume::cli {
 
 inline constexpr int STATUS_SUCCESS = 0;
@@ -16,13 +18,13 @@ inline constexpr int STATUS_STILL_SYNCING = 5;
 // The change was made, but syncing the vault folder afterwards failed.
 inline constexpr int STATUS_UNCONFIRMED = 6;
 
-// The exit status an error stands for: 2 usage, 3 wrong password, 4 damaged
-// or unreadable vault data, 5 a file still syncing, 6 a change made but not
-// confirmed on disk, 1 anything else.
+// The exit status an error's kind stands for: 2 usage, 3 wrong password,
+// 4 damaged or unreadable vault data, 5 a file still syncing, 6 a change made
+// but not confirmed on disk, 1 anything else. Scripts depend on these values.
+int exit_status_for(ErrorKind kind) noexcept;
 int exit_status_for(const std::exception_ptr& error) noexcept;
 
-// The error's own message, fit for a terminal. A key-not-found error shows
-// its message without the quotes of its text.
+// The error's text for a person (error_text), fit for a terminal.
 std::string message_of(const std::exception_ptr& error) noexcept;
 
 // Prints "Error: <message>" (or "Error en <subject>: <message>") on standard

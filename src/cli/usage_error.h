@@ -1,14 +1,12 @@
 #pragma once
 
-#include <stdexcept>
+#include "utils/errors.h"
 
 namespace ferrolume::cli {
 
 // The command line itself is wrong (unknown command or option, missing or
-// extra arguments); what() says what, in Spanish.
-class UsageError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
+// extra arguments); what() says what, in Spanish. One type with the core's,
+// so the core can tell its kind.
+using ferrolume::UsageError;
 
 }  // namespace ferrolume::cli

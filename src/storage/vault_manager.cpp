@@ -27,6 +27,8 @@
 #include "storage/payload_stream.h"
 #include "storage/posix_file.h"
 #include "storage/safe_names.h"
+#include "storage/stored_file_not_found_error.h"
+#include "storage/vault_locked_error.h"
 #include "utils/errors.h"
 #include "utils/shredder.h"
 #include "utils/timestamp.h"
@@ -39,7 +41,6 @@ namespace {
 // memory; real headers are about 1 KiB.
 constexpr std::uint64_t MAX_HEADER_FILE_SIZE = std::uint64_t{1} << 20;
 
-constexpr const char* LOCKED_MESSAGE = "La operación requiere que el baúl esté desbloqueado.";
 constexpr const char* REPLACED_MESSAGE =
     "La carpeta contiene ahora otro baúl; se ha bloqueado. Vuelva a desbloquearlo.";
 constexpr const char* MISSING_MANIFEST_MESSAGE = "Falta el archivo de manifiesto manifest.enc";
@@ -597,7 +598,7 @@ std::string VaultManager::vault_name() const {
 
 void VaultManager::_require_unlocked() const {
     if (!is_unlocked())
-        throw FerrolumeCryptoError(LOCKED_MESSAGE);
+        throw VaultLockedError();
 }
 
 void VaultManager::_save_manifest() {
@@ -776,10 +777,8 @@ std::string VaultManager::header_vault_id_text() const {
 
 FileEntry VaultManager::require_entry(std::string_view file_id) const {
     const FileEntry* entry = manifest_->files.find(std::string(file_id));
-    if (entry == nullptr) {
-        throw KeyNotFoundError("No se encontró el archivo con ID " + std::string(file_id) +
-                               " en el baúl.");
-    }
+    if (entry == nullptr)
+        throw StoredFileNotFoundError(file_id);
     return *entry;
 }
 

@@ -25,8 +25,21 @@ class KeyNotFoundError : public std::out_of_range {
         : std::out_of_range("'" + key + "'"), key_(key) {}
     const std::string& key() const noexcept { return key_; }
 
+  protected:
+    // For a kind of missing key whose text is a sentence of its own.
+    KeyNotFoundError(const std::string& key, const std::string& message)
+        : std::out_of_range(message), key_(key) {}
+
   private:
     std::string key_;
+};
+
+// The request itself is malformed (an unknown command or option, missing or
+// extra arguments), as opposed to a well-formed request with a value the
+// operation refuses (InvalidArgumentError).
+class UsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
 };
 
 }  // namespace ferrolume

@@ -439,6 +439,39 @@ TEST_F(CliTest, WriterFailsWhileAnotherProgramHoldsTheVault) {
               3 + 3);  // three payloads and their records
 }
 
+// What a script and a person read when a command fails: the status of the
+// error's kind and our sentence, never a library's English.
+TEST_F(CliTest, FailuresEndWithTheStatusOfTheirKindAndASpanishSentence) {
+    write_file_text(work_ / "a-file", "x");
+    struct FailureCase {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string input;
+        int status;
+        std::string message;
+    };
+    const std::vector<FailureCase> cases{
+        {"no such stored file",
+         {"extract", base_vault().string(), "no-existe", (work_ / "out").string()},
+         PASSWORD + "\n",
+         1,
+         "Error: No se encontr\xc3\xb3 el archivo con ID no-existe en el ba\xc3\xbal.\n"},
+        {"a file where a folder should be",
+         {"create", (work_ / "a-file" / "v").string(), "Nuevo"},
+         PASSWORD + "\n" + PASSWORD + "\n",
+         1,
+         "no es una carpeta."},
+        {"unknown command", {"desconocida"}, "", 2, "Error: Orden desconocida: desconocida\n"},
+    };
+    for (const FailureCase& failure : cases) {
+        const CliResult result = cli(failure.arguments, failure.input);
+        EXPECT_EQ(result.status, failure.status) << failure.name << ": " << result.err;
+        EXPECT_NE(result.err.find(failure.message), std::string::npos)
+            << failure.name << ": " << result.err;
+        EXPECT_EQ(result.err.find("filesystem error"), std::string::npos) << result.err;
+    }
+}
+
 TEST_F(CliTest, PasswdMakesOldPasswordFail) {
     const fs::path vault = copy_of_base();
     const CliResult changed =

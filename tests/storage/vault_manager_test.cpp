@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "crypto/cipher.h"
 #include "crypto/exceptions.h"
+#include "storage/error_kind.h"
+#include "storage/stored_file_not_found_error.h"
+#include "storage/vault_locked_error.h"
 #include "storage/vault_test_support.h"
 #include "utils/errors.h"
 
@@ -148,6 +152,28 @@ TEST_F(VaultManagerTest, EveryVaultOperationNeedsTheVaultUnlocked) {
     }
     EXPECT_TRUE(std::filesystem::exists(dir_ / "source.txt"));
     EXPECT_FALSE(std::filesystem::exists(dir_ / "out"));
+}
+
+// A caller tells "locked" and "no such file" from damage by type, not by text.
+TEST_F(VaultManagerTest, LockedVaultAndUnknownIdRaiseTheirOwnKinds) {
+    auto manager = copy_of("vault_a");
+    EXPECT_THROW(manager->list_files(), VaultLockedError);
+    EXPECT_THROW(manager->export_file("x", dir_ / "out"), VaultLockedError);
+    manager->unlock(SecretText::copy_of(PASSWORD));
+    const std::vector<std::function<void()>> lookups{
+        [&] { manager->export_file("no-existe", dir_ / "out"); },
+        [&] { manager->verify_file("no-existe"); },
+    };
+    for (const auto& lookup : lookups) {
+        try {
+            lookup();
+            ADD_FAILURE() << "an unknown id was accepted";
+        } catch (const StoredFileNotFoundError& missing) {
+            EXPECT_EQ(missing.key(), "no-existe");
+            EXPECT_STREQ(missing.what(), "No se encontró el archivo con ID no-existe en el baúl.");
+            EXPECT_EQ(error_kind(missing), ErrorKind::not_found);
+        }
+    }
 }
 
 TEST_F(VaultManagerTest, WrongPasswordLeavesTheManagerLockedWithItsHeader) {

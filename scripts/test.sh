@@ -79,7 +79,8 @@ part_done "thread sanitizer build and tests"
 bash scripts/check_package.sh build
 part_done "package build and checks"
 
-# About 20 s per target, on the sanitizer build's unoptimised targets; longer
-# runs are for people, on an optimised build of their own: bash scripts/fuzz.sh 1800
+# About 20 s per target, on the sanitizer build's targets (the fuzzed code
+# there is built with -O1); longer runs are for people, on a build of their
+# own: bash scripts/fuzz.sh 1800
 bash scripts/fuzz.sh 20 build-asan
 part_done "fuzzing"

@@ -183,18 +183,15 @@ bool FerrolumeApp::_continue_after_pin(const SecretText& pin) {
 
 void FerrolumeApp::_show_onboarding() {
     _clear_main_container();
-    auto* wizard =
-        new OnboardingView(main_container_, config_,
-                           [this](std::unique_ptr<VaultManager> mgr, const std::string& name,
-                                  const std::filesystem::path& path) {
-                               _on_onboarding_completed(std::move(mgr), name, path);
-                           });
+    auto* wizard = new OnboardingView(main_container_, config_);
+    // Direct, so a failure to show the vault reaches the wizard, which tells it.
+    connect(
+        wizard, &OnboardingView::completed, this,
+        [this, wizard] { _on_onboarding_completed(wizard->take_vault()); }, Qt::DirectConnection);
     container_layout_->addWidget(wizard);
 }
 
-void FerrolumeApp::_on_onboarding_completed(std::unique_ptr<VaultManager> mgr,
-                                            const std::string& /*name*/,
-                                            const std::filesystem::path& /*path*/) {
+void FerrolumeApp::_on_onboarding_completed(std::unique_ptr<VaultManager> mgr) {
     const std::string vault_id = mgr->vault_id().value_or(std::string());
     _store_manager(vault_id, std::move(mgr));
     active_vault_id_ = vault_id;

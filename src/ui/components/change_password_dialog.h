@@ -6,7 +6,6 @@
 #include "crypto/secret_text.h"
 #include "ui/components/modal_base.h"
 
-class QCheckBox;
 class QCloseEvent;
 class QKeyEvent;
 class QLineEdit;
@@ -16,7 +15,7 @@ namespace ferrolume {
 
 class JobRunner;
 class VaultManager;
-class PasswordStrengthMeter;
+class NewPasswordFields;
 
 // Asks for the current master password, a new one (with the strength meter)
 // and its confirmation, then has the vault's header rewrapped under the new
@@ -41,8 +40,6 @@ class ChangePasswordDialog : public FerrolumeDialog {
     // While the change runs on the worker.
     bool is_changing() const { return changing_; }
 
-    void _on_password_change();
-    void _toggle_show_pwd();
     void _on_submit();
 
   protected:
@@ -53,6 +50,7 @@ class ChangePasswordDialog : public FerrolumeDialog {
     void _start_change(SecretText current, SecretText password);
     void _on_change_done(const std::exception_ptr& failure);
     void _set_changing(bool changing);
+    void _wipe_typed();
 
     VaultManager* manager_;
     std::function<void()> on_changed_;
@@ -62,10 +60,7 @@ class ChangePasswordDialog : public FerrolumeDialog {
     QWidget* form_ = nullptr;
     QPushButton* btn_change_ = nullptr;
     QLineEdit* current_entry_ = nullptr;
-    QLineEdit* new_entry_ = nullptr;
-    QLineEdit* confirm_entry_ = nullptr;
-    QCheckBox* btn_show_pwd_ = nullptr;
-    PasswordStrengthMeter* meter_ = nullptr;
+    NewPasswordFields* password_fields_ = nullptr;
 };
 
 }  // namespace ferrolume

@@ -8,14 +8,13 @@
 
 #include "ui/components/modal_base.h"
 
-class QCheckBox;
 class QKeyEvent;
 class QLineEdit;
 
 namespace ferrolume {
 
 class VaultManager;
-class PasswordStrengthMeter;
+class NewPasswordFields;
 
 // Called with the new, unlocked vault, its trimmed name and its folder (the
 // base folder joined with the safe folder name, not made absolute).
@@ -39,8 +38,6 @@ class CreateVaultDialog : public FerrolumeDialog {
     static QString safe_folder_name(const QString& name);
 
     void _on_browse();
-    void _on_password_change();
-    void _toggle_show_pwd();
     void _on_create();
 
   protected:
@@ -52,10 +49,7 @@ class CreateVaultDialog : public FerrolumeDialog {
     VaultCreatedCallback on_vault_created_;
     QLineEdit* name_entry_ = nullptr;
     QLineEdit* path_entry_ = nullptr;
-    QLineEdit* pwd_entry_ = nullptr;
-    QLineEdit* confirm_pwd_entry_ = nullptr;
-    QCheckBox* btn_show_pwd_ = nullptr;
-    PasswordStrengthMeter* meter_ = nullptr;
+    NewPasswordFields* password_fields_ = nullptr;
 };
 
 }  // namespace ferrolume

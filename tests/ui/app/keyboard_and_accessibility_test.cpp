@@ -38,7 +38,7 @@ using ScreenMaker = std::function<QWidget*(QWidget* host, const fs::path& root)>
 
 QWidget* wizard_at_step(QWidget* host, const fs::path& root, int step, AppConfig** config_out) {
     auto* config = new AppConfig(root / "config");
-    auto* wizard = new OnboardingView(host, *config, [](auto&&...) {});
+    auto* wizard = new OnboardingView(host, *config);
     QObject::connect(wizard, &QObject::destroyed, [config] { delete config; });
     wizard->resize(host->size());
     wizard->show();

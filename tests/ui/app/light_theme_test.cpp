@@ -226,7 +226,7 @@ class LightThemeTest : public QObject {
             if (wizard) {
                 auto* view = app.findChild<OnboardingView*>();
                 QVERIFY(view != nullptr);
-                view->_show_step(name.back().digitValue());
+                advance_wizard(view, name.back().digitValue());
             }
             check_render(&app, name);
         } else if (name == QLatin1String("locked_error")) {

@@ -114,7 +114,7 @@ class VaultLifecycleTest : public QObject {
         FerrolumeApp& app = start();
         auto* wizard = app.findChild<OnboardingView*>();
         QVERIFY(wizard != nullptr);
-        wizard->_show_step(3);
+        advance_wizard(wizard, 3);
 
         // A folder without a vault is refused with the link dialog's message.
         answer_next<OpenVaultDialog>([&](OpenVaultDialog* dialog) {
@@ -153,7 +153,7 @@ class VaultLifecycleTest : public QObject {
         app_->show();
         auto* wizard = app_->findChild<OnboardingView*>();
         QVERIFY(wizard != nullptr);
-        wizard->_show_step(3);
+        advance_wizard(wizard, 3);
         wizard->findChild<QLineEdit*>(QStringLiteral("vault_path_entry"))->setText(q(dir()));
         wizard->findChild<QLineEdit*>(QStringLiteral("v_pwd_entry"))->setText(PASSWORD);
         wizard->findChild<QLineEdit*>(QStringLiteral("v_confirm_entry"))->setText(PASSWORD);

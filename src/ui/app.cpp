@@ -458,25 +458,29 @@ void FerrolumeApp::lock_all_vaults() {
 }
 
 void FerrolumeApp::_on_create_vault_clicked() {
-    new CreateVaultDialog(this, [this](std::unique_ptr<VaultManager> manager,
-                                       const std::string& name, const std::filesystem::path& path) {
-        const std::string vault_id = manager->vault_id().value_or(std::string());
-        _adopt_vault(vault_id, std::move(manager), name, path);
-    });
+    auto* dialog = new CreateVaultDialog(this);
+    connect(dialog, &CreateVaultDialog::vaultCreated, this,
+            [this, dialog](const std::string& name, const std::filesystem::path& path) {
+                std::unique_ptr<VaultManager> manager = dialog->take_vault();
+                const std::string vault_id = manager->vault_id().value_or(std::string());
+                _adopt_vault(vault_id, std::move(manager), name, path);
+            });
 }
 
 void FerrolumeApp::_on_open_vault_clicked() {
-    new OpenVaultDialog(this, [this](std::unique_ptr<VaultManager> manager, const std::string& name,
-                                     const std::filesystem::path& path,
-                                     const std::optional<std::string>& given_id) {
-        std::string vault_id = given_id.value_or(std::string());
-        if (vault_id.empty())
-            vault_id = manager->vault_id().value_or(std::string());
-        if (vault_id.empty())
-            return;
-        // Re-linking a vault that is open wipes the key of the manager it replaces.
-        _adopt_vault(vault_id, std::move(manager), name, path);
-    });
+    auto* dialog = new OpenVaultDialog(this);
+    connect(dialog, &OpenVaultDialog::vaultOpened, this,
+            [this, dialog](const std::string& name, const std::filesystem::path& path,
+                           const std::optional<std::string>& given_id) {
+                std::unique_ptr<VaultManager> manager = dialog->take_vault();
+                std::string vault_id = given_id.value_or(std::string());
+                if (vault_id.empty())
+                    vault_id = manager->vault_id().value_or(std::string());
+                if (vault_id.empty())
+                    return;
+                // Re-linking a vault that is open wipes the key of the manager it replaces.
+                _adopt_vault(vault_id, std::move(manager), name, path);
+            });
 }
 
 void FerrolumeApp::_adopt_vault(const std::string& vault_id, std::unique_ptr<VaultManager> manager,

@@ -39,11 +39,9 @@ QLineEdit* make_secret_entry(const QString& object_name, const QString& placehol
 
 }  // namespace
 
-ChangePasswordDialog::ChangePasswordDialog(QWidget* parent, VaultManager* manager,
-                                           std::function<void()> on_changed, JobRunner* jobs)
+ChangePasswordDialog::ChangePasswordDialog(QWidget* parent, VaultManager* manager, JobRunner* jobs)
     : FerrolumeDialog(parent),
       manager_(manager),
-      on_changed_(std::move(on_changed)),
       jobs_(jobs != nullptr ? jobs : new JobRunner(this)) {
     prepare_window(QStringLiteral("Cambiar Contraseña - Ferrolume"), DIALOG_WIDTH, DIALOG_HEIGHT);
     QVBoxLayout* card = build_card();
@@ -183,9 +181,9 @@ void ChangePasswordDialog::_on_change_done(const std::exception_ptr& failure) {
     if (!failure || made_but_unconfirmed(failure)) {
         _wipe_typed();
         QPointer<QWidget> parent = parentWidget();
-        destroy_then(this, [callback = on_changed_, parent, unconfirmed = failure != nullptr] {
-            if (callback)
-                callback();
+        hide_then_report(this, [this, parent, unconfirmed = failure != nullptr] {
+            // The receiver may destroy this dialog with its parent.
+            emit passwordChanged();
             if (unconfirmed && parent) {
                 new MessageDialog(parent, QStringLiteral("Cambio sin Confirmar"),
                                   QStringLiteral("La contraseña se cambió, pero no se pudo "

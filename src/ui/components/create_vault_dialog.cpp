@@ -38,8 +38,7 @@ QLineEdit* make_entry(const QString& object_name, const QString& placeholder, bo
 
 }  // namespace
 
-CreateVaultDialog::CreateVaultDialog(QWidget* parent, VaultCreatedCallback on_vault_created)
-    : FerrolumeDialog(parent), on_vault_created_(std::move(on_vault_created)) {
+CreateVaultDialog::CreateVaultDialog(QWidget* parent) : FerrolumeDialog(parent) {
     prepare_window(QStringLiteral("Crear Nuevo Baúl - Ferrolume"), DIALOG_WIDTH, DIALOG_HEIGHT);
     QVBoxLayout* card = build_card();
 
@@ -193,13 +192,14 @@ void CreateVaultDialog::_on_create() {
         return;
     }
 
-    auto handed_over = std::make_shared<std::unique_ptr<VaultManager>>(std::move(manager));
-    destroy_then(
-        this, [callback = on_vault_created_, handed_over, name = name.toStdString(), vault_folder] {
-            if (callback) {
-                callback(std::move(*handed_over), name, vault_folder);
-            }
-        });
+    created_vault_ = std::move(manager);
+    hide_then_report(this, [this, name = name.toStdString(), vault_folder] {
+        emit vaultCreated(name, vault_folder);
+    });
+}
+
+std::unique_ptr<VaultManager> CreateVaultDialog::take_vault() {
+    return std::move(created_vault_);
 }
 
 void CreateVaultDialog::keyPressEvent(QKeyEvent* event) {

@@ -192,11 +192,13 @@ void OnboardingVaultStep::_set_busy(bool busy) {
 }
 
 void OnboardingVaultStep::_on_open_existing_vault() {
-    new OpenVaultDialog(this, [this](std::unique_ptr<VaultManager> manager, const std::string& name,
-                                     const std::filesystem::path& path,
-                                     const std::optional<std::string>& vault_id) {
-        _adopt_existing_vault(std::move(manager), name, path, vault_id.value_or(std::string()));
-    });
+    auto* dialog = new OpenVaultDialog(this);
+    connect(dialog, &OpenVaultDialog::vaultOpened, this,
+            [this, dialog](const std::string& name, const std::filesystem::path& path,
+                           const std::optional<std::string>& vault_id) {
+                _adopt_existing_vault(dialog->take_vault(), name, path,
+                                      vault_id.value_or(std::string()));
+            });
 }
 
 void OnboardingVaultStep::_adopt_existing_vault(std::unique_ptr<VaultManager> manager,

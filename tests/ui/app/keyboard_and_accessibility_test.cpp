@@ -134,12 +134,12 @@ class KeyboardAndAccessibilityTest : public QObject {
         }) << QStringList({"entry_password", "chk_show_pwd", "btn_unlock"});
         QTest::newRow("create dialog")
             << ScreenMaker([](QWidget* host, const fs::path&) -> QWidget* {
-                   return new CreateVaultDialog(host, [](auto&&...) {});
+                   return new CreateVaultDialog(host);
                })
             << QStringList({"name_entry", "path_entry", "btn_browse", "pwd_entry", "btn_show_pwd",
                             "confirm_pwd_entry", "btn_cancel", "btn_create"});
         QTest::newRow("link dialog") << ScreenMaker([](QWidget* host, const fs::path&) -> QWidget* {
-            return new OpenVaultDialog(host, [](auto&&...) {});
+            return new OpenVaultDialog(host);
         }) << QStringList({"path_entry", "btn_browse", "btn_cancel", "btn_open"});
         QTest::newRow("file browser")
             << ScreenMaker([this](QWidget* host, const fs::path& root) {

@@ -240,7 +240,7 @@ class VaultLifecycleTest : public QObject {
         answer_next<RenameVaultDialog>([](RenameVaultDialog* dialog) {
             dialog->findChild<QLineEdit*>(QStringLiteral("name_entry"))
                 ->setText(QStringLiteral("<i>Trabajo</i>"));
-            dialog->_on_save();
+            click(dialog->findChild<QPushButton*>(QStringLiteral("btn_save_name")));
         });
         click(view->findChild<QPushButton*>(QStringLiteral("btn_rename_vault")));
         QTRY_COMPARE(AppConfig(config_dir()).registered_vaults.find(id)->name,
@@ -304,7 +304,7 @@ class VaultLifecycleTest : public QObject {
             });
             click(dialog->findChild<QPushButton*>(QStringLiteral("btn_change_password")));
             QVERIFY(dialog->is_changing());
-            change = app.jobs()->control(app.vault_managers.at(id).get());
+            change = app.jobs()->control(app.vault_managers().at(id).get());
             QVERIFY(change != nullptr);
         }
         clock_ += 61;

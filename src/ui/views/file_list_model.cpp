@@ -12,7 +12,7 @@ namespace ferrolume {
 namespace {
 
 struct IconGroup {
-    const char* icon;
+    const char* icon = nullptr;
     std::initializer_list<const char*> extensions;
 };
 

@@ -83,7 +83,7 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     // A column that gave way to the name has an empty cell and draws nothing.
     auto draw_cell = [painter](const QRect& cell, Qt::Alignment align, const QString& text) {
         if (!cell.isEmpty()) {
-            painter->drawText(cell, align | Qt::AlignVCenter, text);
+            painter->drawText(cell, static_cast<int>((align | Qt::AlignVCenter).toInt()), text);
         }
     };
     draw_cell(cells.original_size, Qt::AlignRight,

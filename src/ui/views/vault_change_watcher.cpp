@@ -1,12 +1,12 @@
 #include "ui/views/vault_change_watcher.h"
 
 #include <QFileInfo>
+#include <utility>
 
 namespace ferrolume {
 
-VaultChangeWatcher::VaultChangeWatcher(const QString& folder, const QStringList& files,
-                                       QObject* parent)
-    : QObject(parent), files_(files) {
+VaultChangeWatcher::VaultChangeWatcher(const QString& folder, QStringList files, QObject* parent)
+    : QObject(parent), files_(std::move(files)) {
     watcher_.addPath(folder);
     _watch_files_again();
     settle_.setSingleShot(true);

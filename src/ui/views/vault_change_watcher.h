@@ -22,7 +22,7 @@ class VaultChangeWatcher : public QObject {
   public:
     static constexpr int SETTLE_INTERVAL_MS = 250;
 
-    VaultChangeWatcher(const QString& folder, const QStringList& files, QObject* parent = nullptr);
+    VaultChangeWatcher(const QString& folder, QStringList files, QObject* parent = nullptr);
 
   signals:
     void changed();

@@ -19,6 +19,7 @@
 #include "storage/app_config.h"
 #include "storage/atomic_write.h"
 #include "storage/cheap_vault.h"
+#include "storage/failing_write_steps.h"
 #include "storage/storage_test_support.h"
 #include "storage/vault_manager.h"
 #include "ui/app.h"
@@ -379,5 +380,4 @@ class VaultLifecycleTest : public QObject {
 };
 
 QTEST_MAIN(VaultLifecycleTest)
-#include "storage/failing_write_steps.h"
 #include "vault_lifecycle_test.moc"

@@ -19,6 +19,7 @@
 #include "crypto/exceptions.h"
 #include "storage/atomic_write.h"
 #include "storage/cheap_vault.h"
+#include "storage/failing_write_steps.h"
 #include "storage/storage_test_support.h"
 #include "storage/vault_manager.h"
 #include "ui/components/change_password_dialog.h"
@@ -344,5 +345,4 @@ class VaultHeaderDialogsTest : public QObject {
 };
 
 QTEST_MAIN(VaultHeaderDialogsTest)
-#include "storage/failing_write_steps.h"
 #include "vault_header_dialogs_test.moc"

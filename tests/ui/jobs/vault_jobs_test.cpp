@@ -18,6 +18,7 @@
 #include "crypto/exceptions.h"
 #include "storage/atomic_write.h"
 #include "storage/cheap_vault.h"
+#include "storage/failing_write_steps.h"
 #include "storage/payload_stream.h"
 #include "storage/vault_manager.h"
 #include "ui/components/dialogs.h"
@@ -598,5 +599,4 @@ class VaultJobsTest : public QObject {
 };
 
 QTEST_MAIN(VaultJobsTest)
-#include "storage/failing_write_steps.h"
 #include "vault_jobs_test.moc"

@@ -17,6 +17,7 @@
 
 #include "storage/cheap_vault.h"
 #include "storage/vault_manager.h"
+#include "storage/vault_manager_test_access.h"
 #include "ui/components/health_dialog.h"
 #include "ui/jobs/vault_operations.h"
 #include "ui/support/app_test_helpers.h"
@@ -212,5 +213,4 @@ class VaultSyncViewTest : public QObject {
 };
 
 QTEST_MAIN(VaultSyncViewTest)
-#include "storage/vault_manager_test_access.h"
 #include "vault_sync_view_test.moc"

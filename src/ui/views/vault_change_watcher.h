@@ -15,7 +15,7 @@ namespace ferrolume {
 // that rewrites a file in place. A file replaced by a rename is a new file
 // that an old watch does not follow, so the files are watched afresh once
 // things settle. Bursts of events (a temporary file written, then renamed) end in a
-// single `changed` signal at most every SETTLE_INTERVAL_MS. The call only says
+// single `changed` signal at most every SETTLE_INTERVAL_MS. The signal only says
 // "look again": it also comes for this program's own saves.
 class VaultChangeWatcher : public QObject {
     Q_OBJECT

@@ -33,7 +33,7 @@ class NewPasswordFieldsTest : public QObject {
         QTest::addColumn<bool>("wizard");
         QTest::addColumn<bool>("show_box");
         QTest::addColumn<QString>("meter_name");
-        QTest::newRow("dialog") << false << true << QString();
+        QTest::newRow("dialog") << false << true << QStringLiteral("strength_meter");
         QTest::newRow("wizard") << true << false << QStringLiteral("meter");
     }
 

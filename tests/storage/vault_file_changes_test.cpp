@@ -37,9 +37,9 @@ TEST_F(RenameFileTest, ChangesTheEntryAndItsRecordButNeverThePayload) {
     VaultManager other(vault_->vault_path());
     other.unlock(SecretText::copy_of(PASSWORD));
     EXPECT_EQ(other.get_file_entry(stored.id)->original_name, "acta de la reunión.pdf");
-    const FileEntry record =
-        read_entry_record(entry_record_path_for(vault_->data_dir(), stored.id),
-                          *VaultManagerTestAccess::dek(*vault_), vault_->vault_id().value(), stored.id);
+    const FileEntry record = read_entry_record(entry_record_path_for(vault_->data_dir(), stored.id),
+                                               *VaultManagerTestAccess::dek(*vault_),
+                                               vault_->vault_id().value(), stored.id);
     EXPECT_EQ(record.original_name, "acta de la reunión.pdf");
     const fs::path out = vault_->export_file(stored.id, dir_ / "fuera");
     EXPECT_EQ(out.filename(), "acta de la reunión.pdf");
@@ -69,9 +69,9 @@ TEST_F(RenameFileTest, AFailedSaveLeavesTheOldNameEverywhere) {
         EXPECT_THROW(vault_->rename_file(stored.id, "nuevo.txt"), std::system_error);
     }
     EXPECT_EQ(vault_->get_file_entry(stored.id)->original_name, "notas.txt");
-    const FileEntry record =
-        read_entry_record(entry_record_path_for(vault_->data_dir(), stored.id),
-                          *VaultManagerTestAccess::dek(*vault_), vault_->vault_id().value(), stored.id);
+    const FileEntry record = read_entry_record(entry_record_path_for(vault_->data_dir(), stored.id),
+                                               *VaultManagerTestAccess::dek(*vault_),
+                                               vault_->vault_id().value(), stored.id);
     EXPECT_EQ(record.original_name, "notas.txt");
     VaultManager other(vault_->vault_path());
     other.unlock(SecretText::copy_of(PASSWORD));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "case_label_name.h"
 #include "crypto/exceptions.h"
 #include "storage/entry_record.h"
 #include "storage/safe_names.h"
@@ -173,14 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       true,
                       {"carta.txt", "carta.txt"}}),
-    [](const ::testing::TestParamInfo<MeanwhileCase>& info) {
-        std::string name = info.param.label;
-        for (char& c : name) {
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        }
-        return name;
-    });
+    testing_support::CaseLabelName());
 
 // Each failure leaves the old version listed and intact and nothing of the
 // new one behind.

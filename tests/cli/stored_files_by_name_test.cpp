@@ -25,14 +25,6 @@ const std::string FIRST_REPORT = "primer informe\n";
 const std::string SECOND_REPORT = "segundo informe, distinto\n";
 const std::string NOTES = "notas: pan, leche\n";
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // A vault holding two files named "informe.pdf" and one "notas.txt".
 class ByNameTest : public ::testing::Test {
   protected:

@@ -8,22 +8,39 @@ cd "$(dirname "$0")/.."
 
 # Prints how long each part took, so a slow part shows up in every CI log,
 # and the processor time it used: on a shared machine the wall time says
-# little, the processor time stays what the part costs.
+# little, the processor time stays what the part costs. All parts are listed
+# again at the end, also when one fails, since a CI log often keeps only its
+# last lines.
 SECONDS=0
 part_started=0
 cpu_started=0
-children_cpu_seconds() {
-  times | awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/)
-    printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }'
+parts_summary=()
+times_report=$(mktemp)
+# `times` runs in this shell, not in a command substitution: a subshell
+# would report its own children, that is none.
+read_children_cpu_seconds() {
+  times >"$times_report"
+  children_cpu=$(awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/)
+    printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$times_report")
 }
 part_done() {
-  local cpu
-  cpu=$(children_cpu_seconds)
-  echo "== test.sh: $1 took $((SECONDS - part_started)) s, processor $((cpu - cpu_started)) s" \
-    "(total $SECONDS s)"
+  read_children_cpu_seconds
+  local line
+  line=$(printf '%-34s %5d s wall %6d s processor' "$1" $((SECONDS - part_started)) \
+    $((children_cpu - cpu_started)))
+  echo "== test.sh: $line (total $SECONDS s)"
+  parts_summary+=("$line")
   part_started=$SECONDS
-  cpu_started=$cpu
+  cpu_started=$children_cpu
 }
+print_parts_summary() {
+  local status=$?
+  rm -f "$times_report"
+  echo "== test.sh: parts (exit status $status, total $SECONDS s)"
+  printf '   %s\n' "${parts_summary[@]}"
+  ((status == 0)) || echo "   (stopped during the part after the last one listed)"
+}
+trap print_parts_summary EXIT
 
 bash scripts/install_deps.sh
 part_done "installing dependencies"

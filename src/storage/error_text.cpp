@@ -57,7 +57,7 @@ std::string error_text(const std::exception& error) {
     if (carries_own_message(error))
         return error.what();
     // Looked up by name: its own sentence already says what was asked for.
-    if (is<StoredNameNotFoundError>(error))
+    if (is_a<StoredNameNotFoundError>(error))
         return error.what();
     if (const auto* unknown_file = dynamic_cast<const StoredFileNotFoundError*>(&error))
         return StoredFileNotFoundError::sentence(unknown_file->key());

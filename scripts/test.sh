@@ -50,14 +50,19 @@ bash scripts/check_format.sh
 part_done "format check"
 
 JOBS=$(nproc)
+# Most of the tests' time goes to waiting: on the disk (every write is
+# synced), on child processes killed mid-write, on servers they start. Two
+# tests per processor keep the processors busy meanwhile.
+TEST_JOBS=$((JOBS * 2))
 export QT_QPA_PLATFORM=offscreen
 
 # A Release build: the tests run on the programs exactly as the package ships
 # them, and the package below is made from this same build.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$JOBS"
-ctest --test-dir build --output-on-failure -j "$JOBS"
-part_done "build and tests"
+part_done "build"
+ctest --test-dir build --output-on-failure -j "$TEST_JOBS"
+part_done "tests"
 bash scripts/check_release_hooks.sh build
 part_done "release hooks check"
 
@@ -77,10 +82,11 @@ part_done "clang-tidy"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
   -DFERROLUME_SANITIZE=ON -DFERROLUME_FUZZ=ON -DFERROLUME_UNITY_BUILD=ON -DFERROLUME_BUILD_BENCH=OFF
 cmake --build build-asan -j "$JOBS"
+part_done "sanitizer build"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$JOBS"
-part_done "sanitizer build and tests"
+  ctest --test-dir build-asan --output-on-failure -j "$TEST_JOBS"
+part_done "sanitizer tests"
 
 # ThreadSanitizer on the tests whose code runs on several threads (ctest
 # label "threads"; only they are built). Its options and the suppressions
@@ -90,7 +96,7 @@ part_done "sanitizer build and tests"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
   -DFERROLUME_SANITIZE_THREAD=ON -DFERROLUME_UNITY_BUILD=ON -DFERROLUME_BUILD_BENCH=OFF
 cmake --build build-tsan -j "$JOBS" --target threaded_tests
-ctest --test-dir build-tsan -L '^threads$' --output-on-failure -j "$JOBS"
+ctest --test-dir build-tsan -L '^threads$' --output-on-failure -j "$TEST_JOBS"
 part_done "thread sanitizer build and tests"
 
 bash scripts/check_package.sh build

@@ -33,14 +33,18 @@ part_done() {
   part_started=$SECONDS
   cpu_started=$children_cpu
 }
-print_parts_summary() {
+# A part running in the background (its own process group) when the script
+# stops is stopped with it.
+background_group=""
+on_exit() {
   local status=$?
+  [[ -z $background_group ]] || kill -- "-$background_group" 2>/dev/null || true
   rm -f "$times_report"
   echo "== test.sh: parts (exit status $status, total $SECONDS s)"
   printf '   %s\n' "${parts_summary[@]}"
   ((status == 0)) || echo "   (stopped during the part after the last one listed)"
 }
-trap print_parts_summary EXIT
+trap on_exit EXIT
 
 bash scripts/install_deps.sh
 part_done "installing dependencies"
@@ -61,15 +65,24 @@ export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$JOBS"
 part_done "build"
-ctest --test-dir build --output-on-failure -j "$TEST_JOBS"
-part_done "tests"
 bash scripts/check_release_hooks.sh build
 part_done "release hooks check"
 
-# Static analysis of the core and the command line, on the compile commands
-# of the build above.
-bash scripts/check_tidy.sh build
-part_done "clang-tidy"
+# Static analysis of the core, the command line and the interface, on the
+# compile commands of the build above. It runs beside the tests: they mostly
+# wait, it computes. Its report is printed once it ends, in one piece.
+tidy_report=$(mktemp)
+setsid -w bash scripts/check_tidy.sh build >"$tidy_report" 2>&1 &
+background_group=$!
+ctest --test-dir build --output-on-failure -j "$TEST_JOBS"
+part_done "tests (clang-tidy beside them)"
+tidy_status=0
+wait "$background_group" || tidy_status=$?
+background_group=""
+cat "$tidy_report"
+rm -f "$tidy_report"
+((tidy_status == 0)) || { echo "clang-tidy found problems (above)" >&2; exit "$tidy_status"; }
+part_done "clang-tidy (what was left of it)"
 
 # clang compiles this build in 60 % of g++'s time (AddressSanitizer and
 # UndefinedBehaviorSanitizer instrumentation is cheaper there), and its

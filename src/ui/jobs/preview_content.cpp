@@ -37,17 +37,22 @@ bool is_well_formed_utf8(std::string_view text) {
     return true;
 }
 
+// In place, whoever shares the storage: every sharer is a copy of the same
+// plaintext, and writing through the usual accessors would detach and wipe
+// a fresh copy instead. Both buffers were allocated writable by the decoder.
 void overwrite(QString& text) noexcept {
-    // A shared copy belongs to someone else too: writing would detach, and
-    // overwrite a fresh copy instead of the one that is there.
-    if (!text.isEmpty() && text.isDetached())
-        std::fill(text.data(), text.data() + text.size(), QChar(u'\0'));
+    if (!text.isEmpty()) {
+        auto* characters = const_cast<QChar*>(text.constData());
+        std::fill(characters, characters + text.size(), QChar(u'\0'));
+    }
     text = QString();
 }
 
 void overwrite(QImage& image) noexcept {
-    if (!image.isNull() && image.isDetached())
-        std::memset(image.bits(), 0, static_cast<std::size_t>(image.sizeInBytes()));
+    if (!image.isNull()) {
+        auto* pixels = const_cast<uchar*>(image.constBits());
+        std::memset(pixels, 0, static_cast<std::size_t>(image.sizeInBytes()));
+    }
     image = QImage();
 }
 

@@ -90,7 +90,8 @@ void FileActionsController::preview(const std::string& file_id) {
     const std::optional<FileEntry> entry = listed_entry(file_id);
     if (!entry)
         return;
-    if (!preview_) {
+    // A closed preview lingers until its deferred deletion: a new one opens.
+    if (!preview_ || !preview_->isVisible()) {
         if (operations_->refuse_while_busy())
             return;
         preview_ = new PreviewDialog(view_);

@@ -302,6 +302,21 @@ class FileActionsControllerTest : public QObject {
         QTRY_VERIFY(open_dialogs_of<PreviewDialog>().empty());
     }
 
+    void double_click_opens_the_preview() {
+        VaultView* view =
+            make_view(vault_with({{"a.txt", QByteArray("uno")}, {"b.txt", QByteArray("dos")}}));
+        QListView* list = VaultViewTestAccess::file_list(view);
+        const QPoint on_name =
+            list->visualRect(list->model()->index(1, 0)).topLeft() + QPoint(60, 20);
+        // As the window system sends it: a click, then the second press.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, on_name);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, on_name);
+        QTRY_COMPARE(open_dialogs_of<PreviewDialog>().size(), std::size_t{1});
+        settle(view);
+        QCOMPARE(open_dialogs_of<PreviewDialog>().front()->file_id(),
+                 manager_->list_files().at(1).id);
+    }
+
     // Search finds the next match from the cursor, wraps around, and says
     // when there is none.
     void preview_search_finds_in_the_text() {

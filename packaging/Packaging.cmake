@@ -26,8 +26,11 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${FERROLUME_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the binaries do not show: the interface draws its icons with emoji
 # glyphs, shows Qt's own dialogs in Spanish, and cannot open a window without
-# Qt's platform plugins, which Qt itself only recommends.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-color-emoji, qt6-translations-l10n, qt6-qpa-plugins")
+# Qt's platform plugins, which Qt itself only recommends. The preview shows
+# images through Qt's format plugins (JPEG, GIF and ICO come with Qt; WebP,
+# TIFF and the others with the extra plugins).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "fonts-noto-color-emoji, qt6-translations-l10n, qt6-qpa-plugins, qt6-image-formats-plugins")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "keeps your files in encrypted vault folders
 Ferrolume keeps files in encrypted vault folders (baúles). Argon2id turns
 the master password into a key that wraps a random data key; the data key

@@ -19,6 +19,13 @@ class NativeChoosers : public Choosers {
     QStringList choose_files(QWidget* parent, const QString& title) override {
         return QFileDialog::getOpenFileNames(parent, title);
     }
+
+    std::optional<QString> choose_file(QWidget* parent, const QString& title) override {
+        const QString file = QFileDialog::getOpenFileName(parent, title);
+        if (file.isEmpty())
+            return std::nullopt;
+        return file;
+    }
 };
 
 std::unique_ptr<Choosers>& current() {
@@ -27,6 +34,13 @@ std::unique_ptr<Choosers>& current() {
 }
 
 }  // namespace
+
+std::optional<QString> Choosers::choose_file(QWidget* parent, const QString& title) {
+    const QStringList files = choose_files(parent, title);
+    if (files.size() != 1)
+        return std::nullopt;
+    return files.front();
+}
 
 Choosers& choosers() {
     return *current();

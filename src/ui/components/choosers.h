@@ -17,6 +17,10 @@ class Choosers {
     virtual std::optional<QString> choose_folder(QWidget* parent, const QString& title) = 0;
     // Files (empty when cancelled).
     virtual QStringList choose_files(QWidget* parent, const QString& title) = 0;
+    // One file, or nullopt when cancelled. Unless a chooser offers a
+    // one-file question of its own, the answer of choose_files counts when
+    // it names exactly one file.
+    virtual std::optional<QString> choose_file(QWidget* parent, const QString& title);
 };
 
 // The choosers in use (QFileDialog-backed unless replaced).

@@ -66,7 +66,8 @@ QListView* make_file_list_view(QWidget* parent, FileListModel* model, FileRowDel
     list->setFocusPolicy(Qt::StrongFocus);
     list->setAccessibleName(QStringLiteral("Archivos del baúl"));
     list->setAccessibleDescription(
-        QStringLiteral("Intro extrae los archivos seleccionados y Supr los borra."));
+        QStringLiteral("Intro abre la vista previa, F2 cambia el nombre, Supr borra los archivos "
+                       "seleccionados y la tecla de menú muestra las demás acciones."));
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -37,6 +37,13 @@ VaultFileList::VaultFileList(QWidget* parent, const std::optional<FileSort>& sor
             emit deleteRequested(id.toStdString(), name.toStdString());
         },
         Qt::QueuedConnection);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list_, &QListView::customContextMenuRequested, this, [this](const QPoint& position) {
+        if (list_->indexAt(position).isValid())
+            emit rowMenuRequested(list_->viewport()->mapToGlobal(position));
+    });
+    connect(list_, &QListView::doubleClicked, this,
+            [this] { report_current(&VaultFileList::previewRequested); });
     addWidget(list_);
     build_empty_state();
 }
@@ -119,6 +126,27 @@ std::vector<std::string> VaultFileList::selected_file_ids() const {
     return ids;
 }
 
+std::string VaultFileList::current_file_id() const {
+    return list_->currentIndex().data(FileListModel::FileIdRole).toString().toStdString();
+}
+
+void VaultFileList::report_current(void (VaultFileList::*signal)(const std::string&)) {
+    const std::string file_id = current_file_id();
+    if (file_id.empty())
+        return;
+    QTimer::singleShot(0, this, [this, signal, file_id] { emit(this->*signal)(file_id); });
+}
+
+void VaultFileList::request_menu_at_current_row() {
+    const QModelIndex current = list_->currentIndex();
+    if (!current.isValid())
+        return;
+    list_->scrollTo(current);
+    const QRect row = list_->visualRect(current);
+    emit rowMenuRequested(
+        list_->viewport()->mapToGlobal(QPoint(row.left() + 24, row.center().y())));
+}
+
 bool VaultFileList::has_rows() const {
     return model_->rowCount() > 0;
 }
@@ -138,10 +166,19 @@ void VaultFileList::keeping_place(const std::function<void()>& reload) {
 bool VaultFileList::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Menu ||
+            (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+            request_menu_at_current_row();
+            return true;
+        }
         if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
             // Queued like the painted buttons: the operation may rebuild the list.
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                QTimer::singleShot(0, this, [this] { emit exportSelectedRequested(); });
+                report_current(&VaultFileList::previewRequested);
+                return true;
+            }
+            if (key->key() == Qt::Key_F2) {
+                report_current(&VaultFileList::renameRequested);
                 return true;
             }
             if (key->key() == Qt::Key_Delete) {

@@ -21,8 +21,8 @@ class FileRowDelegate;
 
 // The stored files of an unlocked vault: the list with its painted rows, or,
 // when no row is left to show, the empty state saying whether the vault is
-// empty or the search hides everything. Enter and Delete on the list, and
-// the rows' own buttons, are reported; nothing is done here.
+// empty or the search hides everything. Keys, clicks and the rows' own
+// buttons are reported; nothing is done here.
 class VaultFileList : public QStackedWidget {
     Q_OBJECT
   public:
@@ -40,6 +40,8 @@ class VaultFileList : public QStackedWidget {
     std::vector<std::string> visible_file_ids() const;
     // The selected rows' files (the current row when nothing is selected).
     std::vector<std::string> selected_file_ids() const;
+    // The current row's file, or empty.
+    std::string current_file_id() const;
     bool has_rows() const;
 
     // The first row becomes current (unless one is) and takes the focus.
@@ -54,14 +56,22 @@ class VaultFileList : public QStackedWidget {
   signals:
     void exportRequested(const std::string& file_id);
     void deleteRequested(const std::string& file_id, const std::string& filename);
-    void exportSelectedRequested();
     void deleteSelectedRequested();
+    // Enter or a double-click on a row; F2; right-click, the Menu key or
+    // Shift+F10 (at the current row, where the menu is to open).
+    void previewRequested(const std::string& file_id);
+    void renameRequested(const std::string& file_id);
+    void rowMenuRequested(const QPoint& global_position);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void build_empty_state();
+    // Reports `signal` for the current row once the key's event is over:
+    // what it starts may rebuild the list.
+    void report_current(void (VaultFileList::*signal)(const std::string&));
+    void request_menu_at_current_row();
     void show_empty_state_if_needed();
 
     FileListModel* model_ = nullptr;

@@ -57,6 +57,16 @@ class VaultOperationsController : public QObject {
     // The refresh button and F5: the folder read again, then the list.
     void refresh_from_disk();
 
+    // Starts `work` on the manager as a job; `finished` runs afterwards on
+    // the window's thread, only while the view still exists, after a reload
+    // of the list when the job `changes_files`. Refuses, with a message,
+    // while another job of the vault runs.
+    bool run_job(const QString& operation, bool changes_files,
+                 std::function<void(JobControl&)> work,
+                 std::function<void(std::exception_ptr failure)> finished);
+    // True, after telling the user, while a job of this vault runs.
+    bool refuse_while_busy();
+
   signals:
     // The vault's files changed: the list and statistics are to be read again.
     void filesChanged();
@@ -78,15 +88,6 @@ class VaultOperationsController : public QObject {
     DiskChange take_in_disk_changes();
     void on_vault_changed_on_disk();
 
-    // Starts `work` on the manager as a job; `finished` runs afterwards on
-    // the window's thread, only while the view still exists, after a reload
-    // of the list when the job `changes_files`. Refuses, with a message,
-    // while another job of the vault runs.
-    bool run_job(const QString& operation, bool changes_files,
-                 std::function<void(JobControl&)> work,
-                 std::function<void(std::exception_ptr failure)> finished);
-    // True, after telling the user, while a job of this vault runs.
-    bool refuse_while_busy();
     void delete_entries(const std::vector<FileEntry>& entries);
     void recover_orphans();
     // Asks, then removes the orphans that fail authentication (`count` of

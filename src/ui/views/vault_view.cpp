@@ -7,9 +7,11 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "storage/error_text.h"
 #include "storage/vault_manager.h"
@@ -17,6 +19,8 @@
 #include "ui/components/job_progress_dialogs.h"
 #include "ui/jobs/job_runner.h"
 #include "ui/views/column_bar.h"
+#include "ui/views/file_actions_controller.h"
+#include "ui/views/file_row_menu.h"
 #include "ui/views/sync_notice.h"
 #include "ui/views/vault_file_list.h"
 #include "ui/views/vault_header_card.h"
@@ -84,6 +88,7 @@ VaultView::VaultView(QWidget* parent, VaultManager* vault_manager, SessionFileSo
     files_ = new VaultFileList(this, session_sort_->chosen);
     root->addWidget(files_, 1);
     operations_ = new VaultOperationsController(this, vault_manager_, jobs_, files_);
+    file_actions_ = new FileActionsController(this, vault_manager_, operations_, files_);
     connect_parts();
     install_shortcuts();
 
@@ -119,10 +124,14 @@ void VaultView::connect_parts() {
             [this](const std::string& id) { operations_->export_files({id}); });
     connect(files_, &VaultFileList::deleteRequested, operations_,
             &VaultOperationsController::delete_file);
-    connect(files_, &VaultFileList::exportSelectedRequested, this,
-            [this] { operations_->export_files(files_->selected_file_ids()); });
     connect(files_, &VaultFileList::deleteSelectedRequested, this,
             [this] { operations_->delete_files(files_->selected_file_ids()); });
+    connect(files_, &VaultFileList::previewRequested, file_actions_,
+            &FileActionsController::preview);
+    connect(files_, &VaultFileList::renameRequested, file_actions_, &FileActionsController::rename);
+    connect(files_, &VaultFileList::rowMenuRequested, this, &VaultView::open_row_menu);
+    connect(file_actions_, &FileActionsController::filesChangedInPlace, this,
+            &VaultView::reload_keeping_place);
 
     connect(operations_, &VaultOperationsController::filesChanged, this, &VaultView::refresh_files);
     connect(operations_, &VaultOperationsController::filesChangedOnDisk, this,
@@ -148,6 +157,28 @@ void VaultView::install_shortcuts() {
          [this] { operations_->export_files(files_->selected_file_ids()); });
     bind(QKeySequence(Qt::Key_F5), [this] { operations_->refresh_from_disk(); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_L), [this] { request_lock(); });
+}
+
+void VaultView::open_row_menu(const QPoint& global_position) {
+    const std::string file_id = files_->current_file_id();
+    if (file_id.empty())
+        return;
+    // Extract and delete act on every selected file when the row is one of
+    // them, as in a file manager; the other entries on that row's file.
+    std::vector<std::string> chosen = files_->selected_file_ids();
+    if (std::find(chosen.begin(), chosen.end(), file_id) == chosen.end())
+        chosen = {file_id};
+    auto* menu = new FileRowMenu(this);
+    const auto on = [this, menu](void (FileRowMenu::*signal)(), auto action) {
+        connect(menu, signal, this, action, Qt::QueuedConnection);
+    };
+    on(&FileRowMenu::previewChosen, [this, file_id] { file_actions_->preview(file_id); });
+    on(&FileRowMenu::extractChosen, [this, chosen] { operations_->export_files(chosen); });
+    on(&FileRowMenu::renameChosen, [this, file_id] { file_actions_->rename(file_id); });
+    on(&FileRowMenu::replaceChosen, [this, file_id] { file_actions_->replace_content(file_id); });
+    on(&FileRowMenu::copySha256Chosen, [this, file_id] { file_actions_->copy_sha256(file_id); });
+    on(&FileRowMenu::deleteChosen, [this, chosen] { operations_->delete_files(chosen); });
+    menu->popup(global_position);
 }
 
 void VaultView::request_lock() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 #include <filesystem>
@@ -10,6 +11,7 @@ namespace ferrolume {
 
 class VaultManager;
 class ColumnBar;
+class FileActionsController;
 class JobRunner;
 class SyncNotice;
 class VaultFileList;
@@ -73,6 +75,8 @@ class VaultView : public QWidget {
     // The list when it has rows, else the search: where typing is useful.
     void focus_first_control();
     void request_lock();
+    // The row menu of the current row, at `global_position`.
+    void open_row_menu(const QPoint& global_position);
 
     VaultManager* vault_manager_;
     JobRunner* jobs_;
@@ -85,6 +89,7 @@ class VaultView : public QWidget {
     ColumnBar* column_bar_ = nullptr;
     VaultFileList* files_ = nullptr;
     VaultOperationsController* operations_ = nullptr;
+    FileActionsController* file_actions_ = nullptr;
 };
 
 }  // namespace ferrolume

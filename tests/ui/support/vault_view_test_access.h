@@ -7,6 +7,7 @@
 
 #include "storage/models.h"
 #include "ui/jobs/job_runner.h"
+#include "ui/views/file_actions_controller.h"
 #include "ui/views/file_list_model.h"
 #include "ui/views/vault_file_list.h"
 #include "ui/views/vault_operations_controller.h"
@@ -35,6 +36,9 @@ class VaultViewTestAccess {
     static SyncNotice* sync_notice(const VaultView* view) { return view->sync_notice_; }
     static JobRunner* jobs(const VaultView* view) { return view->jobs_; }
     static bool job_running(const VaultView* view) { return view->operations_->job_running(); }
+    static FileActionsController* file_actions(const VaultView* view) {
+        return view->file_actions_;
+    }
 
     static void refresh_files(VaultView* view) { view->refresh_files(); }
     static void import_paths(VaultView* view, const QStringList& paths) {

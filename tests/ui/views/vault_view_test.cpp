@@ -22,6 +22,7 @@
 #include "storage/vault_manager.h"
 #include "ui/components/dialogs.h"
 #include "ui/components/export_conflict_dialog.h"
+#include "ui/components/preview_dialog.h"
 #include "ui/support/fake_choosers.h"
 #include "ui/support/modal_answer.h"
 #include "ui/support/screenshots.h"
@@ -510,9 +511,10 @@ class VaultViewTest : public QObject {
             QStringLiteral("No se pudo eliminar el archivo:\nEl archivo ya no está en el baúl."));
     }
 
-    // Keyboard only: the list has the focus, Enter extracts the current row,
-    // Delete deletes it after the usual confirmation.
-    void keyboard_enter_extracts_and_delete_deletes() {
+    // Keyboard only: the list has the focus, Enter previews the current row
+    // and Escape closes the preview, Ctrl+E extracts the row, Delete deletes
+    // it after the usual confirmation.
+    void keyboard_previews_extracts_and_deletes() {
         ScopedFakeChoosers choosers;
         VaultView* view = make_view(open_copy(files_template_));
         host_->activateWindow();
@@ -525,6 +527,18 @@ class VaultViewTest : public QObject {
 
         QTest::keyClick(list, Qt::Key_Down);
         QTest::keyClick(list, Qt::Key_Return);
+        QTRY_COMPARE(open_dialogs_of<PreviewDialog>().size(), std::size_t{1});
+        PreviewDialog* preview = open_dialogs_of<PreviewDialog>().front();
+        QCOMPARE(preview->file_id(), VaultViewTestAccess::filtered_files(view).at(1).id);
+        settle(view);
+        QTest::keyClick(preview, Qt::Key_Escape);
+        QTRY_VERIFY(open_dialogs_of<PreviewDialog>().empty());
+        QVERIFY(!fs::exists(out / "PDFs varios.zip"));
+
+        host_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host_.get()));
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_E, Qt::ControlModifier);
         QTRY_VERIFY(fs::exists(out / "PDFs varios.zip"));
         settle(view);
         QCOMPARE(read_text(out / "PDFs varios.zip"), std::string("contenido de PDFs varios.zip"));

@@ -27,11 +27,14 @@ bool JobRunner::start(const void* vault, const QString& operation, Work work, Do
     job.serial = next_serial_++;
     const std::shared_ptr<JobControl> control = job.control;
     job.thread = QThread::create([control, work = std::move(work)] {
+        std::exception_ptr failure;
         try {
             work(*control);
         } catch (...) {
-            control->set_failure(std::current_exception());
+            failure = std::current_exception();
         }
+        // Also on success: this is the worker's side of the hand-over.
+        control->finish_work(std::move(failure));
     });
     const quint64 serial = job.serial;
     // Delivered on the window's thread: the runner lives there.
@@ -97,10 +100,13 @@ void JobRunner::complete(const void* vault, quint64 serial, bool notify) {
     jobs_.erase(found);
     job.thread->wait();
     delete job.thread;
+    // Taken before anything here touches the vault again, stopped jobs too:
+    // the window's side of the hand-over.
+    const std::exception_ptr failure = job.control->failure();
     emit job_ended(vault);
     QApplication::restoreOverrideCursor();
     if (notify && job.done)
-        job.done(job.control->failure());
+        job.done(failure);
     emit job_finished();
 }
 

@@ -323,6 +323,54 @@ class VaultJobsTest : public QObject {
         QVERIFY(vault.list_files().empty());
     }
 
+    // The window's thread uses what a job built (a fresh vault manager, a
+    // list) as soon as the job is over, with no lock of its own: the runner
+    // must hand it over whether the work finished, failed or was stopped.
+    // Plain, unguarded data here, so a thread checker sees any gap.
+    void what_a_job_built_is_handed_to_the_window_data() {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("finished") << QStringLiteral("finished");
+        QTest::newRow("failed") << QStringLiteral("failed");
+        QTest::newRow("stopped") << QStringLiteral("stopped");
+    }
+    void what_a_job_built_is_handed_to_the_window() {
+        QFETCH(QString, ending);
+        const bool stopped = ending == QStringLiteral("stopped");
+        const bool fails = ending == QStringLiteral("failed");
+        JobRunner runner;
+        const int vault = 0;
+        auto built = std::make_shared<std::vector<std::string>>();
+        std::atomic<bool> running{false};
+        bool done_called = false;
+        std::exception_ptr outcome;
+        QVERIFY(runner.start(
+            &vault, QStringLiteral("Construyendo"),
+            [built, stopped, fails, &running](JobControl& control) {
+                built->assign({"uno", "dos"});
+                running = true;
+                while (stopped && !control.cancel_requested())
+                    std::this_thread::yield();
+                built->push_back("tres");
+                if (fails)
+                    throw DataCorruptionError("Datos dañados.");
+            },
+            [&](std::exception_ptr failure) {
+                done_called = true;
+                outcome = failure;
+                QCOMPARE(built->size(), std::size_t{3});
+            }));
+        if (stopped) {
+            QTRY_VERIFY_WITH_TIMEOUT(running.load(), 20000);
+            runner.stop_and_wait(&vault);
+            QVERIFY(!done_called);  // whoever stops a job takes over the vault
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(done_called, 20000);
+            QCOMPARE(static_cast<bool>(outcome), fails);
+        }
+        QVERIFY(!runner.is_busy(&vault));
+        QCOMPARE(*built, (std::vector<std::string>{"uno", "dos", "tres"}));
+    }
+
     void stopping_leaves_only_whole_files_data() {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("step");

@@ -305,7 +305,7 @@ class VaultLifecycleTest : public QObject {
             });
             click(dialog->findChild<QPushButton*>(QStringLiteral("btn_change_password")));
             QVERIFY(dialog->is_changing());
-            change = app.jobs()->control(app.vault_managers.at(id).get());
+            change = app.jobs()->control(app.vault_managers().at(id).get());
             QVERIFY(change != nullptr);
         }
         clock_ += 61;

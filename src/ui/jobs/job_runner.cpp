@@ -1,9 +1,9 @@
 #include "ui/jobs/job_runner.h"
 
 #include <QApplication>
-#include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -25,29 +25,41 @@ bool JobRunner::start(const void* vault, const QString& operation, Work work, Do
     job.operation = operation;
     job.dialog_parent = dialog_parent;
     job.serial = next_serial_++;
-    const std::shared_ptr<JobControl> control = job.control;
-    job.thread = QThread::create([control, work = std::move(work)] {
-        std::exception_ptr failure;
-        try {
-            work(*control);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        // Also on success: this is the worker's side of the hand-over.
-        control->finish_work(std::move(failure));
-    });
     const quint64 serial = job.serial;
-    // Delivered on the window's thread: the runner lives there.
-    connect(job.thread, &QThread::finished, this,
-            [this, vault, serial] { complete(vault, serial, true); });
-    QThread* thread = job.thread;
-    jobs_.emplace(vault, std::move(job));
+    const auto entry = jobs_.emplace(vault, std::move(job)).first;
+    const std::shared_ptr<JobControl> control = entry->second.control;
+    try {
+        entry->second.thread = std::thread([this, vault, serial, control, work = std::move(work)] {
+            std::exception_ptr failure;
+            try {
+                work(*control);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            // Also on success: this is the worker's side of the hand-over.
+            control->finish_work(std::move(failure));
+            // Delivered on the window's thread, which joins this thread
+            // there; dropped if the runner is gone by then (it joins first).
+            QMetaObject::invokeMethod(
+                this, [this, vault, serial] { complete(vault, serial, true); },
+                Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the job fails as any other failure would,
+        // after the caller's start has returned.
+        Done done_now = std::move(entry->second.done);
+        jobs_.erase(entry);
+        QTimer::singleShot(0, this, [done_now, failure = std::current_exception()] {
+            if (done_now)
+                done_now(failure);
+        });
+        return true;
+    }
     QApplication::setOverrideCursor(Qt::BusyCursor);
     if (dialog_parent != nullptr) {
         QTimer::singleShot(DIALOG_DELAY_MS, this,
                            [this, vault, serial] { announce_progress(vault, serial); });
     }
-    thread->start();
     return true;
 }
 
@@ -98,8 +110,7 @@ void JobRunner::complete(const void* vault, quint64 serial, bool notify) {
         return;
     Job job = std::move(found->second);
     jobs_.erase(found);
-    job.thread->wait();
-    delete job.thread;
+    job.thread.join();
     // Taken before anything here touches the vault again, stopped jobs too:
     // the window's side of the hand-over.
     const std::exception_ptr failure = job.control->failure();

@@ -7,10 +7,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "ui/jobs/job_control.h"
 
-class QThread;
 class QWidget;
 
 namespace ferrolume {
@@ -67,7 +67,10 @@ class JobRunner : public QObject {
   private:
     struct Job {
         std::shared_ptr<JobControl> control;
-        QThread* thread = nullptr;
+        // A plain thread, joined by the window's thread: the join is the
+        // hand-over of everything the worker did, in a form thread checkers
+        // see (Qt's own thread wait is not, outside an instrumented Qt).
+        std::thread thread;
         Done done;
         QString operation;
         QPointer<QWidget> dialog_parent;

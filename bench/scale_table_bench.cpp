@@ -1,35 +1,46 @@
-// How the command-line program and the core scale, as ratios to what the
-// machine itself needs, printed as one table at the end of the run:
-//   ls of a vault listing 50,000 files          / ls of an empty vault
-//   add of one file to that vault               / ls of an empty vault
-//   add of 1,000 files of 4 KiB in one command  / ls of an empty vault
-//                                               / cp -r + sync of the same files
-//   import of a large file                      / dd bs=1M conv=fsync of it
-//   export of that file                         / dd bs=1M conv=fsync of it
-// Each benchmark runs once per round and the rounds are interleaved, so a
-// change in the machine's load touches every row alike; the table uses the
-// median of the rounds. Vaults get the default key-derivation costs, as a
-// user's do, so an empty ls is mostly the derivation. Run by hand:
-//   scale_table_bench [--benchmark_filter=...]
-// Environment: FERROLUME_BENCH_ROUNDS (default 5), FERROLUME_BENCH_IO_MIB (size
-// of the large file, default 1024), FERROLUME_BENCH_LISTED (default 50000).
-// Everything lives in a fresh folder under the system's temporary folder and
-// is removed at the end.
-#include <benchmark/benchmark.h>
+// How the command-line program does against what the machine itself needs,
+// printed as one table. Every row is a whole command as a user runs it
+// (process start and key derivation included) timed from outside, beside a
+// plain tool doing the same work:
+//   add / extract of a large file     cp + sync -f, dd oflag=direct, age + sync
+//   add of 1,000 and 10,000 x 4 KiB   cp -r + sync -f of the same files
+//   ls, add one, rm one, verify in a vault of 200,000 files   an empty vault's ls
+// Each round runs every row once, in turn, so a change in the machine's load
+// touches every row alike; the table shows medians of the rounds. Vaults get
+// the default key-derivation costs, as a user's do, so an empty vault's ls is
+// mostly the derivation: the "net" ratio subtracts it from the command's time.
+// The peak memory column is the largest resident size of the command.
+//
+// Run by hand, never by the test suite:
+//   scale_table_bench
+// Environment: FERROLUME_BENCH_ROUNDS (default 5), FERROLUME_BENCH_IO_MIB
+// (size of the large file, default 1024), FERROLUME_BENCH_LISTED (files in
+// the large vault, default 200000), FERROLUME_BENCH_DIR (where the work
+// folder goes; default the system's temporary folder), FERROLUME_BENCH_KEEP
+// (when set, the work folder is kept and reused by the next run, which
+// spares building the large vault again), FERROLUME_BENCH_CLI (another
+// build of the command-line program to time).
+// The age rows need the `age` and `age-keygen` programs; without them they
+// are left out with a note.
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "crypto/cipher.h"
+#include "crypto/envelope.h"
+#include "crypto/sha256_stream.h"
 #include "storage/atomic_write.h"
 #include "storage/entry_record.h"
 #include "storage/vault_manager.h"
@@ -45,8 +56,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* PASSWORD = "benchmark-password";
-constexpr int SMALL_FILES = 1000;
 constexpr std::size_t SMALL_FILE_SIZE = 4096;
+constexpr std::size_t LISTED_PAYLOAD_SIZE = 512;
 
 std::uint64_t env_number(const char* name, std::uint64_t fallback) {
     const char* value = std::getenv(name);
@@ -57,37 +68,63 @@ std::string quoted(const fs::path& path) {
     return "'" + path.string() + "'";
 }
 
-void run_or_fail(benchmark::State& state, const std::string& command) {
-    if (std::system(command.c_str()) != 0)
-        state.SkipWithError(("failed: " + command).c_str());
+// One finished command, as the operating system accounts for it.
+struct Measure {
+    double wall_ms = 0;
+    double cpu_s = 0;
+    double peak_mib = 0;
+};
+
+// Runs `command` through the shell and waits for it, taking the wall time
+// around it and the CPU time and peak resident size of the processes it ran.
+// A command longer than one argument may be (128 KiB: adding thousands of
+// files) is handed to the shell as a script instead.
+Measure run(const std::string& command) {
+    constexpr std::size_t LONGEST_ARGUMENT = 64 * 1024;
+    const fs::path script = fs::temp_directory_path() / ("ferrolume-bench-" + uuid4() + ".sh");
+    if (command.size() > LONGEST_ARGUMENT)
+        std::ofstream(script) << command << '\n';
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (command.size() > LONGEST_ARGUMENT)
+            ::execl("/bin/sh", "sh", script.c_str(), static_cast<char*>(nullptr));
+        else
+            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "failed: %.300s\n", command.c_str());
+        std::exit(1);
+    }
+    const auto end = std::chrono::steady_clock::now();
+    std::error_code ignored;
+    fs::remove(script, ignored);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return {std::chrono::duration<double, std::milli>(end - start).count(),
+            seconds(usage.ru_utime) + seconds(usage.ru_stime),
+            static_cast<double>(usage.ru_maxrss) / 1024.0};
 }
 
-void sync_file(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+bool program_available(const char* name) {
+    return std::system(("command -v " + std::string(name) + " > /dev/null 2>&1").c_str()) == 0;
 }
 
-// A manifest listing `count` files with fields as long as real ones; the
-// payloads need not exist, as neither ls nor add reads them. The object is
-// built by appending, so that setting up costs the same with any writer.
-std::vector<FileEntry> listed_entries(std::uint64_t count) {
-    std::vector<FileEntry> entries;
-    entries.reserve(count);
-    for (std::uint64_t i = 0; i < count; ++i) {
-        FileEntry entry;
-        entry.id = uuid4();
-        entry.original_name = "documento-" + std::to_string(i) + ".pdf";
-        entry.original_size = static_cast<std::int64_t>(100000 + i);
-        entry.encrypted_size = entry.original_size + 28;
-        entry.sha256 = std::string(64, 'a');
-        entry.added_at = "2026-01-01T00:00:00.000000+00:00";
-        entry.mime_type = "application/pdf";
-        entries.push_back(std::move(entry));
-    }
-    return entries;
+// A manifest entry with fields as long as real ones.
+FileEntry listed_entry(std::uint64_t index) {
+    FileEntry entry;
+    entry.id = uuid4();
+    entry.original_name = "documento-" + std::to_string(index) + ".pdf";
+    entry.original_size = static_cast<std::int64_t>(LISTED_PAYLOAD_SIZE);
+    entry.encrypted_size = entry.original_size + 28;
+    entry.added_at = "2026-01-01T00:00:00.000000+00:00";
+    entry.mime_type = "application/pdf";
+    return entry;
 }
 
 std::string manifest_text(const std::vector<FileEntry>& entries, const std::string& vault_id) {
@@ -104,227 +141,214 @@ std::string manifest_text(const std::vector<FileEntry>& entries, const std::stri
     return dump_json_line(manifest);
 }
 
-struct Workspace {
-    fs::path root = fs::temp_directory_path() / ("ferrolume-bench-" + uuid4());
-    fs::path password = root / "password.txt";
-    fs::path empty_vault = root / "empty";
-    fs::path listed_vault = root / "listed";
-    // The same count of files, each with its payload and its entry record,
-    // and a current index: what a vault written since records looks like.
-    fs::path recorded_vault = root / "recorded";
-    fs::path one_file = root / "nota.txt";
-    fs::path small_files = root / "small";
-    fs::path large_file = root / "large.bin";
-    std::uint64_t large_size = env_number("FERROLUME_BENCH_IO_MIB", 1024) << 20;
-    std::unique_ptr<VaultManager> io_vault;
-    std::string exported_id;
-    int scratch = 0;
-
-    Workspace() {
-        fs::create_directories(root);
-        std::ofstream(password) << PASSWORD << '\n';
-        std::ofstream(one_file) << std::string(1024, 'x');
-        fs::create_directories(small_files);
-        for (int i = 0; i < SMALL_FILES; ++i) {
-            const Bytes content = secure_random_bytes(SMALL_FILE_SIZE);
-            std::ofstream(small_files / ("f" + std::to_string(i) + ".bin"), std::ios::binary)
-                .write(reinterpret_cast<const char*>(content.data()),
-                       static_cast<std::streamsize>(content.size()));
-        }
-        write_large_file();
-        VaultManager::create_new_vault(empty_vault, "Benchmark", SecretText::copy_of(PASSWORD));
-        auto listed = VaultManager::create_new_vault(listed_vault, "Benchmark",
-                                                     SecretText::copy_of(PASSWORD));
-        const std::vector<FileEntry> entries =
-            listed_entries(env_number("FERROLUME_BENCH_LISTED", 50000));
-        write_index(*listed, entries);
-        auto recorded = VaultManager::create_new_vault(recorded_vault, "Benchmark",
-                                                       SecretText::copy_of(PASSWORD));
-        write_index(*recorded, entries);
-        write_records_and_payloads(*recorded, entries);
-        io_vault =
-            VaultManager::create_new_vault(root / "io", "Benchmark", SecretText::copy_of(PASSWORD));
-        ::sync();  // nothing of the set-up is still being written back while timing
-    }
-    ~Workspace() {
-        io_vault.reset();
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-
-    static void write_index(VaultManager& vault, const std::vector<FileEntry>& entries) {
-        const std::string vault_id = vault.vault_id().value();
-        atomic_write_bytes(vault.manifest_file(),
-                           encrypt_aes_gcm(*VaultManagerTestAccess::dek(vault),
-                                           as_bytes(manifest_text(entries, vault_id)),
-                                           as_bytes("MANIFEST:" + vault_id)));
-    }
-
-    // Payloads of the right size only: ls never opens them.
-    static void write_records_and_payloads(VaultManager& vault,
-                                           const std::vector<FileEntry>& entries) {
-        const std::string vault_id = vault.vault_id().value();
-        const fs::path data = vault.data_dir();
-        for (const FileEntry& entry : entries) {
-            const Bytes record =
-                seal_entry_record(entry, *VaultManagerTestAccess::dek(vault), vault_id);
-            std::ofstream(entry_record_path_for(data, entry.id), std::ios::binary)
-                .write(reinterpret_cast<const char*>(record.data()),
-                       static_cast<std::streamsize>(record.size()));
-            std::ofstream(data / (entry.id + ".dat"), std::ios::binary)
-                << std::string(static_cast<std::size_t>(entry.encrypted_size), '\0');
-        }
-    }
-
-    void write_large_file() const {
-        bench::write_varied_file(large_file, large_size);
-        sync_file(large_file);
-    }
-
-    std::string cli(const std::string& arguments) const {
-        return std::string(FERROLUME_CLI_PATH) + " " + arguments + " < " + quoted(password) +
-               " > /dev/null";
-    }
-
-    fs::path fresh_path(const char* stem) { return root / (stem + std::to_string(++scratch)); }
-};
-
-Workspace& workspace() {
-    static Workspace instance;
-    return instance;
+void write_bytes(const fs::path& path, ByteView bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
-void BM_LsEmptyVault(benchmark::State& state) {
-    Workspace& ws = workspace();
-    for (auto _ : state)
-        run_or_fail(state, ws.cli("ls " + quoted(ws.empty_vault)));
+// A vault of `count` files as one written since entry records looks: each
+// file has its real (small) payload and its record, and the index lists
+// them all. Written directly, as adding them one command at a time would
+// take hours.
+void write_listed_vault(const fs::path& folder, std::uint64_t count) {
+    auto vault = VaultManager::create_new_vault(folder, "Benchmark", SecretText::copy_of(PASSWORD));
+    const std::string vault_id = vault.get()->vault_id().value();
+    const ByteView dek = *VaultManagerTestAccess::dek(*vault);
+    const fs::path data = vault->data_dir();
+    std::vector<FileEntry> entries;
+    entries.reserve(count);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        FileEntry entry = listed_entry(i);
+        const Bytes plaintext = secure_random_bytes(LISTED_PAYLOAD_SIZE);
+        Sha256Stream digest;
+        digest.update(plaintext);
+        entry.sha256 = digest.finish_hex();
+        write_bytes(data / (entry.id + ".dat"), encrypt_file_payload(dek, plaintext, entry.id));
+        write_bytes(entry_record_path_for(data, entry.id), seal_entry_record(entry, dek, vault_id));
+        entries.push_back(std::move(entry));
+    }
+    atomic_write_bytes(vault->manifest_file(),
+                       encrypt_aes_gcm(dek, as_bytes(manifest_text(entries, vault_id)),
+                                       as_bytes("MANIFEST:" + vault_id)));
 }
 
-void BM_LsListedVault(benchmark::State& state) {
-    Workspace& ws = workspace();
-    for (auto _ : state)
-        run_or_fail(state, ws.cli("ls " + quoted(ws.listed_vault)));
+void write_small_files(const fs::path& folder, int count) {
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i)
+        write_bytes(folder / ("f" + std::to_string(i) + ".bin"),
+                    secure_random_bytes(SMALL_FILE_SIZE));
 }
 
-void BM_AddOneToListedVault(benchmark::State& state) {
-    Workspace& ws = workspace();
-    for (auto _ : state)
-        run_or_fail(state, ws.cli("add " + quoted(ws.listed_vault) + " " + quoted(ws.one_file)));
-}
-
-void BM_LsRecordedVault(benchmark::State& state) {
-    Workspace& ws = workspace();
-    for (auto _ : state)
-        run_or_fail(state, ws.cli("ls " + quoted(ws.recorded_vault)));
-}
-
-void BM_AddOneToRecordedVault(benchmark::State& state) {
-    Workspace& ws = workspace();
-    for (auto _ : state)
-        run_or_fail(state, ws.cli("add " + quoted(ws.recorded_vault) + " " + quoted(ws.one_file)));
-}
-
-std::string small_file_operands(const Workspace& ws) {
+std::string operands_of(const fs::path& folder, int count) {
     std::string operands;
-    for (int i = 0; i < SMALL_FILES; ++i)
-        operands += " " + quoted(ws.small_files / ("f" + std::to_string(i) + ".bin"));
+    for (int i = 0; i < count; ++i)
+        operands += " " + quoted(folder / ("f" + std::to_string(i) + ".bin"));
     return operands;
 }
 
-void BM_AddThousandSmallFiles(benchmark::State& state) {
-    Workspace& ws = workspace();
-    const std::string operands = small_file_operands(ws);
-    for (auto _ : state) {
-        state.PauseTiming();
-        const fs::path vault = ws.fresh_path("vault");
-        fs::copy(ws.empty_vault, vault, fs::copy_options::recursive);
-        ::sync();
-        state.ResumeTiming();
-        run_or_fail(state, ws.cli("add " + quoted(vault) + operands));
-        state.PauseTiming();
-        fs::remove_all(vault);
-        state.ResumeTiming();
+struct Workspace {
+    fs::path root;
+    fs::path password;
+    fs::path age_key;
+    fs::path empty_vault;
+    fs::path holding_vault;  // holds the large file, for extract
+    fs::path listed_vault;
+    fs::path one_file;
+    fs::path small_1k;
+    fs::path small_10k;
+    fs::path large_file;
+    fs::path large_age;
+    fs::path scratch;
+    std::string cli_path;
+    std::uint64_t large_size = env_number("FERROLUME_BENCH_IO_MIB", 1024) << 20;
+    std::uint64_t listed = env_number("FERROLUME_BENCH_LISTED", 200000);
+    bool keep = std::getenv("FERROLUME_BENCH_KEEP") != nullptr;
+    bool with_age = program_available("age") && program_available("age-keygen");
+
+    Workspace() {
+        const char* dir = std::getenv("FERROLUME_BENCH_DIR");
+        const fs::path base =
+            dir != nullptr && *dir != '\0' ? fs::path(dir) : fs::temp_directory_path();
+        root = base /
+               (keep ? std::string("ferrolume-scale-table") : "ferrolume-scale-table-" + uuid4());
+        const char* cli = std::getenv("FERROLUME_BENCH_CLI");
+        cli_path = cli != nullptr && *cli != '\0' ? cli : FERROLUME_CLI_PATH;
+        password = root / "password.txt";
+        age_key = root / "age-key.txt";
+        empty_vault = root / "empty";
+        holding_vault = root / "holding";
+        listed_vault = root / ("listed-" + std::to_string(listed));
+        one_file = root / "nota.txt";
+        small_1k = root / "small-1000";
+        small_10k = root / "small-10000";
+        large_file = root / ("large-" + std::to_string(large_size >> 20) + ".bin");
+        large_age = root / ("large-" + std::to_string(large_size >> 20) + ".age");
+        scratch = root / "scratch";
+        set_up();
     }
-}
-
-void BM_CopyThousandSmallFilesAndSync(benchmark::State& state) {
-    Workspace& ws = workspace();
-    for (auto _ : state) {
-        const fs::path copy = ws.fresh_path("copy");
-        run_or_fail(state, "cp -r " + quoted(ws.small_files) + " " + quoted(copy) + " && sync");
-        state.PauseTiming();
-        fs::remove_all(copy);
-        state.ResumeTiming();
+    ~Workspace() {
+        std::error_code ignored;
+        fs::remove_all(keep ? scratch : root, ignored);
     }
-}
 
-void BM_DdLargeFile(benchmark::State& state) {
-    Workspace& ws = workspace();
-    const fs::path copy = ws.root / "dd_copy.bin";
-    for (auto _ : state) {
-        run_or_fail(state, "dd if=" + quoted(ws.large_file) + " of=" + quoted(copy) +
-                               " bs=1M conv=fsync status=none");
-        state.PauseTiming();
-        fs::remove(copy);
-        ::sync();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * ws.large_size));
-}
-
-void BM_ImportLargeFile(benchmark::State& state) {
-    Workspace& ws = workspace();
-    for (auto _ : state) {
-        const FileEntry entry = ws.io_vault->import_file(ws.large_file);
-        state.PauseTiming();
-        if (!ws.exported_id.empty())
-            ws.io_vault->delete_file(ws.exported_id);
-        ws.exported_id = entry.id;
-        ::sync();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * ws.large_size));
-}
-
-void BM_ExportLargeFile(benchmark::State& state) {
-    Workspace& ws = workspace();
-    if (ws.exported_id.empty())
-        ws.exported_id = ws.io_vault->import_file(ws.large_file).id;
-    for (auto _ : state) {
-        const fs::path written = ws.io_vault->export_file(ws.exported_id, ws.root / "export");
-        state.PauseTiming();
-        fs::remove(written);
-        ::sync();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * ws.large_size));
-}
-
-#define ONCE_PER_ROUND(name) \
-    BENCHMARK(name)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond)
-ONCE_PER_ROUND(BM_LsEmptyVault);
-ONCE_PER_ROUND(BM_LsListedVault);
-ONCE_PER_ROUND(BM_AddOneToListedVault);
-ONCE_PER_ROUND(BM_LsRecordedVault);
-ONCE_PER_ROUND(BM_AddOneToRecordedVault);
-ONCE_PER_ROUND(BM_AddThousandSmallFiles);
-ONCE_PER_ROUND(BM_CopyThousandSmallFilesAndSync);
-ONCE_PER_ROUND(BM_DdLargeFile);
-ONCE_PER_ROUND(BM_ImportLargeFile);
-ONCE_PER_ROUND(BM_ExportLargeFile);
-
-// Keeps every round's time (ms) of every benchmark while printing as usual.
-class RoundCollector : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (!run.error_occurred)
-                times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+    void set_up() {
+        fs::create_directories(root);
+        fs::remove_all(scratch);
+        fs::create_directories(scratch);
+        std::ofstream(password) << PASSWORD << '\n';
+        std::ofstream(one_file) << std::string(1024, 'x');
+        if (!fs::exists(small_1k))
+            write_small_files(small_1k, 1000);
+        if (!fs::exists(small_10k))
+            write_small_files(small_10k, 10000);
+        if (!fs::exists(large_file))
+            bench::write_varied_file(large_file, large_size);
+        if (!fs::exists(empty_vault))
+            VaultManager::create_new_vault(empty_vault, "Benchmark", SecretText::copy_of(PASSWORD));
+        if (!fs::exists(holding_vault)) {
+            fs::copy(empty_vault, holding_vault, fs::copy_options::recursive);
+            (void)run(cli("add " + quoted(holding_vault) + " " + quoted(large_file)));
         }
+        if (!fs::exists(listed_vault)) {
+            std::fprintf(stderr, "Writing a vault of %llu files...\n",
+                         static_cast<unsigned long long>(listed));
+            write_listed_vault(listed_vault, listed);
+        }
+        if (with_age && !fs::exists(age_key))
+            (void)run("age-keygen -o " + quoted(age_key) + " 2> /dev/null");
+        if (with_age && !fs::exists(large_age))
+            (void)run("age -e -i " + quoted(age_key) + " -o " + quoted(large_age) + " " +
+                      quoted(large_file));
+        ::sync();  // nothing of the set-up is still being written back while timing
     }
-    std::map<std::string, std::vector<double>> times;
+
+    std::string cli(const std::string& arguments) const {
+        return "exec " + cli_path + " " + arguments + " < " + quoted(password) + " > /dev/null";
+    }
+
+    std::string holding_id() const {
+        const fs::path listing = scratch / "holding.json";
+        (void)run("exec " + cli_path + " ls " + quoted(holding_vault) + " --json < " +
+                  quoted(password) + " > " + quoted(listing));
+        std::ifstream in(listing);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        std::smatch found;
+        if (!std::regex_search(text, found, std::regex(R"([0-9a-f]{8}-[0-9a-f-]{27})")))
+            throw std::runtime_error("no file in the holding vault");
+        return found.str();
+    }
 };
+
+// Puts back what a timed command changed, untimed, and lets the disk settle.
+void reset(const std::string& command) {
+    (void)run(command);
+    ::sync();
+}
+
+using Rows = std::map<std::string, std::vector<Measure>>;
+
+void one_round(Workspace& ws, const std::string& holding_id, Rows& rows) {
+    const auto timed = [&](const std::string& name, const std::string& command) {
+        ::sync();
+        rows[name].push_back(run(command));
+    };
+    const fs::path vault = ws.scratch / "vault";
+    const fs::path out = ws.scratch / "out";
+    const std::string fresh_vault =
+        "rm -rf " + quoted(vault) + " && cp -r " + quoted(ws.empty_vault) + " " + quoted(vault);
+    const std::string clean = "rm -rf " + quoted(vault) + " " + quoted(out);
+
+    timed("ls empty", ws.cli("ls " + quoted(ws.empty_vault)));
+
+    reset(fresh_vault);
+    timed("add large", ws.cli("add " + quoted(vault) + " " + quoted(ws.large_file)));
+    reset(clean);
+    timed("cp large + sync",
+          "cp " + quoted(ws.large_file) + " " + quoted(out) + " && sync -f " + quoted(out));
+    reset(clean);
+    timed("dd large oflag=direct", "dd if=" + quoted(ws.large_file) + " of=" + quoted(out) +
+                                       " bs=1M oflag=direct status=none");
+    reset(clean);
+    if (ws.with_age) {
+        timed("age -e large + sync", "age -e -i " + quoted(ws.age_key) + " -o " + quoted(out) +
+                                         " " + quoted(ws.large_file) + " && sync -f " +
+                                         quoted(out));
+        reset(clean);
+    }
+
+    reset("mkdir -p " + quoted(out));
+    timed("extract large",
+          ws.cli("extract " + quoted(ws.holding_vault) + " " + holding_id + " " + quoted(out)));
+    reset(clean);
+    if (ws.with_age) {
+        timed("age -d large + sync", "age -d -i " + quoted(ws.age_key) + " -o " + quoted(out) +
+                                         " " + quoted(ws.large_age) + " && sync -f " + quoted(out));
+        reset(clean);
+    }
+
+    for (const auto& [count, folder] : {std::pair{1000, ws.small_1k}, {10000, ws.small_10k}}) {
+        const std::string n = std::to_string(count);
+        reset(fresh_vault);
+        timed("add " + n + " small", ws.cli("add " + quoted(vault) + operands_of(folder, count)));
+        reset(clean);
+        timed("cp -r " + n + " small + sync",
+              "cp -r " + quoted(folder) + " " + quoted(out) + " && sync -f " + quoted(out));
+        reset(clean);
+    }
+
+    const fs::path added = ws.scratch / "added.txt";
+    timed("ls listed", ws.cli("ls " + quoted(ws.listed_vault)));
+    timed("add one to listed", "exec " + ws.cli_path + " add " + quoted(ws.listed_vault) + " " +
+                                   quoted(ws.one_file) + " < " + quoted(ws.password) + " > " +
+                                   quoted(added));
+    std::ifstream in(added);
+    std::string id;
+    std::getline(in, id, '\t');
+    timed("rm one from listed", ws.cli("rm " + quoted(ws.listed_vault) + " " + id));
+    timed("verify listed", ws.cli("verify " + quoted(ws.listed_vault)));
+}
 
 double median(std::vector<double> values) {
     if (values.empty())
@@ -334,60 +358,93 @@ double median(std::vector<double> values) {
     return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-void print_table(const std::map<std::string, std::vector<double>>& times) {
-    const auto m = [&](const char* name) {
-        const auto it = times.find(name);
-        return it == times.end() ? 0.0 : median(it->second);
-    };
-    const auto row = [](const char* work, double numerator, double denominator, const char* of) {
-        if (numerator <= 0 || denominator <= 0) {
-            std::printf("| %-44s | %10s | %-32s |\n", work, "-", of);
+struct Summary {
+    double wall_ms = 0;
+    double cpu_s = 0;
+    double peak_mib = 0;
+};
+
+Summary summary_of(const std::vector<Measure>& runs) {
+    std::vector<double> wall, cpu;
+    double peak = 0;
+    for (const Measure& m : runs) {
+        wall.push_back(m.wall_ms);
+        cpu.push_back(m.cpu_s);
+        peak = std::max(peak, m.peak_mib);
+    }
+    return {median(wall), median(cpu), peak};
+}
+
+void print_table(const Workspace& ws, const Rows& rows, std::size_t rounds) {
+    std::map<std::string, Summary> s;
+    for (const auto& [name, runs] : rows)
+        s[name] = summary_of(runs);
+    const double unlock = s["ls empty"].wall_ms;
+    const auto has = [&](const std::string& name) { return rows.count(name) != 0; };
+    std::printf(
+        "\nMedians of %zu interleaved rounds; large file %llu MiB, large vault %llu files.\n"
+        "Ratios are times (product / reference) except the large-file rows, which are\n"
+        "throughputs (product / reference). 'net' leaves out one unlock (an empty "
+        "vault's ls, %.0f ms).\n\n",
+        rounds, static_cast<unsigned long long>(ws.large_size >> 20),
+        static_cast<unsigned long long>(ws.listed), unlock);
+    std::printf("| %-26s | %9s | %7s | %8s | %-24s | %7s | %7s |\n", "command", "median ms",
+                "CPU s", "peak MiB", "against", "raw", "net");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(28, '-').c_str(),
+                std::string(11, '-').c_str(), std::string(9, '-').c_str(),
+                std::string(10, '-').c_str(), std::string(26, '-').c_str(),
+                std::string(9, '-').c_str(), std::string(9, '-').c_str());
+    const auto line = [&](const std::string& name, const std::string& against, bool throughput) {
+        const Summary& row = s[name];
+        if (against.empty() || !has(against)) {
+            std::printf("| %-26s | %9.0f | %7.2f | %8.1f | %-24s | %7s | %7s |\n", name.c_str(),
+                        row.wall_ms, row.cpu_s, row.peak_mib,
+                        against.empty() ? "" : (against + " (absent)").c_str(), "", "");
             return;
         }
-        std::printf("| %-44s | %9.2fx | %-32s |\n", work, numerator / denominator, of);
+        const double reference = s[against].wall_ms;
+        const double net = std::max(row.wall_ms - unlock, 1.0);
+        const double raw_ratio = throughput ? reference / row.wall_ms : row.wall_ms / reference;
+        const double net_ratio = throughput ? reference / net : net / reference;
+        std::printf("| %-26s | %9.0f | %7.2f | %8.1f | %-24s | %6.2fx | %6.2fx |\n", name.c_str(),
+                    row.wall_ms, row.cpu_s, row.peak_mib, against.c_str(), raw_ratio, net_ratio);
     };
-    const double io_mib = static_cast<double>(workspace().large_size >> 20);
-    std::printf(
-        "\nMedians of %zu interleaved rounds (ms): ls empty %.0f, ls listed %.0f, "
-        "add one %.0f, ls recorded %.0f, add one recorded %.0f, add 1000 %.0f, cp -r + sync %.0f, "
-        "dd %.0f, import %.0f, "
-        "export %.0f; large file %.0f MiB\n",
-        times.empty() ? 0 : times.begin()->second.size(), m("BM_LsEmptyVault"),
-        m("BM_LsListedVault"), m("BM_AddOneToListedVault"), m("BM_LsRecordedVault"),
-        m("BM_AddOneToRecordedVault"), m("BM_AddThousandSmallFiles"),
-        m("BM_CopyThousandSmallFilesAndSync"), m("BM_DdLargeFile"), m("BM_ImportLargeFile"),
-        m("BM_ExportLargeFile"), io_mib);
-    std::printf("| %-44s | %10s | %-32s |\n", "work", "ratio", "of");
-    row("ls of the listed vault", m("BM_LsListedVault"), m("BM_LsEmptyVault"),
-        "an empty vault's ls (time)");
-    row("add one file to the listed vault", m("BM_AddOneToListedVault"), m("BM_LsEmptyVault"),
-        "an empty vault's ls (time)");
-    row("ls of the listed vault with entry records", m("BM_LsRecordedVault"), m("BM_LsEmptyVault"),
-        "an empty vault's ls (time)");
-    row("add one file to it", m("BM_AddOneToRecordedVault"), m("BM_LsEmptyVault"),
-        "an empty vault's ls (time)");
-    row("add 1,000 x 4 KiB in one command", m("BM_AddThousandSmallFiles"), m("BM_LsEmptyVault"),
-        "an empty vault's ls (time)");
-    row("add 1,000 x 4 KiB in one command", m("BM_AddThousandSmallFiles"),
-        m("BM_CopyThousandSmallFilesAndSync"), "cp -r + sync (time)");
-    row("import of the large file", m("BM_DdLargeFile"), m("BM_ImportLargeFile"),
-        "dd conv=fsync (throughput)");
-    row("export of the large file", m("BM_DdLargeFile"), m("BM_ExportLargeFile"),
-        "dd conv=fsync (throughput)");
+    line("ls empty", "", false);
+    for (const char* reference :
+         {"cp large + sync", "dd large oflag=direct", "age -e large + sync"})
+        line("add large", reference, true);
+    line("extract large", "cp large + sync", true);
+    line("extract large", "age -d large + sync", true);
+    for (const char* reference :
+         {"cp large + sync", "dd large oflag=direct", "age -e large + sync", "age -d large + sync"})
+        if (has(reference))
+            line(reference, "", false);
+    line("add 1000 small", "cp -r 1000 small + sync", false);
+    line("cp -r 1000 small + sync", "", false);
+    line("add 10000 small", "cp -r 10000 small + sync", false);
+    line("cp -r 10000 small + sync", "", false);
+    // Against an empty vault's ls, the raw ratio is the one that counts.
+    for (const char* name :
+         {"ls listed", "add one to listed", "rm one from listed", "verify listed"})
+        line(name, "ls empty", false);
+    if (!ws.with_age)
+        std::printf("\nage is not installed: its rows are left out.\n");
 }
 
 }  // namespace
 }  // namespace ferrolume
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    ferrolume::RoundCollector collector;
-    const std::uint64_t rounds = ferrolume::env_number("FERROLUME_BENCH_ROUNDS", 5);
-    for (std::uint64_t round = 0; round < rounds; ++round)
-        benchmark::RunSpecifiedBenchmarks(&collector);
-    ferrolume::print_table(collector.times);
-    benchmark::Shutdown();
+int main() {
+    using namespace ferrolume;
+    Workspace ws;
+    const std::string holding_id = ws.holding_id();
+    const std::uint64_t rounds = env_number("FERROLUME_BENCH_ROUNDS", 5);
+    Rows rows;
+    for (std::uint64_t round = 0; round < rounds; ++round) {
+        std::fprintf(stderr, "Round %llu of %llu\n", static_cast<unsigned long long>(round + 1),
+                     static_cast<unsigned long long>(rounds));
+        one_round(ws, holding_id, rows);
+    }
+    print_table(ws, rows, rounds);
     return 0;
 }

@@ -79,10 +79,55 @@ class OrderedMap {
             return 0;
         std::erase_if(items_,
                       [&](const value_type& item) { return doomed.count(item.first) != 0; });
-        index_.clear();
-        for (std::size_t i = 0; i < items_.size(); ++i)
-            index_.emplace(items_[i].first, i);
+        rebuild_index();
         return doomed.size();
+    }
+
+    // Items taken out by take_all, each with the place it had.
+    using Taken = std::vector<std::pair<std::size_t, value_type>>;
+
+    // Removes every listed key as erase_all does, handing the removed items
+    // back with their places so that put_back can undo it without a copy of
+    // the whole map.
+    Taken take_all(const std::vector<std::string>& keys) {
+        std::unordered_set<std::string> doomed;
+        for (const std::string& key : keys) {
+            if (contains(key))
+                doomed.insert(key);
+        }
+        Taken taken;
+        if (doomed.empty())
+            return taken;
+        std::vector<value_type> kept;
+        kept.reserve(items_.size() - doomed.size());
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            if (doomed.count(items_[i].first) != 0)
+                taken.emplace_back(i, std::move(items_[i]));
+            else
+                kept.push_back(std::move(items_[i]));
+        }
+        items_ = std::move(kept);
+        rebuild_index();
+        return taken;
+    }
+
+    // Puts items taken by take_all back in their places; the map must hold
+    // what it held right after take_all.
+    void put_back(Taken taken) {
+        if (taken.empty())
+            return;
+        std::vector<value_type> merged;
+        merged.reserve(items_.size() + taken.size());
+        auto next = taken.begin();
+        for (auto& item : items_) {
+            while (next != taken.end() && next->first == merged.size())
+                merged.push_back(std::move((next++)->second));
+            merged.push_back(std::move(item));
+        }
+        for (; next != taken.end(); ++next)
+            merged.push_back(std::move(next->second));
+        items_ = std::move(merged);
+        rebuild_index();
     }
 
     void clear() {
@@ -96,6 +141,12 @@ class OrderedMap {
     iterator end() { return items_.end(); }
 
   private:
+    void rebuild_index() {
+        index_.clear();
+        for (std::size_t i = 0; i < items_.size(); ++i)
+            index_.emplace(items_[i].first, i);
+    }
+
     std::vector<value_type> items_;
     std::unordered_map<std::string, std::size_t> index_;
 };

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "storage/atomic_write.h"
+#include "storage/parallel_sync.h"
 #include "storage/posix_file.h"
 
 namespace ferrolume {
@@ -35,27 +36,16 @@ void PayloadBatch::commit() {
     waiting_.clear();
 }
 
-// Each fsync ends with a flush of the disk's cache, a few milliseconds
-// however little was written; for many small files those flushes are nearly
-// all the time an import takes. So where the file system allows it, each
-// payload is only written out (reporting its own write errors), one syncfs
-// commits them all, and one fsync adds the one cache flush every file
-// system does for it.
+// Every payload is synced on its own (each with its write errors), but
+// all of them at once: see sync_files_together.
 void PayloadBatch::sync_all() {
-    if (waiting_.size() > 1) {
-        for (Waiting& payload : waiting_) {
-            before_write_step("fsync");
-            payload.file->file().write_back();
-        }
-        if (sync_file_system_of(waiting_.front().file->file())) {
-            waiting_.back().file->file().sync();
-            return;
-        }
-    }
+    std::vector<PosixFile*> files;
+    files.reserve(waiting_.size());
     for (Waiting& payload : waiting_) {
         before_write_step("fsync");
-        payload.file->file().sync();
+        files.push_back(&payload.file->file());
     }
+    sync_files_together(files);
 }
 
 void PayloadBatch::name_all(std::vector<std::filesystem::path>& named) {

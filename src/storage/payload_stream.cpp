@@ -16,6 +16,7 @@
 #include "crypto/sha256_stream.h"
 #include "storage/atomic_write.h"
 #include "storage/chunk_digest.h"
+#include "storage/direct_output.h"
 #include "storage/export_temporaries.h"
 #include "storage/payload_batch.h"
 #include "storage/pending_file.h"
@@ -91,8 +92,9 @@ void seal_stream(PosixFile& source, PosixFile& out, ByteView dek, std::string_vi
         static_cast<std::size_t>(std::min<std::uint64_t>(PAYLOAD_CHUNK_SIZE, expected_size + 1));
     ChunkDigest digest(DIGEST_SLOTS, chunk_size, expected_size >= PAYLOAD_CHUNK_SIZE);
     Bytes ciphertext(chunk_size);
+    DirectOutput direct(out, expected_size + GCM_OVERHEAD);
     before_write_step("write");
-    out.write_all(encryptor.nonce());
+    direct.write(encryptor.nonce());
     std::uint64_t done = 0;
     std::size_t chunks_written = 0;
     for (;;) {
@@ -107,14 +109,15 @@ void seal_stream(PosixFile& source, PosixFile& out, ByteView dek, std::string_vi
         digest.submit(length);
         encryptor.update(ByteView(chunk, length), ciphertext.data());
         before_write_step("write");
-        out.write_all(ByteView(ciphertext.data(), length));
+        direct.write(ByteView(ciphertext.data(), length));
         if (++chunks_written % CHUNKS_PER_WRITEBACK == 0)
             out.start_writeback();
         report(progress, done, std::max(done, expected_size));
     }
     const auto tag = encryptor.finish();
     before_write_step("write");
-    out.write_all(tag);
+    direct.write(tag);
+    direct.finish();
     info.plaintext_size = done;
     info.payload_size = done + GCM_OVERHEAD;
     info.sha256_hex = digest.finish_hex();
@@ -229,17 +232,20 @@ std::string decrypt_into(PosixFile& payload, ByteView dek, std::string_view file
                          PendingFile& out, const std::function<void()>& before_write,
                          const PayloadProgress& progress) {
     std::size_t chunks_written = 0;
-    return open_stream(
+    DirectOutput direct(out.file(), plaintext_size_of(payload.size()));
+    std::string sha256_hex = open_stream(
         payload, dek, file_id,
         [&](ByteView plaintext) {
             if (before_write)
                 before_write();
             before_write_step("write");
-            out.file().write_all(plaintext);
+            direct.write(plaintext);
             if (++chunks_written % CHUNKS_PER_WRITEBACK == 0)
                 out.file().start_writeback();
         },
         progress);
+    direct.finish();
+    return sha256_hex;
 }
 
 // Gives the synced file its name; returns the name it got.

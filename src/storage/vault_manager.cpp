@@ -237,7 +237,6 @@ void VaultManager::unlock(const SecretText& master_password) {
             reconcile_with_folder();
             sync_work_.index_changed = true;
             merge_sync_work();
-            remove_leftovers();
             return;
         }
         const Bytes payload = read_manifest_bytes(manifest_file_);
@@ -263,7 +262,6 @@ void VaultManager::unlock(const SecretText& master_password) {
         throw;
     }
     merge_sync_work();
-    remove_leftovers();
 }
 
 std::size_t VaultManager::remove_leftovers() noexcept {
@@ -700,6 +698,9 @@ std::vector<std::string> VaultManager::commit_change(ManifestChange change,
                                                      bool& durability_confirmed) {
     const VaultWriteLock hold(vault_path_, lock_wait_);
     refresh_from_disk();
+    // Cleaning is a write: it happens under the lock, with a change, never
+    // when a command only reads the vault.
+    remove_leftovers();
     return commit_locked_change(std::move(change), durability_confirmed);
 }
 
@@ -749,10 +750,10 @@ std::vector<std::string> VaultManager::commit_locked_change(ManifestChange chang
     }
     // A change that could not be saved is taken back: the held list stays
     // what is on disk (removals with their tombstones). New ids are simply
-    // dropped again; only removals need the copy.
-    std::optional<VaultManifest> before;
-    if (!removed.empty() || !change.renamed.empty())
-        before = *manifest_;
+    // dropped again; removed entries keep their places to go back to, so no
+    // copy of a large list is needed.
+    OrderedMap<FileEntry>::Taken taken = manifest_->files.take_all(removed);
+    const std::optional<std::string> updated_before = manifest_->updated_at;
     std::vector<std::string> added_ids;
     for (const FileEntry& entry : change.added)
         added_ids.push_back(entry.id);
@@ -762,10 +763,13 @@ std::vector<std::string> VaultManager::commit_locked_change(ManifestChange chang
     } catch (const DurabilityUnconfirmedError&) {
         durability_confirmed = false;
     } catch (...) {
-        if (before)
-            manifest_ = std::move(before);
-        else
-            manifest_->files.erase_all(added_ids);
+        manifest_->files.erase_all(added_ids);
+        manifest_->files.put_back(std::move(taken));
+        for (const FileEntry& entry : names_before) {
+            if (FileEntry* listed = manifest_->files.find(entry.id))
+                *listed = entry;
+        }
+        manifest_->updated_at = updated_before;
         unsaved_changes_.pop_back();
         remove_tombstones(removed);
         restore_entry_records(data_dir_, names_before, *dek_, header_vault_id_text());

@@ -246,8 +246,8 @@ class VaultManager {
     void verify_file(std::string_view file_id, const ProgressCallback& progress = {}) const;
 
     // Removes temporary files that interrupted writers left in the vault
-    // folder and that nobody owns any more (remove_stale_temporaries); done
-    // on every unlock. Returns how many went.
+    // folder and that nobody owns any more (remove_stale_temporaries); every
+    // change does it under the write lock. Returns how many went.
     std::size_t remove_leftovers() noexcept;
 
     // Payloads in the data folder that the manifest does not list, by id.

@@ -1,4 +1,4 @@
-// What interrupted writers leave behind is cleaned on unlock, and an
+// What interrupted writers leave behind is cleaned by the next change, and an
 // interrupted delete never leaves a listed file whose payload is damaged.
 #include "storage/leftovers.h"
 
@@ -38,7 +38,7 @@ void make_old(const std::filesystem::path& path) {
 
 class Leftovers : public testing_support::VaultSuite {};
 
-TEST_F(Leftovers, UnlockRemovesOnlyAbandonedTemporariesOfOurOwnPatterns) {
+TEST_F(Leftovers, AChangeRemovesOnlyAbandonedTemporariesOfOurOwnPatterns) {
     auto vault = copy_of("vault_a");
     const auto& root = vault->vault_path();
     const auto& data = vault->data_dir();
@@ -53,6 +53,13 @@ TEST_F(Leftovers, UnlockRemovesOnlyAbandonedTemporariesOfOurOwnPatterns) {
         root / (std::string("otro.") + HEX32 + ".tmp"),         // not our target
         data / (std::string(AN_ID) + ".dat"),                   // a payload
         data / (std::string("../") + AN_ID + ".dat." + HEX32),  // no .tmp
+        data / (std::string(AN_ID) + ".dat.0123456789ABCDEF0123456789ABCDEF.tmp"),
+        data / (std::string(AN_ID) + ".dat." + HEX32 + "0.tmp"),
+        data / (std::string("123e4567_e89b-42d3-a456-426614174000.dat.") + HEX32 + ".tmp"),
+        data / "del_0123456789abcdef0.tmp",
+        data / "del_0123456789abcdef.tmp.tmp",
+        root / (std::string("vault.meta.") + HEX32 + ".tmp.x"),
+        root / (std::string("xvault.meta.") + HEX32 + ".tmp"),
     };
     for (const auto& path : abandoned) {
         write_file(path, "resto");
@@ -72,7 +79,13 @@ TEST_F(Leftovers, UnlockRemovesOnlyAbandonedTemporariesOfOurOwnPatterns) {
     ASSERT_GE(writer, 0);
     ASSERT_EQ(::flock(writer, LOCK_EX), 0);
 
+    // Opening only reads: a read-only command never writes to the vault.
     vault->unlock(SecretText::copy_of(PASSWORD));
+    for (const auto& path : abandoned)
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
+
+    write_file(dir_ / "src/nuevo.txt", "nuevo");
+    vault->import_file(dir_ / "src/nuevo.txt");
 
     for (const auto& path : abandoned)
         EXPECT_FALSE(std::filesystem::exists(path)) << path;

@@ -15,6 +15,7 @@
 #include "storage/atomic_write.h"
 #include "storage/failing_write_steps.h"
 #include "storage/named_temporaries_only.h"
+#include "storage/direct_output.h"
 #include "storage/pending_file.h"
 #include "storage/storage_test_support.h"
 #include "utils/errors.h"
@@ -82,7 +83,14 @@ TEST_P(PayloadSizes, SealedPayloadOpensWithTheWholeFileDecryptorAndBack) {
 INSTANTIATE_TEST_SUITE_P(Sizes, PayloadSizes,
                          ::testing::Values(0, 1, PAYLOAD_CHUNK_SIZE - 1, PAYLOAD_CHUNK_SIZE,
                                            PAYLOAD_CHUNK_SIZE + 1, 2 * PAYLOAD_CHUNK_SIZE + 5,
-                                           5 * PAYLOAD_CHUNK_SIZE + 3));
+                                           5 * PAYLOAD_CHUNK_SIZE + 3,
+                                           // Written past the page cache: whole
+                                           // blocks, with and without a tail,
+                                           // and a payload just over the size
+                                           // whose plaintext is just under it.
+                                           DIRECT_OUTPUT_MIN_SIZE - GCM_OVERHEAD,
+                                           DIRECT_OUTPUT_MIN_SIZE + PAYLOAD_CHUNK_SIZE,
+                                           DIRECT_OUTPUT_MIN_SIZE + 3 * 4096 + 7));
 
 TEST_F(PayloadStreamTest, ProgressIsReportedPerChunk) {
     write_file(dir_ / "source", std::string(PAYLOAD_CHUNK_SIZE + 1, 'x'));

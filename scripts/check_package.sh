@@ -102,10 +102,11 @@ e|extract
 p|passwd
 ls baul -|--json --
 add baul --s|--shred
-extract baul id -|--keep-both --
+extract baul id -|--keep-both --all --
 info b|baul
 add baul i|informe.pdf
 extract baul id b|baul
+extract baul --all b|baul
 rm baul i|
 verify baul --json|
 ROWS

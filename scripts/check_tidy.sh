@@ -21,7 +21,7 @@ fi
 # Interface files whose findings are listed but do not fail the check yet:
 # they are being taken apart into smaller ones. Once they are clean, set this
 # to the empty string and every interface file fails on a finding.
-UI_REPORT_ONLY='src/ui/(app|views/(vault_view|sidebar|onboarding|locked_view|pin_screen)|jobs/[a-z_]+|components/([a-z_]+_dialog|dialogs))\.(cpp|h)$'
+UI_REPORT_ONLY='src/ui/(app|path_text|views/(vault_[a-z_]+|sidebar|onboarding[a-z_]*|locked_view|pin_screen|missing_folder_view)|jobs/[a-z_]+|components/([a-z_]+_dialogs?|dialogs|dialog_completion|error_message|themed_widgets|new_password_fields))\.(cpp|h)$'
 
 # Generated sources (version.h, the interface's moc output) must exist
 # before they are analysed.

@@ -26,7 +26,9 @@ bool set_direct(int fd, bool on) noexcept {
 }  // namespace
 
 void DirectOutput::FreeAligned::operator()(std::uint8_t* block) const noexcept {
-    std::free(block);
+    // The pair of aligned_alloc, which O_DIRECT's alignment needs; owned by
+    // a unique_ptr, so this is the only place it is freed.
+    std::free(block);  // NOLINT(cppcoreguidelines-no-malloc)
 }
 
 DirectOutput::DirectOutput(PosixFile& file, std::uint64_t expected_size) : file_(file) {

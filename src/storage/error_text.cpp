@@ -56,6 +56,9 @@ std::string error_text(const std::exception& error) {
         return OUT_OF_MEMORY_TEXT;
     if (carries_own_message(error))
         return error.what();
+    // Looked up by name: its own sentence already says what was asked for.
+    if (is<StoredNameNotFoundError>(error))
+        return error.what();
     if (const auto* unknown_file = dynamic_cast<const StoredFileNotFoundError*>(&error))
         return StoredFileNotFoundError::sentence(unknown_file->key());
     // A bare missing key's text is the key's name in quotes, which says

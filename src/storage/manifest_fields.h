@@ -29,7 +29,7 @@ struct RecordField {
     using Member = std::variant<std::string Record::*, std::int64_t Record::*,
                                 std::optional<std::string> Record::*>;
 
-    const char* name;
+    const char* name = nullptr;
     Member member;
     WhenAbsent when_absent = WhenAbsent::refused;
 };

@@ -183,18 +183,15 @@ bool FerrolumeApp::_continue_after_pin(const SecretText& pin) {
 
 void FerrolumeApp::_show_onboarding() {
     _clear_main_container();
-    auto* wizard =
-        new OnboardingView(main_container_, config_,
-                           [this](std::unique_ptr<VaultManager> mgr, const std::string& name,
-                                  const std::filesystem::path& path) {
-                               _on_onboarding_completed(std::move(mgr), name, path);
-                           });
+    auto* wizard = new OnboardingView(main_container_, config_);
+    // Direct, so a failure to show the vault reaches the wizard, which tells it.
+    connect(
+        wizard, &OnboardingView::completed, this,
+        [this, wizard] { _on_onboarding_completed(wizard->take_vault()); }, Qt::DirectConnection);
     container_layout_->addWidget(wizard);
 }
 
-void FerrolumeApp::_on_onboarding_completed(std::unique_ptr<VaultManager> mgr,
-                                            const std::string& /*name*/,
-                                            const std::filesystem::path& /*path*/) {
+void FerrolumeApp::_on_onboarding_completed(std::unique_ptr<VaultManager> mgr) {
     const std::string vault_id = mgr->vault_id().value_or(std::string());
     _store_manager(vault_id, std::move(mgr));
     active_vault_id_ = vault_id;
@@ -461,25 +458,29 @@ void FerrolumeApp::lock_all_vaults() {
 }
 
 void FerrolumeApp::_on_create_vault_clicked() {
-    new CreateVaultDialog(this, [this](std::unique_ptr<VaultManager> manager,
-                                       const std::string& name, const std::filesystem::path& path) {
-        const std::string vault_id = manager->vault_id().value_or(std::string());
-        _adopt_vault(vault_id, std::move(manager), name, path);
-    });
+    auto* dialog = new CreateVaultDialog(this);
+    connect(dialog, &CreateVaultDialog::vaultCreated, this,
+            [this, dialog](const std::string& name, const std::filesystem::path& path) {
+                std::unique_ptr<VaultManager> manager = dialog->take_vault();
+                const std::string vault_id = manager->vault_id().value_or(std::string());
+                _adopt_vault(vault_id, std::move(manager), name, path);
+            });
 }
 
 void FerrolumeApp::_on_open_vault_clicked() {
-    new OpenVaultDialog(this, [this](std::unique_ptr<VaultManager> manager, const std::string& name,
-                                     const std::filesystem::path& path,
-                                     const std::optional<std::string>& given_id) {
-        std::string vault_id = given_id.value_or(std::string());
-        if (vault_id.empty())
-            vault_id = manager->vault_id().value_or(std::string());
-        if (vault_id.empty())
-            return;
-        // Re-linking a vault that is open wipes the key of the manager it replaces.
-        _adopt_vault(vault_id, std::move(manager), name, path);
-    });
+    auto* dialog = new OpenVaultDialog(this);
+    connect(dialog, &OpenVaultDialog::vaultOpened, this,
+            [this, dialog](const std::string& name, const std::filesystem::path& path,
+                           const std::optional<std::string>& given_id) {
+                std::unique_ptr<VaultManager> manager = dialog->take_vault();
+                std::string vault_id = given_id.value_or(std::string());
+                if (vault_id.empty())
+                    vault_id = manager->vault_id().value_or(std::string());
+                if (vault_id.empty())
+                    return;
+                // Re-linking a vault that is open wipes the key of the manager it replaces.
+                _adopt_vault(vault_id, std::move(manager), name, path);
+            });
 }
 
 void FerrolumeApp::_adopt_vault(const std::string& vault_id, std::unique_ptr<VaultManager> manager,

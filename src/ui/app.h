@@ -101,8 +101,7 @@ class FerrolumeApp : public QWidget {
 
     void _initialize_app_state();
     void _show_onboarding();
-    void _on_onboarding_completed(std::unique_ptr<VaultManager> mgr, const std::string& name,
-                                  const std::filesystem::path& path);
+    void _on_onboarding_completed(std::unique_ptr<VaultManager> mgr);
     void _show_app_pin_lock();
     void _on_pin_entered(PinScreenView* screen, const SecretText& pin);
     void _show_main_layout();

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace ferrolume {
 
@@ -27,8 +28,8 @@ class KeyNotFoundError : public std::out_of_range {
 
   protected:
     // For a kind of missing key whose text is a sentence of its own.
-    KeyNotFoundError(const std::string& key, const std::string& message)
-        : std::out_of_range(message), key_(key) {}
+    KeyNotFoundError(std::string key, const std::string& message)
+        : std::out_of_range(message), key_(std::move(key)) {}
 
   private:
     std::string key_;

@@ -50,14 +50,6 @@ std::string pseudo_random_bytes(std::size_t size, unsigned seed) {
     return bytes;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // One vault, created and filled once for the whole program; tests that
 // change a vault work on a copy.
 struct SharedVault {

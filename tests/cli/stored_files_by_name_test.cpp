@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "case_label_name.h"
 #include "cli/cli_process.h"
 #include "storage/cheap_vault.h"
 
@@ -23,14 +24,6 @@ const std::string PASSWORD = "clave de pruebas";
 const std::string FIRST_REPORT = "primer informe\n";
 const std::string SECOND_REPORT = "segundo informe, distinto\n";
 const std::string NOTES = "notas: pan, leche\n";
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 // A vault holding two files named "informe.pdf" and one "notas.txt".
 class ByNameTest : public ::testing::Test {
@@ -155,14 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ByNameCase{"name of no file", {"nada.txt"}, 1, -1},
                       ByNameCase{"id of one of two files sharing a name", {"", 1}, 0, 1},
                       ByNameCase{"name differing only in case", {"NOTAS.txt"}, 1, -1}),
-    [](const ::testing::TestParamInfo<ByNameCase>& info) {
-        std::string name = info.param.label;
-        for (char& c : name) {
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        }
-        return name;
-    });
+    testing_support::CaseLabelName());
 
 // One ambiguous operand among several removes nothing at all.
 TEST_F(ByNameTest, RmWithOneAmbiguousNameRemovesNothing) {

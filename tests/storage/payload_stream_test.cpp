@@ -8,14 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include "case_label_name.h"
 #include "crypto/cipher.h"
 #include "crypto/envelope.h"
 #include "crypto/exceptions.h"
 #include "crypto/sha256_stream.h"
 #include "storage/atomic_write.h"
+#include "storage/direct_output.h"
 #include "storage/failing_write_steps.h"
 #include "storage/named_temporaries_only.h"
-#include "storage/direct_output.h"
 #include "storage/pending_file.h"
 #include "storage/storage_test_support.h"
 #include "utils/errors.h"
@@ -289,14 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SinkCase{"above the memory limit", ABOVE_MEMORY_LIMIT, false, false},
                       SinkCase{"above the memory limit, tampered", ABOVE_MEMORY_LIMIT, true,
                                false}),
-    [](const ::testing::TestParamInfo<SinkCase>& info) {
-        std::string name = info.param.label;
-        for (char& c : name) {
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        }
-        return name;
-    });
+    testing_support::CaseLabelName());
 
 }  // namespace
 }  // namespace ferrolume

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "case_label_name.h"
+
 namespace ferrolume {
 namespace {
 
@@ -49,14 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"256 bytes", std::string(256, 'x'), false},
         NameCase{"two-byte character crossing 255 bytes", std::string(254, 'x') + "ñ", false},
         NameCase{"invalid UTF-8", "caf\xe9.txt", false}),
-    [](const ::testing::TestParamInfo<NameCase>& info) {
-        std::string name = info.param.label;
-        for (char& c : name) {
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        }
-        return name;
-    });
+    testing_support::CaseLabelName());
 
 }  // namespace
 }  // namespace ferrolume

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "case_label_name.h"
 #include "crypto/exceptions.h"
 #include "storage/entry_record.h"
 #include "storage/safe_names.h"
@@ -37,9 +38,9 @@ TEST_F(RenameFileTest, ChangesTheEntryAndItsRecordButNeverThePayload) {
     VaultManager other(vault_->vault_path());
     other.unlock(SecretText::copy_of(PASSWORD));
     EXPECT_EQ(other.get_file_entry(stored.id)->original_name, "acta de la reunión.pdf");
-    const FileEntry record =
-        read_entry_record(entry_record_path_for(vault_->data_dir(), stored.id),
-                          *VaultManagerTestAccess::dek(*vault_), vault_->vault_id().value(), stored.id);
+    const FileEntry record = read_entry_record(entry_record_path_for(vault_->data_dir(), stored.id),
+                                               *VaultManagerTestAccess::dek(*vault_),
+                                               vault_->vault_id().value(), stored.id);
     EXPECT_EQ(record.original_name, "acta de la reunión.pdf");
     const fs::path out = vault_->export_file(stored.id, dir_ / "fuera");
     EXPECT_EQ(out.filename(), "acta de la reunión.pdf");
@@ -69,9 +70,9 @@ TEST_F(RenameFileTest, AFailedSaveLeavesTheOldNameEverywhere) {
         EXPECT_THROW(vault_->rename_file(stored.id, "nuevo.txt"), std::system_error);
     }
     EXPECT_EQ(vault_->get_file_entry(stored.id)->original_name, "notas.txt");
-    const FileEntry record =
-        read_entry_record(entry_record_path_for(vault_->data_dir(), stored.id),
-                          *VaultManagerTestAccess::dek(*vault_), vault_->vault_id().value(), stored.id);
+    const FileEntry record = read_entry_record(entry_record_path_for(vault_->data_dir(), stored.id),
+                                               *VaultManagerTestAccess::dek(*vault_),
+                                               vault_->vault_id().value(), stored.id);
     EXPECT_EQ(record.original_name, "notas.txt");
     VaultManager other(vault_->vault_path());
     other.unlock(SecretText::copy_of(PASSWORD));
@@ -173,14 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       true,
                       {"carta.txt", "carta.txt"}}),
-    [](const ::testing::TestParamInfo<MeanwhileCase>& info) {
-        std::string name = info.param.label;
-        for (char& c : name) {
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        }
-        return name;
-    });
+    testing_support::CaseLabelName());
 
 // Each failure leaves the old version listed and intact and nothing of the
 // new one behind.

@@ -1,6 +1,5 @@
 #include "ui/components/change_password_dialog.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -18,10 +17,9 @@
 #include "ui/components/dialog_completion.h"
 #include "ui/components/dialogs.h"
 #include "ui/components/error_message.h"
+#include "ui/components/new_password_fields.h"
 #include "ui/components/secret_entry.h"
-#include "ui/components/strength_meter.h"
 #include "ui/components/themed_widgets.h"
-#include "ui/components/tick_box.h"
 #include "ui/components/vault_dialog_parts.h"
 #include "ui/jobs/job_runner.h"
 #include "ui/theme.h"
@@ -41,11 +39,9 @@ QLineEdit* make_secret_entry(const QString& object_name, const QString& placehol
 
 }  // namespace
 
-ChangePasswordDialog::ChangePasswordDialog(QWidget* parent, VaultManager* manager,
-                                           std::function<void()> on_changed, JobRunner* jobs)
+ChangePasswordDialog::ChangePasswordDialog(QWidget* parent, VaultManager* manager, JobRunner* jobs)
     : FerrolumeDialog(parent),
       manager_(manager),
-      on_changed_(std::move(on_changed)),
       jobs_(jobs != nullptr ? jobs : new JobRunner(this)) {
     prepare_window(QStringLiteral("Cambiar Contraseña - Ferrolume"), DIALOG_WIDTH, DIALOG_HEIGHT);
     QVBoxLayout* card = build_card();
@@ -71,25 +67,17 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* parent, VaultManager* manage
     column->addWidget(current_entry_);
     column->addSpacing(12);
 
-    add_field_label(column, QStringLiteral("Nueva Contraseña Maestra:"));
-    new_entry_ = make_secret_entry(QStringLiteral("new_pwd_entry"),
-                                   QStringLiteral("Nueva contraseña maestra..."),
-                                   QStringLiteral("Nueva Contraseña Maestra"));
-    connect(new_entry_, &QLineEdit::textChanged, this, [this] { _on_password_change(); });
-    QHBoxLayout* pwd_row = make_password_row(new_entry_, &btn_show_pwd_);
-    connect(btn_show_pwd_, &QCheckBox::toggled, this, [this] { _toggle_show_pwd(); });
-    column->addLayout(pwd_row);
-    column->addSpacing(8);
-
-    meter_ = new PasswordStrengthMeter(content);
-    column->addWidget(meter_);
-    column->addSpacing(12);
-
-    add_field_label(column, QStringLiteral("Confirmar Nueva Contraseña:"));
-    confirm_entry_ = make_secret_entry(QStringLiteral("confirm_pwd_entry"),
-                                       QStringLiteral("Repite la nueva contraseña..."),
-                                       QStringLiteral("Confirmar Nueva Contraseña"));
-    column->addWidget(confirm_entry_);
+    password_fields_ = new NewPasswordFields(
+        content,
+        NewPasswordTexts{
+            QStringLiteral("Nueva Contraseña Maestra:"), QStringLiteral("new_pwd_entry"),
+            QStringLiteral("Nueva contraseña maestra..."),
+            QStringLiteral("Nueva Contraseña Maestra"),
+            QStringLiteral("Confirmar Nueva Contraseña:"), QStringLiteral("confirm_pwd_entry"),
+            QStringLiteral("Repite la nueva contraseña..."),
+            QStringLiteral("Confirmar Nueva Contraseña")},
+        NewPasswordLook::dialog());
+    column->addWidget(password_fields_);
     column->addSpacing(20);
     column->addStretch(1);
 
@@ -104,21 +92,18 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* parent, VaultManager* manage
 ChangePasswordDialog::~ChangePasswordDialog() {
     // Changed, cancelled, refused or closed by the inactivity lock: nothing
     // typed outlives the dialog.
-    wipe_entries({current_entry_, new_entry_, confirm_entry_});
+    _wipe_typed();
 }
 
 void ChangePasswordDialog::close_with_negative_answer() {
-    wipe_entries({current_entry_, new_entry_, confirm_entry_});
+    _wipe_typed();
     forced_close_ = true;
     FerrolumeDialog::close_with_negative_answer();
 }
 
-void ChangePasswordDialog::_on_password_change() {
-    meter_->update_password(new_entry_->text());
-}
-
-void ChangePasswordDialog::_toggle_show_pwd() {
-    show_passwords(btn_show_pwd_->isChecked(), {new_entry_, confirm_entry_});
+void ChangePasswordDialog::_wipe_typed() {
+    wipe_entries({current_entry_});
+    password_fields_->wipe();
 }
 
 void ChangePasswordDialog::_on_submit() {
@@ -131,8 +116,8 @@ void ChangePasswordDialog::_on_submit() {
                           QStringLiteral("warning"));
         return;
     }
-    SecretText password = secret_text_of(*new_entry_);
-    if (!accept_new_password(this, password, secret_text_of(*confirm_entry_)))
+    SecretText password = password_fields_->password();
+    if (!accept_new_password(this, password, password_fields_->confirmation()))
         return;
     _start_change(std::move(current), std::move(password));
 }
@@ -194,11 +179,11 @@ bool made_but_unconfirmed(const std::exception_ptr& failure) {
 void ChangePasswordDialog::_on_change_done(const std::exception_ptr& failure) {
     _set_changing(false);
     if (!failure || made_but_unconfirmed(failure)) {
-        wipe_entries({current_entry_, new_entry_, confirm_entry_});
+        _wipe_typed();
         QPointer<QWidget> parent = parentWidget();
-        destroy_then(this, [callback = on_changed_, parent, unconfirmed = failure != nullptr] {
-            if (callback)
-                callback();
+        hide_then_report(this, [this, parent, unconfirmed = failure != nullptr] {
+            // The receiver may destroy this dialog with its parent.
+            emit passwordChanged();
             if (unconfirmed && parent) {
                 new MessageDialog(parent, QStringLiteral("Cambio sin Confirmar"),
                                   QStringLiteral("La contraseña se cambió, pero no se pudo "

@@ -1,12 +1,10 @@
 #pragma once
 
 #include <exception>
-#include <functional>
 
 #include "crypto/secret_text.h"
 #include "ui/components/modal_base.h"
 
-class QCheckBox;
 class QCloseEvent;
 class QKeyEvent;
 class QLineEdit;
@@ -16,7 +14,7 @@ namespace ferrolume {
 
 class JobRunner;
 class VaultManager;
-class PasswordStrengthMeter;
+class NewPasswordFields;
 
 // Asks for the current master password, a new one (with the strength meter)
 // and its confirmation, then has the vault's header rewrapped under the new
@@ -24,13 +22,12 @@ class PasswordStrengthMeter;
 // answering while the dialog shows that it is busy. Without `jobs` the dialog
 // runs the job on a runner of its own. The vault stays unlocked throughout.
 // Shows itself and returns at once; it deletes itself when closed, wiping
-// what was typed. `on_changed` runs once, on success only, after the dialog
-// is gone.
+// what was typed. Reports `passwordChanged` once, on success only, once the
+// dialog is hidden; the dialog is destroyed right after.
 class ChangePasswordDialog : public FerrolumeDialog {
     Q_OBJECT
   public:
-    ChangePasswordDialog(QWidget* parent, VaultManager* manager, std::function<void()> on_changed,
-                         JobRunner* jobs = nullptr);
+    ChangePasswordDialog(QWidget* parent, VaultManager* manager, JobRunner* jobs = nullptr);
     ~ChangePasswordDialog() override;
 
     // Wipes what was typed at once: the window may empty the entries of the
@@ -41,31 +38,28 @@ class ChangePasswordDialog : public FerrolumeDialog {
     // While the change runs on the worker.
     bool is_changing() const { return changing_; }
 
-    void _on_password_change();
-    void _toggle_show_pwd();
-    void _on_submit();
+  signals:
+    void passwordChanged();
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    void _on_submit();
     void _start_change(SecretText current, SecretText password);
     void _on_change_done(const std::exception_ptr& failure);
     void _set_changing(bool changing);
+    void _wipe_typed();
 
     VaultManager* manager_;
-    std::function<void()> on_changed_;
     JobRunner* jobs_;
     bool changing_ = false;
     bool forced_close_ = false;
     QWidget* form_ = nullptr;
     QPushButton* btn_change_ = nullptr;
     QLineEdit* current_entry_ = nullptr;
-    QLineEdit* new_entry_ = nullptr;
-    QLineEdit* confirm_entry_ = nullptr;
-    QCheckBox* btn_show_pwd_ = nullptr;
-    PasswordStrengthMeter* meter_ = nullptr;
+    NewPasswordFields* password_fields_ = nullptr;
 };
 
 }  // namespace ferrolume

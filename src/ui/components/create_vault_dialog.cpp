@@ -1,6 +1,5 @@
 #include "ui/components/create_vault_dialog.h"
 
-#include <QCheckBox>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -17,10 +16,8 @@
 #include "ui/components/dialog_completion.h"
 #include "ui/components/dialogs.h"
 #include "ui/components/error_message.h"
-#include "ui/components/secret_entry.h"
-#include "ui/components/strength_meter.h"
+#include "ui/components/new_password_fields.h"
 #include "ui/components/themed_widgets.h"
-#include "ui/components/tick_box.h"
 #include "ui/components/vault_dialog_parts.h"
 #include "ui/path_text.h"
 #include "ui/theme.h"
@@ -41,8 +38,7 @@ QLineEdit* make_entry(const QString& object_name, const QString& placeholder, bo
 
 }  // namespace
 
-CreateVaultDialog::CreateVaultDialog(QWidget* parent, VaultCreatedCallback on_vault_created)
-    : FerrolumeDialog(parent), on_vault_created_(std::move(on_vault_created)) {
+CreateVaultDialog::CreateVaultDialog(QWidget* parent) : FerrolumeDialog(parent) {
     prepare_window(QStringLiteral("Crear Nuevo Baúl - Ferrolume"), DIALOG_WIDTH, DIALOG_HEIGHT);
     QVBoxLayout* card = build_card();
 
@@ -90,24 +86,15 @@ CreateVaultDialog::CreateVaultDialog(QWidget* parent, VaultCreatedCallback on_va
     column->addLayout(path_row);
     column->addSpacing(12);
 
-    add_field_label(column, QStringLiteral("Contraseña Maestra del Baúl:"));
-    pwd_entry_ = make_entry(QStringLiteral("pwd_entry"), QStringLiteral("Contraseña maestra..."),
-                            true, QStringLiteral("Contraseña Maestra del Baúl"));
-    connect(pwd_entry_, &QLineEdit::textChanged, this, [this] { _on_password_change(); });
-    QHBoxLayout* pwd_row = make_password_row(pwd_entry_, &btn_show_pwd_);
-    connect(btn_show_pwd_, &QCheckBox::toggled, this, [this] { _toggle_show_pwd(); });
-    column->addLayout(pwd_row);
-    column->addSpacing(8);
-
-    meter_ = new PasswordStrengthMeter(content);
-    column->addWidget(meter_);
-    column->addSpacing(12);
-
-    add_field_label(column, QStringLiteral("Confirmar Contraseña:"));
-    confirm_pwd_entry_ =
-        make_entry(QStringLiteral("confirm_pwd_entry"), QStringLiteral("Repite la contraseña..."),
-                   true, QStringLiteral("Confirmar Contraseña"));
-    column->addWidget(confirm_pwd_entry_);
+    password_fields_ = new NewPasswordFields(
+        content,
+        NewPasswordTexts{
+            QStringLiteral("Contraseña Maestra del Baúl:"), QStringLiteral("pwd_entry"),
+            QStringLiteral("Contraseña maestra..."), QStringLiteral("Contraseña Maestra del Baúl"),
+            QStringLiteral("Confirmar Contraseña:"), QStringLiteral("confirm_pwd_entry"),
+            QStringLiteral("Repite la contraseña..."), QStringLiteral("Confirmar Contraseña")},
+        NewPasswordLook::dialog());
+    column->addWidget(password_fields_);
     column->addSpacing(20);
     column->addStretch(1);
 
@@ -122,7 +109,7 @@ CreateVaultDialog::CreateVaultDialog(QWidget* parent, VaultCreatedCallback on_va
 
 CreateVaultDialog::~CreateVaultDialog() {
     // Created, cancelled or closed: no typed password outlives the dialog.
-    wipe_entries({pwd_entry_, confirm_pwd_entry_});
+    password_fields_->wipe();
 }
 
 QString CreateVaultDialog::default_base_folder() {
@@ -158,19 +145,11 @@ void CreateVaultDialog::_on_browse() {
     }
 }
 
-void CreateVaultDialog::_on_password_change() {
-    meter_->update_password(pwd_entry_->text());
-}
-
-void CreateVaultDialog::_toggle_show_pwd() {
-    show_passwords(btn_show_pwd_->isChecked(), {pwd_entry_, confirm_pwd_entry_});
-}
-
 void CreateVaultDialog::_on_create() {
     const QString name = name_entry_->text().trimmed();
     const QString base_folder = path_entry_->text().trimmed();
     // Passwords are taken exactly as typed: blanks are part of them.
-    const SecretText password = secret_text_of(*pwd_entry_);
+    const SecretText password = password_fields_->password();
 
     if (name.isEmpty()) {
         new MessageDialog(this, QStringLiteral("Campo Obligatorio"),
@@ -184,8 +163,7 @@ void CreateVaultDialog::_on_create() {
                           QStringLiteral("warning"));
         return;
     }
-    meter_->update_password(pwd_entry_->text());
-    if (!accept_new_password(this, password, secret_text_of(*confirm_pwd_entry_))) {
+    if (!accept_new_password(this, password, password_fields_->confirmation())) {
         return;
     }
 
@@ -214,13 +192,14 @@ void CreateVaultDialog::_on_create() {
         return;
     }
 
-    auto handed_over = std::make_shared<std::unique_ptr<VaultManager>>(std::move(manager));
-    destroy_then(
-        this, [callback = on_vault_created_, handed_over, name = name.toStdString(), vault_folder] {
-            if (callback) {
-                callback(std::move(*handed_over), name, vault_folder);
-            }
-        });
+    created_vault_ = std::move(manager);
+    hide_then_report(this, [this, name = name.toStdString(), vault_folder] {
+        emit vaultCreated(name, vault_folder);
+    });
+}
+
+std::unique_ptr<VaultManager> CreateVaultDialog::take_vault() {
+    return std::move(created_vault_);
 }
 
 void CreateVaultDialog::keyPressEvent(QKeyEvent* event) {

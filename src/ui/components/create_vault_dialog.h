@@ -2,35 +2,29 @@
 
 #include <QString>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "ui/components/modal_base.h"
 
-class QCheckBox;
 class QKeyEvent;
 class QLineEdit;
 
 namespace ferrolume {
 
 class VaultManager;
-class PasswordStrengthMeter;
-
-// Called with the new, unlocked vault, its trimmed name and its folder (the
-// base folder joined with the safe folder name, not made absolute).
-using VaultCreatedCallback =
-    std::function<void(std::unique_ptr<VaultManager> manager, const std::string& name,
-                       const std::filesystem::path& path)>;
+class NewPasswordFields;
 
 // Asks for a name, a base folder and a master password (twice), creates the
 // vault and hands it over. Shows itself and returns at once; it deletes
-// itself when closed. The callback runs once, on success only, from the event
-// loop after the dialog has been destroyed (so the input grab is released).
+// itself when closed. Reports `vaultCreated` once, on success only, from the
+// event loop once the dialog is hidden (so the input grab is released); the
+// receiver takes the vault with take_vault(), and the dialog is destroyed
+// right after.
 class CreateVaultDialog : public FerrolumeDialog {
     Q_OBJECT
   public:
-    CreateVaultDialog(QWidget* parent, VaultCreatedCallback on_vault_created);
+    explicit CreateVaultDialog(QWidget* parent);
     ~CreateVaultDialog() override;
 
     // The user's home folder joined with "Ferrolume_Vaults", in native form.
@@ -38,10 +32,13 @@ class CreateVaultDialog : public FerrolumeDialog {
     // Letters and numbers of any script, spaces, '_' and '-', trimmed of spaces.
     static QString safe_folder_name(const QString& name);
 
-    void _on_browse();
-    void _on_password_change();
-    void _toggle_show_pwd();
-    void _on_create();
+    // The new, unlocked vault announced by `vaultCreated`; empty once taken.
+    std::unique_ptr<VaultManager> take_vault();
+
+  signals:
+    // `name` trimmed; `folder` the base folder joined with the safe folder
+    // name, not made absolute.
+    void vaultCreated(const std::string& name, const std::filesystem::path& folder);
 
   protected:
     // Neither Return nor Escape does anything here: a stray key must not
@@ -49,13 +46,13 @@ class CreateVaultDialog : public FerrolumeDialog {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    VaultCreatedCallback on_vault_created_;
+    void _on_browse();
+    void _on_create();
+
+    std::unique_ptr<VaultManager> created_vault_;
     QLineEdit* name_entry_ = nullptr;
     QLineEdit* path_entry_ = nullptr;
-    QLineEdit* pwd_entry_ = nullptr;
-    QLineEdit* confirm_pwd_entry_ = nullptr;
-    QCheckBox* btn_show_pwd_ = nullptr;
-    PasswordStrengthMeter* meter_ = nullptr;
+    NewPasswordFields* password_fields_ = nullptr;
 };
 
 }  // namespace ferrolume

@@ -117,25 +117,21 @@ QString recovery_summary(const RecoveryReport& report) {
 QPushButton* HealthReportDialog::action_button(QWidget* surface, const QString& text,
                                                const char* name, const QString& tip,
                                                const char* colour, const char* hover,
-                                               std::function<void()> action) {
+                                               void (HealthReportDialog::*requested)()) {
     auto* button = new QPushButton(text, surface);
     button->setObjectName(QString::fromLatin1(name));
     button->setToolTip(tip);
     button->setFont(Theme::font(13, true));
     button->setMinimumSize(110, 32);
     button->setStyleSheet(Theme::filled_button_style(colour, hover));
-    connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] {
+    connect(button, &QPushButton::clicked, this, [this, requested] {
         close();
-        if (action) {
-            action();
-        }
+        emit(this->*requested)();
     });
     return button;
 }
 
-HealthReportDialog::HealthReportDialog(QWidget* parent, const HealthReport& report,
-                                       std::function<void()> on_recover,
-                                       std::function<void()> on_discard)
+HealthReportDialog::HealthReportDialog(QWidget* parent, const HealthReport& report)
     : FerrolumeDialog(parent) {
     prepare_window(QStringLiteral("Verificación del Baúl"), WIDTH, HEIGHT);
     QVBoxLayout* card = build_card();
@@ -179,7 +175,8 @@ HealthReportDialog::HealthReportDialog(QWidget* parent, const HealthReport& repo
         btn_discard_ = action_button(
             surface, QStringLiteral("Descartar"), "btn_discard",
             QStringLiteral("Eliminar los archivos huérfanos dañados, que no se pueden recuperar"),
-            Theme::colours().danger, Theme::colours().danger_hover, std::move(on_discard));
+            Theme::colours().danger, Theme::colours().danger_hover,
+            &HealthReportDialog::discardRequested);
         buttons->addWidget(btn_discard_);
         buttons->addSpacing(8);
     }
@@ -187,7 +184,8 @@ HealthReportDialog::HealthReportDialog(QWidget* parent, const HealthReport& repo
         btn_recover_ = action_button(
             surface, QStringLiteral("Recuperar"), "btn_recover",
             QStringLiteral("Volver a listar los archivos huérfanos que se puedan autenticar"),
-            Theme::colours().accent, Theme::colours().accent_hover, std::move(on_recover));
+            Theme::colours().accent, Theme::colours().accent_hover,
+            &HealthReportDialog::recoverRequested);
         buttons->addWidget(btn_recover_);
         buttons->addSpacing(8);
     }

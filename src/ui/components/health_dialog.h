@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 
 #include "storage/vault_manager.h"
 #include "ui/components/modal_base.h"
@@ -14,22 +13,26 @@ namespace ferrolume {
 
 // What "Verificar baúl" found: a scrollable list (plain text) of damaged,
 // missing and orphaned files, with "Recuperar" when there are orphans and
-// "Descartar" when some of them are damaged. `on_recover` and `on_discard`
-// run after the dialog has closed; `on_discard` asks before removing.
+// "Descartar" when some of them are damaged. `recoverRequested` and
+// `discardRequested` are reported once the dialog has closed; whoever
+// discards asks before removing.
 class HealthReportDialog : public FerrolumeDialog {
     Q_OBJECT
   public:
-    HealthReportDialog(QWidget* parent, const HealthReport& report,
-                       std::function<void()> on_recover, std::function<void()> on_discard = {});
+    HealthReportDialog(QWidget* parent, const HealthReport& report);
 
     QListWidget* findings() const { return list_; }
     QPushButton* recover_button() const { return btn_recover_; }
     QPushButton* discard_button() const { return btn_discard_; }
 
+  signals:
+    void recoverRequested();
+    void discardRequested();
+
   private:
     QPushButton* action_button(QWidget* surface, const QString& text, const char* name,
                                const QString& tip, const char* colour, const char* hover,
-                               std::function<void()> action);
+                               void (HealthReportDialog::*requested)());
 
     QListWidget* list_ = nullptr;
     QPushButton* btn_recover_ = nullptr;

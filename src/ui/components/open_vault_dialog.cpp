@@ -44,8 +44,7 @@ std::optional<std::string> header_vault_id(const Json& header) {
 
 }  // namespace
 
-OpenVaultDialog::OpenVaultDialog(QWidget* parent, VaultOpenedCallback on_vault_opened)
-    : FerrolumeDialog(parent), on_vault_opened_(std::move(on_vault_opened)) {
+OpenVaultDialog::OpenVaultDialog(QWidget* parent) : FerrolumeDialog(parent) {
     prepare_window(QStringLiteral("Abrir Baúl Existente - Ferrolume"), DIALOG_WIDTH, DIALOG_HEIGHT);
     QVBoxLayout* column = build_card();
     column->setContentsMargins(16, 16, 16, 16);
@@ -130,14 +129,14 @@ void OpenVaultDialog::_on_open() {
     std::optional<FoundVault> found = find_vault_in_folder(this, folder);
     if (!found)
         return;
-    auto handed_over = std::make_shared<std::unique_ptr<VaultManager>>(std::move(found->manager));
-    destroy_then(
-        this, [callback = on_vault_opened_, handed_over, name = folder_name(folder).toStdString(),
-               vault_folder = to_fs_path(folder), vault_id = found->vault_id] {
-            if (callback) {
-                callback(std::move(*handed_over), name, vault_folder, vault_id);
-            }
-        });
+    opened_vault_ = std::move(found->manager);
+    hide_then_report(
+        this, [this, name = folder_name(folder).toStdString(), vault_folder = to_fs_path(folder),
+               vault_id = found->vault_id] { emit vaultOpened(name, vault_folder, vault_id); });
+}
+
+std::unique_ptr<VaultManager> OpenVaultDialog::take_vault() {
+    return std::move(opened_vault_);
 }
 
 void OpenVaultDialog::keyPressEvent(QKeyEvent* event) {

@@ -16,13 +16,6 @@ namespace ferrolume {
 
 class VaultManager;
 
-// Called with a locked manager whose header was read, the folder's last
-// component as name, the folder as typed (trimmed) and the header's
-// "vault_id" (nullopt when the header has none).
-using VaultOpenedCallback = std::function<void(
-    std::unique_ptr<VaultManager> manager, const std::string& name,
-    const std::filesystem::path& path, const std::optional<std::string>& vault_id)>;
-
 // An existing vault folder whose header was read, nothing unlocked.
 struct FoundVault {
     std::unique_ptr<VaultManager> manager;
@@ -36,16 +29,24 @@ std::optional<FoundVault> find_vault_in_folder(QWidget* parent, const QString& f
 
 // Links an existing vault folder: checks for "vault.meta" and reads the header
 // without unlocking anything. Shows itself and returns at once; it deletes
-// itself when closed. The callback runs once, on success only, from the event
-// loop after the dialog has been destroyed.
+// itself when closed. Reports `vaultOpened` once, on success only, from the
+// event loop once the dialog is hidden; the receiver takes the vault with
+// take_vault(), and the dialog is destroyed right after.
 class OpenVaultDialog : public FerrolumeDialog {
     Q_OBJECT
   public:
-    OpenVaultDialog(QWidget* parent, VaultOpenedCallback on_vault_opened);
+    explicit OpenVaultDialog(QWidget* parent);
     ~OpenVaultDialog() override;
 
-    void _on_browse();
-    void _on_open();
+    // The locked vault whose header was read, announced by `vaultOpened`;
+    // empty once taken.
+    std::unique_ptr<VaultManager> take_vault();
+
+  signals:
+    // `name` is the folder's last component, `folder` the folder as typed
+    // (trimmed), `vault_id` the header's "vault_id" (nullopt when it has none).
+    void vaultOpened(const std::string& name, const std::filesystem::path& folder,
+                     const std::optional<std::string>& vault_id);
 
   protected:
     // Neither Return nor Escape does anything here: a stray key must not
@@ -53,7 +54,10 @@ class OpenVaultDialog : public FerrolumeDialog {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    VaultOpenedCallback on_vault_opened_;
+    void _on_browse();
+    void _on_open();
+
+    std::unique_ptr<VaultManager> opened_vault_;
     QLineEdit* path_entry_ = nullptr;
 };
 

@@ -22,9 +22,8 @@ constexpr int DIALOG_HEIGHT = 230;
 
 }  // namespace
 
-RenameVaultDialog::RenameVaultDialog(QWidget* parent, VaultManager* manager,
-                                     std::function<void(const std::string& name)> on_renamed)
-    : FerrolumeDialog(parent), manager_(manager), on_renamed_(std::move(on_renamed)) {
+RenameVaultDialog::RenameVaultDialog(QWidget* parent, VaultManager* manager)
+    : FerrolumeDialog(parent), manager_(manager) {
     prepare_window(QStringLiteral("Renombrar Baúl - Ferrolume"), DIALOG_WIDTH, DIALOG_HEIGHT);
     QVBoxLayout* card = build_card();
     auto* content = new QWidget();
@@ -68,9 +67,8 @@ void RenameVaultDialog::_on_save() {
                           QStringLiteral("error"));
         return;
     }
-    destroy_then(this, [callback = on_renamed_, stored = manager_->vault_name()] {
-        if (callback)
-            callback(stored);
+    hide_then_report(this, [this, stored = QString::fromStdString(manager_->vault_name())] {
+        emit renamed(stored);
     });
 }
 

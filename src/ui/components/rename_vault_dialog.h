@@ -1,7 +1,6 @@
 #pragma once
 
-#include <functional>
-#include <string>
+#include <QString>
 
 #include "ui/components/modal_base.h"
 
@@ -14,21 +13,23 @@ class VaultManager;
 
 // Asks for a new display name of an unlocked vault and stores it in the
 // vault itself. Shows itself and returns at once; deletes itself when closed.
-// `on_renamed` runs once, with the stored name, after the dialog is gone.
+// Reports `renamed` once, with the stored name, once the dialog is hidden;
+// the dialog is destroyed right after.
 class RenameVaultDialog : public FerrolumeDialog {
     Q_OBJECT
   public:
-    RenameVaultDialog(QWidget* parent, VaultManager* manager,
-                      std::function<void(const std::string& name)> on_renamed);
+    RenameVaultDialog(QWidget* parent, VaultManager* manager);
 
-    void _on_save();
+  signals:
+    void renamed(const QString& name);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    void _on_save();
+
     VaultManager* manager_;
-    std::function<void(const std::string&)> on_renamed_;
     QLineEdit* name_entry_ = nullptr;
 };
 

@@ -5,9 +5,8 @@
 
 namespace ferrolume {
 
-VaultChangeWatcher::VaultChangeWatcher(const QString& folder, QStringList files,
-                                       std::function<void()> on_change, QObject* parent)
-    : QObject(parent), files_(std::move(files)), on_change_(std::move(on_change)) {
+VaultChangeWatcher::VaultChangeWatcher(const QString& folder, QStringList files, QObject* parent)
+    : QObject(parent), files_(std::move(files)) {
     watcher_.addPath(folder);
     _watch_files_again();
     settle_.setSingleShot(true);
@@ -27,7 +26,7 @@ void VaultChangeWatcher::_on_event() {
 
 void VaultChangeWatcher::_settled() {
     _watch_files_again();
-    on_change_();
+    emit changed();
 }
 
 // A watch follows the file it was set on, not its name; after a rename into

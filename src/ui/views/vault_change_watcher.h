@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
-#include <functional>
 
 namespace ferrolume {
 
@@ -16,15 +15,17 @@ namespace ferrolume {
 // that rewrites a file in place. A file replaced by a rename is a new file
 // that an old watch does not follow, so the files are watched afresh once
 // things settle. Bursts of events (a temporary file written, then renamed) end in a
-// single `on_change` call at most every SETTLE_INTERVAL_MS. The call only says
+// single `changed` signal at most every SETTLE_INTERVAL_MS. The signal only says
 // "look again": it also comes for this program's own saves.
 class VaultChangeWatcher : public QObject {
     Q_OBJECT
   public:
     static constexpr int SETTLE_INTERVAL_MS = 250;
 
-    VaultChangeWatcher(const QString& folder, QStringList files, std::function<void()> on_change,
-                       QObject* parent = nullptr);
+    VaultChangeWatcher(const QString& folder, QStringList files, QObject* parent = nullptr);
+
+  signals:
+    void changed();
 
   private:
     void _on_event();
@@ -32,7 +33,6 @@ class VaultChangeWatcher : public QObject {
     void _watch_files_again();
 
     QStringList files_;
-    std::function<void()> on_change_;
     QFileSystemWatcher watcher_;
     QTimer settle_;
 };

@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 
 #include "ui/components/elided_label.h"
-#include "ui/components/vault_dialog_parts.h"
 #include "ui/components/themed_widgets.h"
+#include "ui/components/vault_dialog_parts.h"
 #include "ui/theme.h"
 
 namespace ferrolume {

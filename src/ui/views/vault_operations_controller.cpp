@@ -49,13 +49,14 @@ VaultOperationsController::VaultOperationsController(QWidget* view, VaultManager
 }
 
 void VaultOperationsController::watch_folder() {
-    new VaultChangeWatcher(
+    auto* watcher = new VaultChangeWatcher(
         to_path_text(vault_manager_->vault_path()),
         // The data folder too: another device's files arrive there as records
         // and payloads before (or without) a new manifest.
         {to_path_text(vault_manager_->manifest_file()), to_path_text(vault_manager_->meta_file()),
          to_path_text(vault_manager_->data_dir())},
-        [this] { on_vault_changed_on_disk(); }, this);
+        this);
+    connect(watcher, &VaultChangeWatcher::changed, this, [this] { on_vault_changed_on_disk(); });
 }
 
 bool VaultOperationsController::job_running() const {
@@ -145,23 +146,21 @@ VaultOperationsController::DiskChange VaultOperationsController::take_in_disk_ch
 // ---- The vault's name and password ---------------------------------------
 
 void VaultOperationsController::rename_vault() {
-    new RenameVaultDialog(view_, vault_manager_,
-                          [this](const std::string& name) { emit renamed(q(name)); });
+    auto* dialog = new RenameVaultDialog(view_, vault_manager_);
+    connect(dialog, &RenameVaultDialog::renamed, this, &VaultOperationsController::renamed);
 }
 
 void VaultOperationsController::change_password() {
     if (refuse_while_busy())
         return;
     // The change runs as a job of this vault, like the file operations.
-    new ChangePasswordDialog(
-        view_, vault_manager_,
-        [this] {
-            show(QStringLiteral("Contraseña Cambiada"),
-                 QStringLiteral("La contraseña maestra se cambió. A partir de ahora el baúl se "
-                                "abre con la nueva."),
-                 QStringLiteral("success"));
-        },
-        jobs_);
+    auto* dialog = new ChangePasswordDialog(view_, vault_manager_, jobs_);
+    connect(dialog, &ChangePasswordDialog::passwordChanged, this, [this] {
+        show(QStringLiteral("Contraseña Cambiada"),
+             QStringLiteral("La contraseña maestra se cambió. A partir de ahora el baúl se "
+                            "abre con la nueva."),
+             QStringLiteral("success"));
+    });
 }
 
 // ---- Import ----------------------------------------------------------------
@@ -388,17 +387,12 @@ void VaultOperationsController::check_health() {
                     show(*summary);
                 return;
             }
-            QPointer<VaultOperationsController> self(this);
-            new HealthReportDialog(
-                view_, *report,
-                [self] {
-                    if (self)
-                        self->recover_orphans();
-                },
-                [self, count = report->damaged_orphans.size()] {
-                    if (self)
-                        self->discard_damaged_orphans(count);
-                });
+            auto* dialog = new HealthReportDialog(view_, *report);
+            connect(dialog, &HealthReportDialog::recoverRequested, this,
+                    &VaultOperationsController::recover_orphans);
+            connect(
+                dialog, &HealthReportDialog::discardRequested, this,
+                [this, count = report->damaged_orphans.size()] { discard_damaged_orphans(count); });
         });
 }
 

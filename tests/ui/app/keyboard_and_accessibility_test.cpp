@@ -38,7 +38,7 @@ using ScreenMaker = std::function<QWidget*(QWidget* host, const fs::path& root)>
 
 QWidget* wizard_at_step(QWidget* host, const fs::path& root, int step, AppConfig** config_out) {
     auto* config = new AppConfig(root / "config");
-    auto* wizard = new OnboardingView(host, *config, [](auto&&...) {});
+    auto* wizard = new OnboardingView(host, *config);
     QObject::connect(wizard, &QObject::destroyed, [config] { delete config; });
     wizard->resize(host->size());
     wizard->show();
@@ -134,12 +134,12 @@ class KeyboardAndAccessibilityTest : public QObject {
         }) << QStringList({"entry_password", "chk_show_pwd", "btn_unlock"});
         QTest::newRow("create dialog")
             << ScreenMaker([](QWidget* host, const fs::path&) -> QWidget* {
-                   return new CreateVaultDialog(host, [](auto&&...) {});
+                   return new CreateVaultDialog(host);
                })
             << QStringList({"name_entry", "path_entry", "btn_browse", "pwd_entry", "btn_show_pwd",
                             "confirm_pwd_entry", "btn_cancel", "btn_create"});
         QTest::newRow("link dialog") << ScreenMaker([](QWidget* host, const fs::path&) -> QWidget* {
-            return new OpenVaultDialog(host, [](auto&&...) {});
+            return new OpenVaultDialog(host);
         }) << QStringList({"path_entry", "btn_browse", "btn_cancel", "btn_open"});
         QTest::newRow("file browser")
             << ScreenMaker([this](QWidget* host, const fs::path& root) {

@@ -226,7 +226,7 @@ class LightThemeTest : public QObject {
             if (wizard) {
                 auto* view = app.findChild<OnboardingView*>();
                 QVERIFY(view != nullptr);
-                view->_show_step(name.back().digitValue());
+                advance_wizard(view, name.back().digitValue());
             }
             check_render(&app, name);
         } else if (name == QLatin1String("locked_error")) {
@@ -272,20 +272,19 @@ class LightThemeTest : public QObject {
 
     void render_dialog(FerrolumeApp& app, const QString& name) {
         const std::map<QString, std::function<QDialog*()>> dialogs{
-            {"dialog_create", [&] { return new CreateVaultDialog(&app, {}); }},
+            {"dialog_create", [&] { return new CreateVaultDialog(&app); }},
             {"dialog_create_typed",
              [&] {
-                 auto* dialog = new CreateVaultDialog(&app, {});
+                 auto* dialog = new CreateVaultDialog(&app);
                  dialog->findChild<QLineEdit*>(QStringLiteral("name_entry"))
                      ->setText(QStringLiteral("Finanzas"));
                  type_into(dialog->findChild<QLineEdit*>(QStringLiteral("pwd_entry")),
                            QStringLiteral("abcdefgh12"));
                  return dialog;
              }},
-            {"dialog_open", [&] { return new OpenVaultDialog(&app, {}); }},
-            {"dialog_change_password",
-             [&] { return new ChangePasswordDialog(&app, manager(), {}); }},
-            {"dialog_rename", [&] { return new RenameVaultDialog(&app, manager(), {}); }},
+            {"dialog_open", [&] { return new OpenVaultDialog(&app); }},
+            {"dialog_change_password", [&] { return new ChangePasswordDialog(&app, manager()); }},
+            {"dialog_rename", [&] { return new RenameVaultDialog(&app, manager()); }},
             {"dialog_message_error",
              [&] {
                  return new MessageDialog(&app, QStringLiteral("Error al importar"),
@@ -310,8 +309,7 @@ class LightThemeTest : public QObject {
              [&] {
                  return new ExportConflictDialog(&app, QStringLiteral("informe_anual.pdf"), 2);
              }},
-            {"dialog_health",
-             [&] { return new HealthReportDialog(&app, report_with_findings(), {}); }},
+            {"dialog_health", [&] { return new HealthReportDialog(&app, report_with_findings()); }},
             {"dialog_progress",
              [&] {
                  auto control = std::make_shared<JobControl>();

@@ -115,7 +115,7 @@ class VaultLifecycleTest : public QObject {
         FerrolumeApp& app = start();
         auto* wizard = app.findChild<OnboardingView*>();
         QVERIFY(wizard != nullptr);
-        wizard->_show_step(3);
+        advance_wizard(wizard, 3);
 
         // A folder without a vault is refused with the link dialog's message.
         answer_next<OpenVaultDialog>([&](OpenVaultDialog* dialog) {
@@ -154,7 +154,7 @@ class VaultLifecycleTest : public QObject {
         app_->show();
         auto* wizard = app_->findChild<OnboardingView*>();
         QVERIFY(wizard != nullptr);
-        wizard->_show_step(3);
+        advance_wizard(wizard, 3);
         wizard->findChild<QLineEdit*>(QStringLiteral("vault_path_entry"))->setText(q(dir()));
         wizard->findChild<QLineEdit*>(QStringLiteral("v_pwd_entry"))->setText(PASSWORD);
         wizard->findChild<QLineEdit*>(QStringLiteral("v_confirm_entry"))->setText(PASSWORD);
@@ -241,7 +241,7 @@ class VaultLifecycleTest : public QObject {
         answer_next<RenameVaultDialog>([](RenameVaultDialog* dialog) {
             dialog->findChild<QLineEdit*>(QStringLiteral("name_entry"))
                 ->setText(QStringLiteral("<i>Trabajo</i>"));
-            dialog->_on_save();
+            click(dialog->findChild<QPushButton*>(QStringLiteral("btn_save_name")));
         });
         click(view->findChild<QPushButton*>(QStringLiteral("btn_rename_vault")));
         QTRY_COMPARE(AppConfig(config_dir()).registered_vaults.find(id)->name,

@@ -32,7 +32,7 @@ namespace {
 
 struct Created {
     int calls = 0;
-    bool dialog_gone = false;
+    bool dialog_hidden = false;  // when the vault is announced: the input grab released
     std::unique_ptr<VaultManager> manager;
     std::string name;
     fs::path path;
@@ -68,15 +68,15 @@ class CreateVaultDialogTest : public QObject {
     }
 
     CreateVaultDialog* open_dialog(Created& created) {
-        auto* dialog = new CreateVaultDialog(
-            host_.get(), [this, &created](std::unique_ptr<VaultManager> manager,
-                                          const std::string& name, const fs::path& path) {
-                ++created.calls;
-                created.dialog_gone = guard_.isNull();
-                created.manager = std::move(manager);
-                created.name = name;
-                created.path = path;
-            });
+        auto* dialog = new CreateVaultDialog(host_.get());
+        QObject::connect(dialog, &CreateVaultDialog::vaultCreated, host_.get(),
+                         [this, &created](const std::string& name, const fs::path& path) {
+                             ++created.calls;
+                             created.dialog_hidden = !guard_->isVisible();
+                             created.manager = guard_->take_vault();
+                             created.name = name;
+                             created.path = path;
+                         });
         guard_ = dialog;
         return dialog;
     }
@@ -227,7 +227,7 @@ class CreateVaultDialogTest : public QObject {
         CreateVaultDialog* dialog = open_dialog(created);
         fill(dialog, name, qpath(base), QStringLiteral("secreto1"), QStringLiteral("secreto1"));
 
-        dialog->_on_create();
+        press_create(dialog);
 
         const auto messages = take_messages();
         QCOMPARE(messages.size(), std::size_t{1});
@@ -251,7 +251,8 @@ class CreateVaultDialogTest : public QObject {
         press_create(dialog);
 
         QTRY_COMPARE(created.calls, 1);
-        QVERIFY(created.dialog_gone);
+        QVERIFY(created.dialog_hidden);
+        // Destroyed right after.
         QVERIFY(guard_.isNull());
         QCOMPARE(created.name, std::string("Baúl Ñandú 2024!"));
         QCOMPARE(created.path, base / "Baúl Ñandú 2024");
@@ -268,7 +269,7 @@ class CreateVaultDialogTest : public QObject {
         fill(dialog, QStringLiteral("¿¡ 🔐 !?"), qpath(base), QStringLiteral("secreto1"),
              QStringLiteral("secreto1"));
 
-        dialog->_on_create();
+        press_create(dialog);
 
         QTRY_COMPARE(created.calls, 1);
         QCOMPARE(created.path, base);
@@ -284,7 +285,7 @@ class CreateVaultDialogTest : public QObject {
         fill(dialog, QStringLiteral("Personal"), qpath(blocker), QStringLiteral("secreto1"),
              QStringLiteral("secreto1"));
 
-        dialog->_on_create();
+        press_create(dialog);
 
         const auto messages = take_messages();
         QCOMPARE(messages.size(), std::size_t{1});
@@ -360,7 +361,8 @@ class CreateVaultDialogTest : public QObject {
         QApplication::processEvents();
         save_screen(dialog, QStringLiteral("create_vault_dialog"));
 
-        dialog->_on_browse();  // cancelled
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btn_browse")),
+                          Qt::LeftButton);  // cancelled
         QCOMPARE(path->text(), expected);
         choosers->folder_answers.push_back(QStringLiteral("/otra/carpeta"));
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btn_browse")),
@@ -428,7 +430,7 @@ class CreateVaultDialogTest : public QObject {
     void cancel_after_a_failed_attempt_calls_nothing() {
         Created created;
         CreateVaultDialog* dialog = open_dialog(created);
-        dialog->_on_create();  // empty name
+        press_create(dialog);  // empty name
         take_messages();
         // Return is not bound: the dialog stays with what was typed.
         dialog->findChild<QLineEdit*>(QStringLiteral("name_entry"))->setText(QStringLiteral("P"));

@@ -26,7 +26,7 @@ namespace {
 
 struct Opened {
     int calls = 0;
-    bool dialog_gone = false;
+    bool dialog_hidden = false;  // when the vault is announced: the input grab released
     std::unique_ptr<VaultManager> manager;
     std::string name;
     fs::path path;
@@ -57,17 +57,17 @@ class OpenVaultDialogTest : public QObject {
     }
 
     OpenVaultDialog* open_dialog(Opened& opened) {
-        auto* dialog = new OpenVaultDialog(
-            host_.get(),
-            [this, &opened](std::unique_ptr<VaultManager> manager, const std::string& name,
-                            const fs::path& path, const std::optional<std::string>& vault_id) {
-                ++opened.calls;
-                opened.dialog_gone = guard_.isNull();
-                opened.manager = std::move(manager);
-                opened.name = name;
-                opened.path = path;
-                opened.vault_id = vault_id;
-            });
+        auto* dialog = new OpenVaultDialog(host_.get());
+        QObject::connect(dialog, &OpenVaultDialog::vaultOpened, host_.get(),
+                         [this, &opened](const std::string& name, const fs::path& path,
+                                         const std::optional<std::string>& vault_id) {
+                             ++opened.calls;
+                             opened.dialog_hidden = !guard_->isVisible();
+                             opened.manager = guard_->take_vault();
+                             opened.name = name;
+                             opened.path = path;
+                             opened.vault_id = vault_id;
+                         });
         guard_ = dialog;
         return dialog;
     }
@@ -155,7 +155,8 @@ class OpenVaultDialogTest : public QObject {
         link(dialog, QStringLiteral("  ") + qpath(named) + QStringLiteral("/  "));
 
         QTRY_COMPARE(opened.calls, 1);
-        QVERIFY(opened.dialog_gone);
+        QVERIFY(opened.dialog_hidden);
+        QTRY_VERIFY(guard_.isNull());
         QCOMPARE(opened.name, std::string("mi baúl"));
         QCOMPARE(opened.path, fs::path(named.string() + "/"));
         QVERIFY(!opened.vault_id.has_value());
@@ -181,10 +182,12 @@ class OpenVaultDialogTest : public QObject {
         OpenVaultDialog* dialog = open_dialog(opened);
         auto* path = dialog->findChild<QLineEdit*>(QStringLiteral("path_entry"));
         path->setText(QStringLiteral("/antes"));
-        dialog->_on_browse();  // cancelled
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btn_browse")),
+                          Qt::LeftButton);  // cancelled
         QCOMPARE(path->text(), QStringLiteral("/antes"));
         choosers->folder_answers.push_back(QStringLiteral("/elegida"));
-        dialog->_on_browse();
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btn_browse")),
+                          Qt::LeftButton);
         QCOMPARE(path->text(), QStringLiteral("/elegida"));
         QCOMPARE(choosers->folder_titles.front(),
                  QStringLiteral("Seleccionar Carpeta del Baúl Existente"));

@@ -78,7 +78,9 @@ class VaultHeaderDialogsTest : public QObject {
     ChangePasswordDialog* open_change(const QString& current, const QString& password,
                                       const QString& confirmation) {
         changed_calls_ = 0;
-        change_ = new ChangePasswordDialog(host_.get(), vault_.get(), [this] { ++changed_calls_; });
+        change_ = new ChangePasswordDialog(host_.get(), vault_.get());
+        QObject::connect(change_, &ChangePasswordDialog::passwordChanged, host_.get(),
+                         [this] { ++changed_calls_; });
         // Set whole: the shared password cases hold characters no key types.
         change_->findChild<QLineEdit*>(QStringLiteral("current_pwd_entry"))->setText(current);
         change_->findChild<QLineEdit*>(QStringLiteral("new_pwd_entry"))->setText(password);
@@ -296,9 +298,10 @@ class VaultHeaderDialogsTest : public QObject {
     void renaming_stores_the_trimmed_name_as_plain_text() {
         open_fresh_vault();
         std::vector<std::string> reported;
-        QPointer<RenameVaultDialog> dialog = new RenameVaultDialog(
-            host_.get(), vault_.get(),
-            [&reported](const std::string& name) { reported.push_back(name); });
+        QPointer<RenameVaultDialog> dialog = new RenameVaultDialog(host_.get(), vault_.get());
+        QObject::connect(
+            dialog, &RenameVaultDialog::renamed, host_.get(),
+            [&reported](const QString& name) { reported.push_back(name.toStdString()); });
         auto* entry = dialog->findChild<QLineEdit*>(QStringLiteral("name_entry"));
         QCOMPARE(entry->text(), QStringLiteral("Personal"));
         entry->setText(QStringLiteral("  <b>Fotos</b> & más  "));
@@ -315,8 +318,9 @@ class VaultHeaderDialogsTest : public QObject {
         open_fresh_vault();
         const std::string manifest_before = testing_support::read_file(vault_->manifest_file());
         int reported = 0;
-        QPointer<RenameVaultDialog> dialog = new RenameVaultDialog(
-            host_.get(), vault_.get(), [&reported](const std::string&) { ++reported; });
+        QPointer<RenameVaultDialog> dialog = new RenameVaultDialog(host_.get(), vault_.get());
+        QObject::connect(dialog, &RenameVaultDialog::renamed, host_.get(),
+                         [&reported](const QString&) { ++reported; });
         auto* entry = dialog->findChild<QLineEdit*>(QStringLiteral("name_entry"));
         entry->setText(QStringLiteral("   "));
         press(dialog, "btn_save_name");

@@ -96,6 +96,19 @@ void click(QWidget* widget) {
     QTest::mouseClick(widget, Qt::LeftButton);
 }
 
+void advance_wizard(QWidget* root, int step) {
+    const auto press = [root](const char* name) {
+        auto* button = root->findChild<QPushButton*>(QString::fromLatin1(name));
+        QVERIFY2(button != nullptr, name);
+        click(button);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    if (step >= 2)
+        press("btn_start");
+    if (step >= 3)
+        press("btn_skip");
+}
+
 void when(std::function<bool()> ready, std::function<void()> action, int timeout_ms) {
     // Owned by the application, so a timer still pending at the end is not leaked.
     auto* timer = new QTimer(QCoreApplication::instance());

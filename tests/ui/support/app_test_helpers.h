@@ -68,6 +68,10 @@ QLabel* label_with_text(const QWidget* root, const QString& text);
 // Types `text` into `entry` key by key, as a person would.
 void type_into(QLineEdit* entry, const QString& text);
 void click(QWidget* widget);
+// Moves the first-run wizard under `root`, still on its first step, on to
+// `step` through its buttons (the PIN step skipped); the steps left behind
+// are gone on return.
+void advance_wizard(QWidget* root, int step);
 
 // Runs `action` from the event loop as soon as `ready` holds (polled), for
 // answering a question that blocks the caller in a nested wait.

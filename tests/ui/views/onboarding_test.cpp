@@ -28,7 +28,7 @@ namespace {
 const QString PASSWORD = QStringLiteral("Clave-Segura-2024");
 
 struct Completion {
-    bool fails = false;  // the callback throws after taking the vault
+    bool fails = false;  // the receiver throws after taking the vault
     int calls = 0;
     std::unique_ptr<VaultManager> manager;
     std::string name;
@@ -54,16 +54,16 @@ class OnboardingTest : public QObject {
         window_ = std::make_unique<QWidget>();
         window_->resize(1120, 700);
         completion_ = Completion{};
-        view_ = new OnboardingView(window_.get(), *config_,
-                                   [this](std::unique_ptr<VaultManager> manager,
-                                          const std::string& name, const fs::path& path) {
-                                       ++completion_.calls;
-                                       completion_.manager = std::move(manager);
-                                       completion_.name = name;
-                                       completion_.path = path;
-                                       if (completion_.fails)
-                                           throw std::runtime_error("la ventana no respondió");
-                                   });
+        view_ = new OnboardingView(window_.get(), *config_);
+        QObject::connect(view_, &OnboardingView::completed, view_,
+                         [this](const std::string& name, const fs::path& path) {
+                             ++completion_.calls;
+                             completion_.manager = view_->take_vault();
+                             completion_.name = name;
+                             completion_.path = path;
+                             if (completion_.fails)
+                                 throw std::runtime_error("la ventana no respondió");
+                         });
         view_->resize(1120, 700);
         window_->show();
     }

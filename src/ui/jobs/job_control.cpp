@@ -62,6 +62,12 @@ JobSnapshot JobControl::snapshot() const {
 void JobControl::finish_work(std::exception_ptr failure) noexcept {
     const std::lock_guard<std::mutex> hold(mutex_);
     failure_ = std::move(failure);
+    work_finished_ = true;
+}
+
+bool JobControl::work_finished() const noexcept {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    return work_finished_;
 }
 
 std::exception_ptr JobControl::failure() const noexcept {

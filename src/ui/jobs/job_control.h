@@ -48,6 +48,8 @@ class JobControl {
     // manager, its index) visible to the window's thread. Qt's own thread
     // wait would do as much, but with locks a thread checker cannot see.
     void finish_work(std::exception_ptr failure) noexcept;
+    // True once finish_work has run: the worker is about to end.
+    bool work_finished() const noexcept;
     std::exception_ptr failure() const noexcept;
 
   private:
@@ -56,6 +58,7 @@ class JobControl {
     JobSnapshot state_;
     std::uint64_t finished_bytes_ = 0;
     std::exception_ptr failure_;
+    bool work_finished_ = false;
 };
 
 // True when `failure` is the user's own request to stop.

@@ -9,7 +9,10 @@
 
 namespace ferrolume {
 
-JobRunner::JobRunner(QObject* parent) : QObject(parent) {}
+JobRunner::JobRunner(QObject* parent) : QObject(parent), end_check_(new QTimer(this)) {
+    end_check_->setInterval(END_CHECK_MS);
+    connect(end_check_, &QTimer::timeout, this, &JobRunner::complete_ended_jobs);
+}
 
 JobRunner::~JobRunner() {
     stop_all_and_wait();
@@ -29,20 +32,16 @@ bool JobRunner::start(const void* vault, const QString& operation, Work work, Do
     const auto entry = jobs_.emplace(vault, std::move(job)).first;
     const std::shared_ptr<JobControl> control = entry->second.control;
     try {
-        entry->second.thread = std::thread([this, vault, serial, control, work = std::move(work)] {
+        entry->second.thread = std::thread([control, work = std::move(work)] {
             std::exception_ptr failure;
             try {
                 work(*control);
             } catch (...) {
                 failure = std::current_exception();
             }
-            // Also on success: this is the worker's side of the hand-over.
+            // Also on success: this is the worker's side of the hand-over,
+            // and its last word; the window's thread notices it and joins.
             control->finish_work(std::move(failure));
-            // Delivered on the window's thread, which joins this thread
-            // there; dropped if the runner is gone by then (it joins first).
-            QMetaObject::invokeMethod(
-                this, [this, vault, serial] { complete(vault, serial, true); },
-                Qt::QueuedConnection);
         });
     } catch (const std::system_error&) {
         // No thread to be had: the job fails as any other failure would,
@@ -56,6 +55,7 @@ bool JobRunner::start(const void* vault, const QString& operation, Work work, Do
         return true;
     }
     QApplication::setOverrideCursor(Qt::BusyCursor);
+    end_check_->start();
     if (dialog_parent != nullptr) {
         QTimer::singleShot(DIALOG_DELAY_MS, this,
                            [this, vault, serial] { announce_progress(vault, serial); });
@@ -103,6 +103,17 @@ void JobRunner::announce_progress(const void* vault, quint64 serial) {
     emit progress_due(vault, job.dialog_parent, job.operation, job.control);
 }
 
+void JobRunner::complete_ended_jobs() {
+    // Gathered first: a job's Done may start or stop jobs.
+    std::vector<std::pair<const void*, quint64>> ended;
+    for (const auto& [vault, job] : jobs_) {
+        if (job.control->work_finished())
+            ended.emplace_back(vault, job.serial);
+    }
+    for (const auto& [vault, serial] : ended)
+        complete(vault, serial, true);
+}
+
 void JobRunner::complete(const void* vault, quint64 serial, bool notify) {
     const auto found = jobs_.find(vault);
     // A job stopped by stop_and_wait has already been completed.
@@ -110,6 +121,8 @@ void JobRunner::complete(const void* vault, quint64 serial, bool notify) {
         return;
     Job job = std::move(found->second);
     jobs_.erase(found);
+    if (jobs_.empty())
+        end_check_->stop();
     job.thread.join();
     // Taken before anything here touches the vault again, stopped jobs too:
     // the window's side of the hand-over.

@@ -11,6 +11,7 @@
 
 #include "ui/jobs/job_control.h"
 
+class QTimer;
 class QWidget;
 
 namespace ferrolume {
@@ -27,6 +28,8 @@ class JobRunner : public QObject {
     Q_OBJECT
   public:
     static constexpr int DIALOG_DELAY_MS = 500;
+    // How often the window's thread looks for workers that have ended.
+    static constexpr int END_CHECK_MS = 10;
 
     // Runs on the worker; may raise (OperationCancelledError when stopped).
     using Work = std::function<void(JobControl& control)>;
@@ -78,9 +81,14 @@ class JobRunner : public QObject {
     };
 
     void announce_progress(const void* vault, quint64 serial);
+    void complete_ended_jobs();
     void complete(const void* vault, quint64 serial, bool notify);
 
     std::map<const void*, Job> jobs_;
+    // The worker never calls into Qt, not even to post its end: Qt's event
+    // queue hands things between threads under locks a thread checker
+    // cannot see. The window's thread asks each job's control instead.
+    QTimer* end_check_;
     quint64 next_serial_ = 1;
 };
 

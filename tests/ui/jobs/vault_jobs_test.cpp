@@ -132,6 +132,17 @@ class ManifestReplacements {
     int changes_ = 0;
 };
 
+// Counts the queued calls an object receives.
+class QueuedCallCounter : public QObject {
+  public:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::MetaCall)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
 }  // namespace
 
 class VaultJobsTest : public QObject {
@@ -369,6 +380,23 @@ class VaultJobsTest : public QObject {
         }
         QVERIFY(!runner.is_busy(&vault));
         QCOMPARE(*built, (std::vector<std::string>{"uno", "dos", "tres"}));
+    }
+
+    // A worker never calls into Qt, not even to post its end: Qt's event
+    // queue hands an event over between threads under locks a thread
+    // checker cannot see, and the window's thread would seem to race with
+    // the worker over it.
+    void a_worker_ends_without_posting_to_the_window() {
+        JobRunner runner;
+        QueuedCallCounter posted;
+        runner.installEventFilter(&posted);
+        const int vault = 0;
+        bool done_called = false;
+        QVERIFY(runner.start(
+            &vault, QStringLiteral("Breve"), [](JobControl&) {},
+            [&](std::exception_ptr) { done_called = true; }));
+        QTRY_VERIFY_WITH_TIMEOUT(done_called, 20000);
+        QCOMPARE(posted.count, 0);
     }
 
     void stopping_leaves_only_whole_files_data() {

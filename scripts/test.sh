@@ -102,14 +102,17 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 part_done "sanitizer tests"
 
 # ThreadSanitizer on the tests whose code runs on several threads (ctest
-# label "threads"; only they are built). Its options and the suppressions
-# for uninstrumented libraries come with each test. The interface's job
-# tests (label threads_qt) are not run here yet: see
+# label "threads"; only they are built) and on the interface's job tests
+# (label "threads_qt_clean"). Its options and the suppressions for
+# uninstrumented libraries come with each test. The interface's other
+# threaded tests (label threads_qt) are not run here yet: see
 # tests/tsan_uninstrumented_libraries.supp.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
   -DFERROLUME_SANITIZE_THREAD=ON -DFERROLUME_UNITY_BUILD=ON -DFERROLUME_BUILD_BENCH=OFF
-cmake --build build-tsan -j "$JOBS" --target threaded_tests
-ctest --test-dir build-tsan -L '^threads$' --output-on-failure -j "$TEST_JOBS"
+cmake --build build-tsan -j "$JOBS" --target threaded_tests threaded_qt_clean_tests
+# One test per processor here: under ThreadSanitizer they compute rather
+# than wait.
+ctest --test-dir build-tsan -L '^(threads|threads_qt_clean)$' --output-on-failure -j "$JOBS"
 part_done "thread sanitizer build and tests"
 
 bash scripts/check_package.sh build

@@ -59,6 +59,22 @@ JobSnapshot JobControl::snapshot() const {
     return copy;
 }
 
+void JobControl::finish_work(std::exception_ptr failure) noexcept {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    failure_ = std::move(failure);
+    work_finished_ = true;
+}
+
+bool JobControl::work_finished() const noexcept {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    return work_finished_;
+}
+
+std::exception_ptr JobControl::failure() const noexcept {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    return failure_;
+}
+
 bool is_cancellation(const std::exception_ptr& failure) {
     if (!failure)
         return false;

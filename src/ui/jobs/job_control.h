@@ -41,9 +41,16 @@ class JobControl {
 
     JobSnapshot snapshot() const;
 
-    // Kept by the runner: what ended the work, or null.
-    void set_failure(std::exception_ptr failure) noexcept { failure_ = std::move(failure); }
-    std::exception_ptr failure() const noexcept { return failure_; }
+    // Kept by the runner. The worker records its outcome (what ended the
+    // work, or null) as its very last step, and the window's thread reads it
+    // once the worker has ended, both under this control's lock: that lock
+    // is the hand-over which makes everything the work wrote (a vault
+    // manager, its index) visible to the window's thread. Qt's own thread
+    // wait would do as much, but with locks a thread checker cannot see.
+    void finish_work(std::exception_ptr failure) noexcept;
+    // True once finish_work has run: the worker is about to end.
+    bool work_finished() const noexcept;
+    std::exception_ptr failure() const noexcept;
 
   private:
     std::atomic<bool> cancel_{false};
@@ -51,6 +58,7 @@ class JobControl {
     JobSnapshot state_;
     std::uint64_t finished_bytes_ = 0;
     std::exception_ptr failure_;
+    bool work_finished_ = false;
 };
 
 // True when `failure` is the user's own request to stop.

@@ -1,15 +1,18 @@
 #include "ui/jobs/job_runner.h"
 
 #include <QApplication>
-#include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 namespace ferrolume {
 
-JobRunner::JobRunner(QObject* parent) : QObject(parent) {}
+JobRunner::JobRunner(QObject* parent) : QObject(parent), end_check_(new QTimer(this)) {
+    end_check_->setInterval(END_CHECK_MS);
+    connect(end_check_, &QTimer::timeout, this, &JobRunner::complete_ended_jobs);
+}
 
 JobRunner::~JobRunner() {
     stop_all_and_wait();
@@ -25,26 +28,38 @@ bool JobRunner::start(const void* vault, const QString& operation, Work work, Do
     job.operation = operation;
     job.dialog_parent = dialog_parent;
     job.serial = next_serial_++;
-    const std::shared_ptr<JobControl> control = job.control;
-    job.thread = QThread::create([control, work = std::move(work)] {
-        try {
-            work(*control);
-        } catch (...) {
-            control->set_failure(std::current_exception());
-        }
-    });
     const quint64 serial = job.serial;
-    // Delivered on the window's thread: the runner lives there.
-    connect(job.thread, &QThread::finished, this,
-            [this, vault, serial] { complete(vault, serial, true); });
-    QThread* thread = job.thread;
-    jobs_.emplace(vault, std::move(job));
+    const auto entry = jobs_.emplace(vault, std::move(job)).first;
+    const std::shared_ptr<JobControl> control = entry->second.control;
+    try {
+        entry->second.thread = std::thread([control, work = std::move(work)] {
+            std::exception_ptr failure;
+            try {
+                work(*control);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            // Also on success: this is the worker's side of the hand-over,
+            // and its last word; the window's thread notices it and joins.
+            control->finish_work(std::move(failure));
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the job fails as any other failure would,
+        // after the caller's start has returned.
+        Done done_now = std::move(entry->second.done);
+        jobs_.erase(entry);
+        QTimer::singleShot(0, this, [done_now, failure = std::current_exception()] {
+            if (done_now)
+                done_now(failure);
+        });
+        return true;
+    }
     QApplication::setOverrideCursor(Qt::BusyCursor);
+    end_check_->start();
     if (dialog_parent != nullptr) {
         QTimer::singleShot(DIALOG_DELAY_MS, this,
                            [this, vault, serial] { announce_progress(vault, serial); });
     }
-    thread->start();
     return true;
 }
 
@@ -88,6 +103,17 @@ void JobRunner::announce_progress(const void* vault, quint64 serial) {
     emit progress_due(vault, job.dialog_parent, job.operation, job.control);
 }
 
+void JobRunner::complete_ended_jobs() {
+    // Gathered first: a job's Done may start or stop jobs.
+    std::vector<std::pair<const void*, quint64>> ended;
+    for (const auto& [vault, job] : jobs_) {
+        if (job.control->work_finished())
+            ended.emplace_back(vault, job.serial);
+    }
+    for (const auto& [vault, serial] : ended)
+        complete(vault, serial, true);
+}
+
 void JobRunner::complete(const void* vault, quint64 serial, bool notify) {
     const auto found = jobs_.find(vault);
     // A job stopped by stop_and_wait has already been completed.
@@ -95,12 +121,16 @@ void JobRunner::complete(const void* vault, quint64 serial, bool notify) {
         return;
     Job job = std::move(found->second);
     jobs_.erase(found);
-    job.thread->wait();
-    delete job.thread;
+    if (jobs_.empty())
+        end_check_->stop();
+    job.thread.join();
+    // Taken before anything here touches the vault again, stopped jobs too:
+    // the window's side of the hand-over.
+    const std::exception_ptr failure = job.control->failure();
     emit job_ended(vault);
     QApplication::restoreOverrideCursor();
     if (notify && job.done)
-        job.done(job.control->failure());
+        job.done(failure);
     emit job_finished();
 }
 

@@ -7,10 +7,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "ui/jobs/job_control.h"
 
-class QThread;
+class QTimer;
 class QWidget;
 
 namespace ferrolume {
@@ -27,6 +28,8 @@ class JobRunner : public QObject {
     Q_OBJECT
   public:
     static constexpr int DIALOG_DELAY_MS = 500;
+    // How often the window's thread looks for workers that have ended.
+    static constexpr int END_CHECK_MS = 10;
 
     // Runs on the worker; may raise (OperationCancelledError when stopped).
     using Work = std::function<void(JobControl& control)>;
@@ -67,7 +70,10 @@ class JobRunner : public QObject {
   private:
     struct Job {
         std::shared_ptr<JobControl> control;
-        QThread* thread = nullptr;
+        // A plain thread, joined by the window's thread: the join is the
+        // hand-over of everything the worker did, in a form thread checkers
+        // see (Qt's own thread wait is not, outside an instrumented Qt).
+        std::thread thread;
         Done done;
         QString operation;
         QPointer<QWidget> dialog_parent;
@@ -75,9 +81,14 @@ class JobRunner : public QObject {
     };
 
     void announce_progress(const void* vault, quint64 serial);
+    void complete_ended_jobs();
     void complete(const void* vault, quint64 serial, bool notify);
 
     std::map<const void*, Job> jobs_;
+    // The worker never calls into Qt, not even to post its end: Qt's event
+    // queue hands things between threads under locks a thread checker
+    // cannot see. The window's thread asks each job's control instead.
+    QTimer* end_check_;
     quint64 next_serial_ = 1;
 };
 

@@ -132,6 +132,17 @@ class ManifestReplacements {
     int changes_ = 0;
 };
 
+// Counts the queued calls an object receives.
+class QueuedCallCounter : public QObject {
+  public:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::MetaCall)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
 }  // namespace
 
 class VaultJobsTest : public QObject {
@@ -321,6 +332,71 @@ class VaultJobsTest : public QObject {
         release = true;
         wait_for_job(view);
         QVERIFY(vault.list_files().empty());
+    }
+
+    // The window's thread uses what a job built (a fresh vault manager, a
+    // list) as soon as the job is over, with no lock of its own: the runner
+    // must hand it over whether the work finished, failed or was stopped.
+    // Plain, unguarded data here, so a thread checker sees any gap.
+    void what_a_job_built_is_handed_to_the_window_data() {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("finished") << QStringLiteral("finished");
+        QTest::newRow("failed") << QStringLiteral("failed");
+        QTest::newRow("stopped") << QStringLiteral("stopped");
+    }
+    void what_a_job_built_is_handed_to_the_window() {
+        QFETCH(QString, ending);
+        const bool stopped = ending == QStringLiteral("stopped");
+        const bool fails = ending == QStringLiteral("failed");
+        JobRunner runner;
+        const int vault = 0;
+        auto built = std::make_shared<std::vector<std::string>>();
+        std::atomic<bool> running{false};
+        bool done_called = false;
+        std::exception_ptr outcome;
+        QVERIFY(runner.start(
+            &vault, QStringLiteral("Construyendo"),
+            [built, stopped, fails, &running](JobControl& control) {
+                built->assign({"uno", "dos"});
+                running = true;
+                while (stopped && !control.cancel_requested())
+                    std::this_thread::yield();
+                built->push_back("tres");
+                if (fails)
+                    throw DataCorruptionError("Datos dañados.");
+            },
+            [&](std::exception_ptr failure) {
+                done_called = true;
+                outcome = failure;
+                QCOMPARE(built->size(), std::size_t{3});
+            }));
+        if (stopped) {
+            QTRY_VERIFY_WITH_TIMEOUT(running.load(), 20000);
+            runner.stop_and_wait(&vault);
+            QVERIFY(!done_called);  // whoever stops a job takes over the vault
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(done_called, 20000);
+            QCOMPARE(static_cast<bool>(outcome), fails);
+        }
+        QVERIFY(!runner.is_busy(&vault));
+        QCOMPARE(*built, (std::vector<std::string>{"uno", "dos", "tres"}));
+    }
+
+    // A worker never calls into Qt, not even to post its end: Qt's event
+    // queue hands an event over between threads under locks a thread
+    // checker cannot see, and the window's thread would seem to race with
+    // the worker over it.
+    void a_worker_ends_without_posting_to_the_window() {
+        JobRunner runner;
+        QueuedCallCounter posted;
+        runner.installEventFilter(&posted);
+        const int vault = 0;
+        bool done_called = false;
+        QVERIFY(runner.start(
+            &vault, QStringLiteral("Breve"), [](JobControl&) {},
+            [&](std::exception_ptr) { done_called = true; }));
+        QTRY_VERIFY_WITH_TIMEOUT(done_called, 20000);
+        QCOMPARE(posted.count, 0);
     }
 
     void stopping_leaves_only_whole_files_data() {

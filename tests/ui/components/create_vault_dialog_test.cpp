@@ -23,6 +23,7 @@
 #include "ui/support/password_rule_rows.h"
 #include "ui/support/screenshots.h"
 #include "ui/support/vault_screen_helpers.h"
+#include "ui/support/weak_password_answers.h"
 
 namespace fs = std::filesystem;
 using namespace ferrolume;
@@ -57,6 +58,8 @@ std::vector<fs::path> tree_of(const fs::path& folder) {
 
 class CreateVaultDialogTest : public QObject {
     Q_OBJECT
+    // The passwords here are about other rules: a weak one goes on when asked.
+    WeakPasswordAnswers weak_answers_;
 
   private:
     QTemporaryDir root_;
@@ -432,13 +435,19 @@ class CreateVaultDialogTest : public QObject {
         CreateVaultDialog* dialog = open_dialog(created);
         press_create(dialog);  // empty name
         take_messages();
-        // Return is not bound: the dialog stays with what was typed.
+        // Return in a field submits, as "Crear Baúl Cifrado" does: with no
+        // password yet the user is told so, and the dialog keeps what was typed.
         dialog->findChild<QLineEdit*>(QStringLiteral("name_entry"))->setText(QStringLiteral("P"));
         QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("name_entry")),
                         Qt::Key_Return);
         QApplication::processEvents();
         QVERIFY(!guard_.isNull() && dialog->isVisible());
-        QVERIFY(take_messages().empty());
+        const auto messages = take_messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QCOMPARE(messages.front().message,
+                 QStringLiteral("Por favor, introduce una contraseña maestra."));
+        QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("name_entry"))->text(),
+                 QStringLiteral("P"));
         // Escape cancels, from any field.
         QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("pwd_entry")), Qt::Key_Escape);
         QTRY_VERIFY(guard_.isNull());

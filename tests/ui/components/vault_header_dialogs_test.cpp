@@ -28,6 +28,7 @@
 #include "ui/support/password_rule_rows.h"
 #include "ui/support/screenshots.h"
 #include "ui/support/vault_screen_helpers.h"
+#include "ui/support/weak_password_answers.h"
 
 namespace fs = std::filesystem;
 using namespace ferrolume;
@@ -56,6 +57,8 @@ bool opens_with(const fs::path& folder, const char* password) {
 
 class VaultHeaderDialogsTest : public QObject {
     Q_OBJECT
+    // The passwords here are about other rules: a weak one goes on when asked.
+    WeakPasswordAnswers weak_answers_;
 
   private:
     testing_support::TempDir root_;

@@ -18,6 +18,7 @@
 #include "ui/components/strength_meter.h"
 #include "ui/support/app_test_helpers.h"
 #include "ui/support/password_rule_rows.h"
+#include "ui/support/weak_password_answers.h"
 
 using namespace ferrolume;
 using namespace ferrolume::testing;
@@ -39,6 +40,8 @@ struct Completion {
 
 class OnboardingTest : public QObject {
     Q_OBJECT
+    // The passwords here are about other rules: a weak one goes on when asked.
+    WeakPasswordAnswers weak_answers_;
 
   private:
     QTemporaryDir home_;

@@ -182,10 +182,10 @@ class VaultViewTest : public QObject {
             << QStringLiteral("s v") << QStringList({"PDFs varios.zip"}) << QString();
         QTest::newRow("no match shows the filter message")
             << QStringLiteral("xyz") << QStringList()
-            << QStringLiteral("No se encontraron archivos con ese filtro.");
+            << QStringLiteral("Ningún archivo coincide con «xyz»");
         QTest::newRow("sizes and dates are not searched")
             << QStringLiteral("KB") << QStringList()
-            << QStringLiteral("No se encontraron archivos con ese filtro.");
+            << QStringLiteral("Ningún archivo coincide con «KB»");
         QTest::newRow("blank query lists everything")
             << QStringLiteral("   ") << QStringList({"informe.pdf", "PDFs varios.zip", "notas.txt"})
             << QString();
@@ -201,6 +201,8 @@ class VaultViewTest : public QObject {
         QCOMPARE(names_of(VaultViewTestAccess::filtered_files(view)), expected);
         QCOMPARE(empty_line(view), empty_text);
         QCOMPARE(VaultViewTestAccess::file_list(view)->model()->rowCount(), expected.size());
+        // The advice to add files belongs to an empty vault, not to a search.
+        QVERIFY(view->findChild<QLabel*>(QStringLiteral("empty_state_hint"))->isHidden());
         if (QTest::currentDataTag() == QByteArray("no match shows the filter message")) {
             save_screen(host_.get(), QStringLiteral("vault_view_no_match"));
         }

@@ -7,7 +7,7 @@
 namespace ferrolume {
 
 bool use_weak_password_anyway(QWidget* parent) {
-    return ConfirmDialog::ask(parent, QStringLiteral("Contraseña Débil"),
+    return ConfirmDialog::ask(parent, QStringLiteral("¿Usar una Contraseña Débil?"),
                               QStringLiteral("La contraseña es débil. ¿Usarla de todos modos?"),
                               QStringLiteral("Usar"), QStringLiteral("Cambiar"));
 }

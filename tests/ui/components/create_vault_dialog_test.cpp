@@ -210,6 +210,44 @@ class CreateVaultDialogTest : public QObject {
         QCOMPARE(created.calls, 0);
     }
 
+    // A password the meter rates weak ("abc123": "Muy Débil") is questioned
+    // once; a strong one is not. "Cambiar" returns to the entry with
+    // nothing written.
+    void weak_password_is_questioned_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<bool>("created");
+        QTest::newRow("weak, Cambiar")
+            << QStringLiteral("abc123") << QStringLiteral("btn_cancel") << 1 << false;
+        QTest::newRow("weak, Usar")
+            << QStringLiteral("abc123") << QStringLiteral("btn_confirm") << 1 << true;
+        QTest::newRow("strong, not asked")
+            << QStringLiteral("nueva-clave-larga-2") << QStringLiteral("btn_cancel") << 0 << true;
+    }
+
+    void weak_password_is_questioned() {
+        QFETCH(QString, password);
+        QFETCH(QString, answer);
+        QFETCH(int, asked);
+        QFETCH(bool, created);
+        const fs::path base = fresh_base();
+        Created made;
+        CreateVaultDialog* dialog = open_dialog(made);
+        fill(dialog, QStringLiteral("Personal"), qpath(base), password, password);
+        weak_answers_.answer_with(answer);
+        press_create(dialog);
+        QTRY_COMPARE(made.calls, created ? 1 : 0);
+        QCOMPARE(weak_answers_.asked(), asked);
+        QVERIFY(take_messages().empty());
+        QCOMPARE(fs::exists(base / "Personal" / "vault.meta"), created);
+        if (!created) {
+            QVERIFY(!guard_.isNull() && dialog->isVisible());
+            QCOMPARE(dialog->focusWidget()->objectName(), QStringLiteral("pwd_entry"));
+        }
+        weak_answers_.answer_with(QStringLiteral("btn_confirm"));
+    }
+
     void existing_vault_is_refused_before_anything_is_written_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("folder");

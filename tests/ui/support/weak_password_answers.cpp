@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "ui/components/modal_base.h"
+#include "ui/components/dialogs.h"
 
 namespace ferrolume::testing {
 
@@ -21,8 +21,12 @@ WeakPasswordAnswers::WeakPasswordAnswers(QString button) : button_(std::move(but
 }
 
 void WeakPasswordAnswers::answer_open_question() {
-    for (const QPointer<FerrolumeDialog>& dialog : FerrolumeDialog::registered_dialogs()) {
-        if (!dialog || !dialog->isVisible())
+    // Newest first, and only the question itself: the form that asked holds
+    // the question among its children, and buttons of the same names.
+    const auto dialogs = FerrolumeDialog::registered_dialogs();
+    for (auto it = dialogs.crbegin(); it != dialogs.crend(); ++it) {
+        auto* dialog = qobject_cast<ConfirmDialog*>(it->data());
+        if (dialog == nullptr || !dialog->isVisible())
             continue;
         const auto* message = dialog->findChild<QLabel*>(QStringLiteral("lbl_message"));
         if (message == nullptr || message->text() != QUESTION)

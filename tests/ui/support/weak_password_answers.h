@@ -14,6 +14,11 @@ class WeakPasswordAnswers {
     explicit WeakPasswordAnswers(QString button = QStringLiteral("btn_confirm"));
 
     int asked() const { return asked_; }
+    // From now on, answers with `button`, and counts from zero again.
+    void answer_with(const QString& button) {
+        button_ = button;
+        asked_ = 0;
+    }
 
   private:
     void answer_open_question();

@@ -22,6 +22,7 @@
 #include "ui/components/error_message.h"
 #include "ui/components/job_progress_dialogs.h"
 #include "ui/components/open_vault_dialog.h"
+#include "ui/components/return_key.h"
 #include "ui/components/secret_entry.h"
 #include "ui/desktop_close_requests.h"
 #include "ui/jobs/inactivity_monitor.h"
@@ -109,6 +110,8 @@ FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir)
             Qt::QueuedConnection);
     _watch_session_events();
     new DesktopCloseRequests(this);
+    // Return presses whichever button has the focus, on every screen.
+    new ReturnPressesButtons(this);
 
     auto* window_layout = new QVBoxLayout(this);
     window_layout->setContentsMargins(0, 0, 0, 0);

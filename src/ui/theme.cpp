@@ -91,12 +91,14 @@ QString frame_style(const QString& object_name, const char* fill, int radius, in
     return style + QStringLiteral(" }");
 }
 
+// The focus ring only recolours a border that is always there: a ring that
+// took room of its own would clip a label sized to fit without it.
 QString filled_button_style(const char* fill, const char* hover, int radius) {
     return QStringLiteral(
-               "QPushButton { background-color: %1; color: %3; border: none; border-radius: %4px;"
-               " padding: 0px 12px; }"
-               " QPushButton:hover { background-color: %2; }"
-               " QPushButton:focus { border: 2px solid %6; }"
+               "QPushButton { background-color: %1; color: %3; border: 2px solid %1;"
+               " border-radius: %4px; padding: 0px 12px; }"
+               " QPushButton:hover { background-color: %2; border-color: %2; }"
+               " QPushButton:focus { border-color: %6; }"
                " QPushButton:disabled { color: %5; }")
         .arg(q(fill), q(hover), q(colours().on_fill))
         .arg(radius)
@@ -108,7 +110,8 @@ QString outline_button_style(const char* border, const char* hover, int radius) 
                "QPushButton { background-color: transparent; color: %3; border: 1px solid %1;"
                " border-radius: %4px; padding: 0px 12px; }"
                " QPushButton:hover { background-color: %2; }"
-               " QPushButton:focus { border: 2px solid %5; }")
+               // The ring's extra pixel comes out of the padding, not the label.
+               " QPushButton:focus { border: 2px solid %5; padding: 0px 11px; }")
         .arg(q(border), q(hover), q(colours().text_primary))
         .arg(radius)
         .arg(q(colours().accent));

@@ -85,6 +85,7 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* parent, VaultManager* manage
                                           QStringLiteral("btn_change_password"), 40,
                                           [this] { _on_submit(); }));
     btn_change_ = content->findChild<QPushButton*>(QStringLiteral("btn_change_password"));
+    set_default_button(btn_change_);
     present();
     current_entry_->setFocus();
 }
@@ -118,6 +119,9 @@ void ChangePasswordDialog::_on_submit() {
     }
     SecretText password = password_fields_->password();
     if (!accept_new_password(this, password, password_fields_->confirmation()))
+        return;
+    QPointer<ChangePasswordDialog> self(this);
+    if (!password_fields_->accept_strength(this) || !self)
         return;
     _start_change(std::move(current), std::move(password));
 }
@@ -227,8 +231,7 @@ void ChangePasswordDialog::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if (!handle_return_and_escape(this, event))
-        FerrolumeDialog::keyPressEvent(event);
+    FerrolumeDialog::keyPressEvent(event);
 }
 
 void ChangePasswordDialog::closeEvent(QCloseEvent* event) {

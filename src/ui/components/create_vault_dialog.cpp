@@ -2,9 +2,9 @@
 
 #include <QDir>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -101,6 +101,7 @@ CreateVaultDialog::CreateVaultDialog(QWidget* parent) : FerrolumeDialog(parent) 
     column->addLayout(make_dialog_actions(this, QStringLiteral("Crear Baúl Cifrado"),
                                           QStringLiteral("btn_create"), 40,
                                           [this] { _on_create(); }));
+    set_default_button(findChild<QPushButton*>(QStringLiteral("btn_create")));
 
     present();
     // Typing starts in the first field, not in the void.
@@ -166,6 +167,10 @@ void CreateVaultDialog::_on_create() {
     if (!accept_new_password(this, password, password_fields_->confirmation())) {
         return;
     }
+    QPointer<CreateVaultDialog> self(this);
+    if (!password_fields_->accept_strength(this) || !self) {
+        return;
+    }
 
     const QString safe_name = safe_folder_name(name);
     std::filesystem::path vault_folder = to_fs_path(base_folder);
@@ -200,12 +205,6 @@ void CreateVaultDialog::_on_create() {
 
 std::unique_ptr<VaultManager> CreateVaultDialog::take_vault() {
     return std::move(created_vault_);
-}
-
-void CreateVaultDialog::keyPressEvent(QKeyEvent* event) {
-    if (!handle_return_and_escape(this, event)) {
-        FerrolumeDialog::keyPressEvent(event);
-    }
 }
 
 }  // namespace ferrolume

@@ -7,7 +7,6 @@
 
 #include "ui/components/modal_base.h"
 
-class QKeyEvent;
 class QLineEdit;
 
 namespace ferrolume {
@@ -39,11 +38,6 @@ class CreateVaultDialog : public FerrolumeDialog {
     // `name` trimmed; `folder` the base folder joined with the safe folder
     // name, not made absolute.
     void vaultCreated(const std::string& name, const std::filesystem::path& folder);
-
-  protected:
-    // Neither Return nor Escape does anything here: a stray key must not
-    // create, link or throw away what was typed.
-    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void _on_browse();

@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -61,10 +60,6 @@ MessageKind message_kind(const QString& dialog_type) {
         return {QStringLiteral("!"), Theme::colours().warning};
     }
     return {QStringLiteral("ℹ"), Theme::colours().accent};
-}
-
-bool is_return_key(const QKeyEvent* event) {
-    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
 
 // Texts may carry names chosen by the user: never interpret them as markup.
@@ -159,7 +154,8 @@ void fit_to_content(FerrolumeDialog* dialog, int base_width, int base_height) {
     center_on_parent(dialog, dialog->parentWidget(), width / 2, height / 2);
 }
 
-// Buttons never act on Return by themselves: each dialog decides what Return does.
+// Buttons never act on Return by themselves: the dialog presses the focused
+// one, or its default.
 QPushButton* make_button(QWidget* parent, const QString& object_name, const QString& text,
                          const QString& style) {
     auto* button = new QPushButton(text, parent);
@@ -240,17 +236,11 @@ MessageDialog::MessageDialog(QWidget* parent, const QString& title, const QStrin
     size_button(accept, 100);
     buttons->addWidget(accept);
     connect(accept, &QPushButton::clicked, this, &QWidget::close);
+    set_default_button(accept);
 
     fit_to_content(this, MESSAGE_WIDTH, MESSAGE_HEIGHT);
     present();
-}
-
-void MessageDialog::keyPressEvent(QKeyEvent* event) {
-    if (is_return_key(event) || event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    FerrolumeDialog::keyPressEvent(event);
+    accept->setFocus(Qt::OtherFocusReason);
 }
 
 // ---------------------------------------------------------------- ConfirmDialog
@@ -286,6 +276,9 @@ ConfirmDialog::ConfirmDialog(QWidget* parent, const QString& title, const QStrin
 
     fit_to_content(this, CONFIRM_WIDTH, CONFIRM_HEIGHT);
     present();
+    // The safe answer has the focus, so Return alone never confirms; the
+    // other answer takes a deliberate Tab or click.
+    cancel->setFocus(Qt::OtherFocusReason);
 }
 
 bool ConfirmDialog::ask(QWidget* parent, const QString& title, const QString& message,
@@ -315,18 +308,6 @@ void ConfirmDialog::_on_cancel() {
 
 void ConfirmDialog::close_with_negative_answer() {
     _on_cancel();
-}
-
-void ConfirmDialog::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        _on_cancel();
-        return;
-    }
-    if (is_return_key(event)) {
-        // Return never confirms: a destructive question needs a deliberate click.
-        return;
-    }
-    FerrolumeDialog::keyPressEvent(event);
 }
 
 // ---------------------------------------------------------------- ChoiceDialog
@@ -396,9 +377,13 @@ ChoiceDialog::ChoiceDialog(QWidget* parent, int file_count) : FerrolumeDialog(pa
     }
     connect(cancel, &QPushButton::clicked, this, &ChoiceDialog::_on_cancel);
     connect(proceed, &QPushButton::clicked, this, &ChoiceDialog::_on_proceed);
+    set_default_button(proceed);
 
     fit_to_content(this, CHOICE_WIDTH, CHOICE_HEIGHT);
     present();
+    // Keeping the originals is the safe choice: Return from here imports
+    // and keeps them.
+    keep->setFocus(Qt::OtherFocusReason);
 }
 
 std::optional<bool> ChoiceDialog::ask(QWidget* parent, int file_count) {
@@ -426,14 +411,6 @@ void ChoiceDialog::_on_cancel() {
 
 void ChoiceDialog::close_with_negative_answer() {
     _on_cancel();
-}
-
-void ChoiceDialog::keyPressEvent(QKeyEvent* event) {
-    // The import question has no key bindings: neither Return nor Escape answers it.
-    if (is_return_key(event) || event->key() == Qt::Key_Escape) {
-        return;
-    }
-    FerrolumeDialog::keyPressEvent(event);
 }
 
 }  // namespace ferrolume

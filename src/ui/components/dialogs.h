@@ -6,7 +6,6 @@
 
 #include "ui/components/modal_base.h"
 
-class QKeyEvent;
 class QWidget;
 
 namespace ferrolume {
@@ -27,9 +26,6 @@ class MessageDialog : public FerrolumeDialog {
   public:
     MessageDialog(QWidget* parent, const QString& title, const QString& message,
                   const QString& dialog_type = QStringLiteral("info"));
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
 };
 
 class ConfirmDialog : public FerrolumeDialog {
@@ -51,9 +47,6 @@ class ConfirmDialog : public FerrolumeDialog {
     void _on_confirm();
     void _on_cancel();
     void close_with_negative_answer() override;
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The keep-or-shred question before an import.
@@ -72,9 +65,6 @@ class ChoiceDialog : public FerrolumeDialog {
     void _on_proceed();
     void _on_cancel();
     void close_with_negative_answer() override;
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace ferrolume

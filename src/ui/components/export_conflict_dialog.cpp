@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -89,9 +88,10 @@ ExportConflictDialog::ExportConflictDialog(QWidget* parent, const QString& file_
     connect(keep_both, &QPushButton::clicked, this, [this] { _answer(Answer::KeepBoth); });
     connect(replace, &QPushButton::clicked, this, [this] { _answer(Answer::Replace); });
 
+    set_default_button(keep_both);
     present();
-    // The safe answer has the focus: Return on it keeps both files.
-    keep_both->setFocus();
+    // The safe answer has the focus: Return keeps both files.
+    keep_both->setFocus(Qt::OtherFocusReason);
 }
 
 ExportConflictDialog::Choice ExportConflictDialog::ask(QWidget* parent, const QString& file_name,
@@ -113,14 +113,6 @@ void ExportConflictDialog::_answer(Answer answer) {
 
 void ExportConflictDialog::close_with_negative_answer() {
     _answer(Answer::Cancel);
-}
-
-void ExportConflictDialog::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        _answer(Answer::Cancel);
-        return;
-    }
-    FerrolumeDialog::keyPressEvent(event);
 }
 
 }  // namespace ferrolume

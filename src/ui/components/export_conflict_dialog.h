@@ -21,8 +21,8 @@ class ExportConflictDialog : public FerrolumeDialog {
         bool apply_to_all = false;
     };
 
-    // `remaining`: files still to export, this one included; above 1 the
-    // "Aplicar a todos" box is offered.
+    // `remaining`: files still to export whose names are taken, this one
+    // included; above 1 the "Aplicar a todos" box is offered.
     ExportConflictDialog(QWidget* parent, const QString& file_name, int remaining);
 
     // Cancel for Escape, the close control and a dialog closed by a lock.
@@ -31,9 +31,6 @@ class ExportConflictDialog : public FerrolumeDialog {
     Choice choice;
 
     void close_with_negative_answer() override;
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void _answer(Answer answer);

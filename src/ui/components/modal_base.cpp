@@ -3,11 +3,14 @@
 #include <QEventLoop>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
 
 #include "ui/components/dialogs.h"
+#include "ui/components/return_key.h"
 #include "ui/theme.h"
 
 namespace ferrolume {
@@ -55,6 +58,26 @@ void FerrolumeDialog::wait_until_closed(QDialog* dialog) {
     connect(dialog, &QDialog::finished, &loop, &QEventLoop::quit);
     connect(dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::DialogExec);
+}
+
+void FerrolumeDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        close_with_negative_answer();
+        return;
+    }
+    if (is_plain_return(event)) {
+        // Taken either way: the toolkit's own handling would also close the
+        // dialog (as "accepted") when no button is pressed.
+        event->accept();
+        press_button_for_return(this, default_button_.data());
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void FerrolumeDialog::set_default_button(QPushButton* button) {
+    default_button_ = button;
 }
 
 void FerrolumeDialog::prepare_window(const QString& title, int width, int height) {

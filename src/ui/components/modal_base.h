@@ -6,6 +6,8 @@
 #include <QString>
 
 class QFrame;
+class QKeyEvent;
+class QPushButton;
 class QVBoxLayout;
 
 namespace ferrolume {
@@ -33,6 +35,11 @@ class FerrolumeDialog : public QDialog {
     static void wait_until_closed(QDialog* dialog);
 
   protected:
+    // Return presses the focused button, or, from anywhere else in the
+    // dialog, the default button (if any); Escape gives the negative answer.
+    void keyPressEvent(QKeyEvent* event) override;
+    // The form's main button: what Return in one of its fields submits.
+    void set_default_button(QPushButton* button);
     // Window title, fixed size, modality and position; call first in a constructor.
     void prepare_window(const QString& title, int width, int height);
     // The rounded CARD_DARK frame that fills the window with a margin of 16;
@@ -40,6 +47,9 @@ class FerrolumeDialog : public QDialog {
     QVBoxLayout* build_card();
     // Shows the window above its parent with the keyboard focus.
     void present();
+
+  private:
+    QPointer<QPushButton> default_button_;
 };
 
 }  // namespace ferrolume

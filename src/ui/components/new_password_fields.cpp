@@ -4,15 +4,24 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "ui/components/secret_entry.h"
 #include "ui/components/strength_meter.h"
 #include "ui/components/themed_widgets.h"
 #include "ui/components/vault_dialog_parts.h"
+#include "ui/components/weak_password_question.h"
 #include "ui/theme.h"
 
 namespace ferrolume {
+
+namespace {
+
+// "Débil" and "Muy Débil" are the meter's two lowest levels.
+constexpr double WEAK_SCORE = 0.4;
+
+}  // namespace
 
 NewPasswordLook NewPasswordLook::dialog() {
     NewPasswordLook look;
@@ -103,8 +112,26 @@ void NewPasswordFields::wipe() {
     wipe_entries({password_entry_, confirmation_entry_});
 }
 
+bool NewPasswordFields::accept_strength(QWidget* asker) {
+    if (!weak_ || weak_accepted_)
+        return true;
+    QPointer<NewPasswordFields> self(this);
+    const bool use = use_weak_password_anyway(asker);
+    // The form may have gone while the question waited (the lock closes it).
+    if (!self)
+        return false;
+    if (use)
+        weak_accepted_ = true;
+    else
+        password_entry_->setFocus(Qt::OtherFocusReason);
+    return use;
+}
+
 void NewPasswordFields::_on_password_change() {
-    meter_->update_password(password_entry_->text());
+    const double score = meter_->update_password(password_entry_->text());
+    weak_ = score <= WEAK_SCORE;
+    // A different password is a new question.
+    weak_accepted_ = false;
 }
 
 void NewPasswordFields::_on_show_toggled(bool shown) {

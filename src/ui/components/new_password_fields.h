@@ -60,6 +60,12 @@ class NewPasswordFields : public QWidget {
     // Overwrites both entries where their text lies.
     void wipe();
 
+    // True when the password may be used as far as its strength goes: the
+    // meter rates it above "Débil", or the user, asked over `asker`, chose to
+    // use it anyway (asked once for what is typed now). "Cambiar" puts the
+    // focus back in the password entry.
+    bool accept_strength(QWidget* asker);
+
   private:
     void _add_label(const QString& text, const NewPasswordLook& look);
     QLineEdit* _make_entry(const QString& name, const QString& placeholder,
@@ -71,6 +77,8 @@ class NewPasswordFields : public QWidget {
     QLineEdit* confirmation_entry_ = nullptr;
     QCheckBox* show_box_ = nullptr;
     PasswordStrengthMeter* meter_ = nullptr;
+    bool weak_ = false;
+    bool weak_accepted_ = false;
 };
 
 }  // namespace ferrolume

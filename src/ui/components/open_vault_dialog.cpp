@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -74,6 +73,7 @@ OpenVaultDialog::OpenVaultDialog(QWidget* parent) : FerrolumeDialog(parent) {
 
     column->addLayout(make_dialog_actions(this, QStringLiteral("Vincular Baúl"),
                                           QStringLiteral("btn_open"), 36, [this] { _on_open(); }));
+    set_default_button(findChild<QPushButton*>(QStringLiteral("btn_open")));
 
     present();
     path_entry_->setFocus();
@@ -137,12 +137,6 @@ void OpenVaultDialog::_on_open() {
 
 std::unique_ptr<VaultManager> OpenVaultDialog::take_vault() {
     return std::move(opened_vault_);
-}
-
-void OpenVaultDialog::keyPressEvent(QKeyEvent* event) {
-    if (!handle_return_and_escape(this, event)) {
-        FerrolumeDialog::keyPressEvent(event);
-    }
 }
 
 }  // namespace ferrolume

@@ -9,7 +9,6 @@
 
 #include "ui/components/modal_base.h"
 
-class QKeyEvent;
 class QLineEdit;
 
 namespace ferrolume {
@@ -47,11 +46,6 @@ class OpenVaultDialog : public FerrolumeDialog {
     // (trimmed), `vault_id` the header's "vault_id" (nullopt when it has none).
     void vaultOpened(const std::string& name, const std::filesystem::path& folder,
                      const std::optional<std::string>& vault_id);
-
-  protected:
-    // Neither Return nor Escape does anything here: a stray key must not
-    // create, link or throw away what was typed.
-    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void _on_browse();

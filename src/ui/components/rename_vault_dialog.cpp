@@ -1,8 +1,8 @@
 #include "ui/components/rename_vault_dialog.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "storage/vault_manager.h"
@@ -46,6 +46,7 @@ RenameVaultDialog::RenameVaultDialog(QWidget* parent, VaultManager* manager)
     column->addLayout(make_dialog_actions(this, QStringLiteral("Guardar"),
                                           QStringLiteral("btn_save_name"), 40,
                                           [this] { _on_save(); }));
+    set_default_button(findChild<QPushButton*>(QStringLiteral("btn_save_name")));
     present();
     name_entry_->setFocus();
 }
@@ -70,11 +71,6 @@ void RenameVaultDialog::_on_save() {
     hide_then_report(this, [this, stored = QString::fromStdString(manager_->vault_name())] {
         emit renamed(stored);
     });
-}
-
-void RenameVaultDialog::keyPressEvent(QKeyEvent* event) {
-    if (!handle_return_and_escape(this, event))
-        FerrolumeDialog::keyPressEvent(event);
 }
 
 }  // namespace ferrolume

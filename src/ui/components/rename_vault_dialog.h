@@ -4,7 +4,6 @@
 
 #include "ui/components/modal_base.h"
 
-class QKeyEvent;
 class QLineEdit;
 
 namespace ferrolume {
@@ -22,9 +21,6 @@ class RenameVaultDialog : public FerrolumeDialog {
 
   signals:
     void renamed(const QString& name);
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void _on_save();

@@ -2,7 +2,6 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,21 +51,6 @@ QHBoxLayout* make_dialog_actions(QDialog* dialog, const QString& primary_text,
     QObject::connect(primary, &QPushButton::clicked, dialog, [on_primary] { on_primary(); });
     actions->addWidget(primary);
     return actions;
-}
-
-bool handle_return_and_escape(QDialog* dialog, QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Escape:
-            event->accept();
-            dialog->close();
-            return true;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            event->accept();
-            return true;
-        default:
-            return false;
-    }
 }
 
 void add_dialog_heading(QBoxLayout* column, const QString& title, const QString& subtitle) {

@@ -12,7 +12,6 @@ class QCheckBox;
 class QDialog;
 class QFont;
 class QHBoxLayout;
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -31,10 +30,6 @@ QPushButton* make_outline_button(const QString& text, const QString& object_name
 QHBoxLayout* make_dialog_actions(QDialog* dialog, const QString& primary_text,
                                  const QString& primary_name, int height,
                                  const std::function<void()>& on_primary);
-
-// Return neither closes these forms nor presses a button (the inputs typed so
-// far stay); Escape cancels, as "Cancelar" does. True when the key was taken.
-bool handle_return_and_escape(QDialog* dialog, QKeyEvent* event);
 
 // The title (size 18 bold) and the wrapped subtitle at the top of a form.
 void add_dialog_heading(QBoxLayout* column, const QString& title, const QString& subtitle);

@@ -75,11 +75,14 @@ OperationSummary import_summary(const ImportOutcome& outcome, bool shred_origina
     for (const std::string& name : outcome.imported)
         imported.append(QStringLiteral("• ") + q(name));
     if (is_cancellation(failure)) {
+        // A list that would stay empty is said in words instead.
         return {QStringLiteral("Importación Cancelada"),
-                QStringLiteral("Se canceló la importación. %1 archivo(s) quedaron importados "
-                               "antes de cancelar:\n%2")
-                    .arg(imported.size())
-                    .arg(imported.join(u'\n')),
+                imported.isEmpty()
+                    ? QStringLiteral("Se canceló la importación. No se importó ningún archivo.")
+                    : QStringLiteral("Se canceló la importación. %1 archivo(s) quedaron "
+                                     "importados antes de cancelar:\n%2")
+                          .arg(imported.size())
+                          .arg(imported.join(u'\n')),
                 SummaryKind::warning};
     }
     QStringList errors = failure_lines(outcome.failures);
@@ -180,11 +183,14 @@ std::vector<OperationSummary> delete_summaries(const DeleteOutcome& outcome,
                              SummaryKind::warning});
     }
     if (is_cancellation(failure)) {
-        summaries.push_back({QStringLiteral("Eliminación Cancelada"),
-                             QStringLiteral("Se canceló la eliminación; %1 archivo(s) ya "
-                                            "habían sido eliminados.")
-                                 .arg(outcome.deleted.size()),
-                             SummaryKind::warning});
+        summaries.push_back(
+            {QStringLiteral("Eliminación Cancelada"),
+             outcome.deleted.empty()
+                 ? QStringLiteral("Se canceló la eliminación. No se eliminó ningún archivo.")
+                 : QStringLiteral("Se canceló la eliminación; %1 archivo(s) ya habían sido "
+                                  "eliminados.")
+                       .arg(outcome.deleted.size()),
+             SummaryKind::warning});
         return summaries;
     }
     std::vector<FileFailure> failures = outcome.failures;

@@ -10,6 +10,7 @@
 #include "storage/app_config.h"
 #include "ui/components/dialogs.h"
 #include "ui/components/error_message.h"
+#include "ui/components/return_key.h"
 #include "ui/components/secret_entry.h"
 #include "ui/theme.h"
 #include "ui/views/onboarding_widgets.h"
@@ -65,6 +66,8 @@ OnboardingPinStep::OnboardingPinStep(QWidget* parent, AppConfig& config)
     connect(next, &QPushButton::clicked, this, [this] { _save_pin_and_finish(); });
     buttons->addWidget(next);
     layout->addLayout(buttons);
+    // Return in either field goes on with the PIN typed, as "Continuar" does.
+    new ReturnPressesButtons(this, next);
 
     // Typed keys go to the first field of each step, never nowhere.
     pin_entry_->setFocus();

@@ -20,6 +20,7 @@
 #include "ui/components/error_message.h"
 #include "ui/components/new_password_fields.h"
 #include "ui/components/open_vault_dialog.h"
+#include "ui/components/return_key.h"
 #include "ui/path_text.h"
 #include "ui/theme.h"
 #include "ui/views/onboarding_widgets.h"
@@ -101,7 +102,8 @@ void OnboardingVaultStep::_add_location_fields() {
                                               QStringLiteral("Examinar"), 12);
     browse->setFixedSize(80, 34);
     // The fixed width leaves no room for the usual side padding.
-    browse->setStyleSheet(browse->styleSheet() + QStringLiteral(" QPushButton { padding: 0px; }"));
+    browse->setStyleSheet(browse->styleSheet() +
+                          QStringLiteral(" QPushButton, QPushButton:focus { padding: 0px; }"));
     connect(browse, &QPushButton::clicked, this, [this] { _on_browse_vault_path(); });
     path_row->addWidget(browse);
     layout->addLayout(path_row);
@@ -122,6 +124,7 @@ void OnboardingVaultStep::_add_actions() {
     connect(btn_finish_, &QPushButton::clicked, this, [this] { _finish(); });
     actions->addWidget(btn_finish_, 1);
     static_cast<QVBoxLayout*>(layout())->addLayout(actions);
+    new ReturnPressesButtons(this, btn_finish_);
 }
 
 std::unique_ptr<VaultManager> OnboardingVaultStep::take_vault() {
@@ -167,6 +170,9 @@ void OnboardingVaultStep::_finish() {
     const QString base_folder = vault_path_entry_->text().trimmed();
     const SecretText password = password_fields_->password();
     if (!_accept_inputs(name, base_folder, password))
+        return;
+    QPointer<OnboardingVaultStep> self(this);
+    if (!password_fields_->accept_strength(this) || !self)
         return;
     const QString safe_name = CreateVaultDialog::safe_folder_name(name);
     const std::filesystem::path vault_folder =

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/components/return_key.h"
 #include "ui/theme.h"
 #include "ui/views/onboarding_widgets.h"
 
@@ -93,6 +94,7 @@ OnboardingWelcomeStep::OnboardingWelcomeStep(QWidget* parent) : QWidget(parent) 
     buttons->addWidget(start);
     layout->addLayout(buttons);
 
+    new ReturnPressesButtons(this, start);
     start->setFocus();
 }
 

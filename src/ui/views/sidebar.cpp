@@ -19,6 +19,7 @@
 #include "ui/components/themed_widgets.h"
 #include "ui/theme.h"
 #include "ui/views/toggle_switch.h"
+#include "ui/views/vault_list_accessibility.h"
 #include "utils/version.h"
 
 namespace ferrolume {
@@ -240,7 +241,10 @@ void SidebarView::_build_vault_list_area() {
         " QWidget#vaults_viewport, QWidget#vaults_list { background: transparent; }"));
     vaults_scroll_->viewport()->setObjectName(QStringLiteral("vaults_viewport"));
     auto* list = new QWidget();
+    // Marked first: an accessible interface, once made, is kept for the widget.
+    mark_as_vault_list(list);
     list->setObjectName(QStringLiteral("vaults_list"));
+    list->setAccessibleName(QStringLiteral("Tus baúles"));
     vaults_layout_ = new QVBoxLayout(list);
     vaults_layout_->setContentsMargins(2, 3, 2, 3);
     vaults_layout_->setSpacing(6);
@@ -412,6 +416,7 @@ void SidebarView::_clear_vault_list() {
 QWidget* SidebarView::_build_vault_card(const VaultRegistryItem& item, bool active, bool unlocked) {
     const std::string vault_id = item.id;
     auto* card = new VaultCard([this, vault_id] { emit vaultSelected(vault_id); });
+    mark_as_vault_card(card);
     card->setObjectName(QStringLiteral("vault_card_%1").arg(QString::fromStdString(item.id)));
     card->setCursor(Qt::PointingHandCursor);
     card->setStyleSheet((active

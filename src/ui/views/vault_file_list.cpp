@@ -74,6 +74,7 @@ void VaultFileList::build_empty_state() {
                                                    "y almacenar documentos de forma segura."),
                                     Theme::font(11), Theme::colours().text_muted);
     hint->setObjectName(QStringLiteral("empty_state_hint"));
+    empty_state_hint_ = hint;
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
     stack->addWidget(hint);
@@ -89,6 +90,7 @@ void VaultFileList::show_files(std::vector<FileEntry> files,
 }
 
 void VaultFileList::show_query(const QString& query) {
+    query_ = query.trimmed();
     model_->set_query(query);
     show_empty_state_if_needed();
 }
@@ -157,6 +159,26 @@ void VaultFileList::focus_rows() {
     list_->setFocus(Qt::OtherFocusReason);
 }
 
+int VaultFileList::first_row_of(const std::vector<std::string>& file_ids) const {
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const std::string id =
+            model_->index(row, 0).data(FileListModel::FileIdRole).toString().toStdString();
+        if (std::find(file_ids.begin(), file_ids.end(), id) != file_ids.end())
+            return row;
+    }
+    return -1;
+}
+
+bool VaultFileList::focus_row_near(int row) {
+    if (!has_rows())
+        return false;
+    const QModelIndex index = model_->index(std::clamp(row, 0, model_->rowCount() - 1), 0);
+    list_->setCurrentIndex(index);
+    list_->scrollTo(index);
+    list_->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
 void VaultFileList::keeping_place(const std::function<void()>& reload) {
     const ListPlace place = remember_place(list_);
     reload();
@@ -195,9 +217,13 @@ void VaultFileList::show_empty_state_if_needed() {
         setCurrentWidget(list_);
         return;
     }
-    empty_state_line_->setText(model_->files().empty()
-                                   ? QStringLiteral("El baúl está vacío actualmente.")
-                                   : QStringLiteral("No se encontraron archivos con ese filtro."));
+    // A search that hides every file is no empty vault: adding files is not
+    // the advice it needs.
+    const bool vault_empty = model_->files().empty();
+    empty_state_line_->setText(
+        vault_empty ? QStringLiteral("El baúl está vacío actualmente.")
+                    : QStringLiteral("Ningún archivo coincide con «%1»").arg(query_));
+    empty_state_hint_->setVisible(vault_empty);
     setCurrentWidget(empty_state_);
 }
 

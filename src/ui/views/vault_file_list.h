@@ -46,6 +46,11 @@ class VaultFileList : public QStackedWidget {
 
     // The first row becomes current (unless one is) and takes the focus.
     void focus_rows();
+    // The first row that shows one of `file_ids`, or -1.
+    int first_row_of(const std::vector<std::string>& file_ids) const;
+    // After rows went away: the row now at `row`, or the last one, becomes
+    // current and takes the focus. False when no row is left.
+    bool focus_row_near(int row);
     // Runs `reload`, then selects, makes current and scrolls back to what
     // was there before, by file rather than by row.
     void keeping_place(const std::function<void()>& reload);
@@ -79,6 +84,8 @@ class VaultFileList : public QStackedWidget {
     QListView* list_ = nullptr;
     QWidget* empty_state_ = nullptr;
     QLabel* empty_state_line_ = nullptr;
+    QLabel* empty_state_hint_ = nullptr;
+    QString query_;  // as the user typed it, for the empty state to quote
 };
 
 }  // namespace ferrolume

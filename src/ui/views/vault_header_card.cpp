@@ -53,7 +53,8 @@ QLayout* VaultHeaderCard::title_row() {
     rename->setFixedSize(30, 30);
     // The outline buttons' side padding would leave the pencil a few pixels
     // of this square and cut it.
-    rename->setStyleSheet(rename->styleSheet() + QStringLiteral(" QPushButton { padding: 0px; }"));
+    rename->setStyleSheet(rename->styleSheet() +
+                          QStringLiteral(" QPushButton, QPushButton:focus { padding: 0px; }"));
     connect(rename, &QPushButton::clicked, this, &VaultHeaderCard::renameRequested);
     title_row->addWidget(rename, 0, Qt::AlignVCenter);
 

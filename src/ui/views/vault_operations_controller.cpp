@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -251,18 +252,24 @@ void VaultOperationsController::export_files(const std::vector<std::string>& fil
     // the question (or one nobody was asked about) keeps both files.
     std::vector<ExportOrder> orders;
     std::optional<ExportConflictDialog::Answer> answer_for_all;
+    // Never write over a file silently: the name each export would use is
+    // checked first, and the user decides. "Aplicar a todos" counts only
+    // the clashes still to come.
+    std::vector<bool> clashes;
+    for (const FileEntry& entry : entries)
+        clashes.push_back(name_taken(to_fs_path(*folder) / plain_file_name(entry.original_name)));
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const FileEntry& entry = entries[i];
         bool replace = false;
-        // Never write over a file silently: the name the export would use is
-        // checked first, and the user decides.
-        if (name_taken(to_fs_path(*folder) / plain_file_name(entry.original_name))) {
+        if (clashes[i]) {
             ExportConflictDialog::Answer answer = ExportConflictDialog::Answer::Cancel;
             if (answer_for_all) {
                 answer = *answer_for_all;
             } else {
+                const auto clashes_left = std::count(
+                    clashes.begin() + static_cast<std::ptrdiff_t>(i), clashes.end(), true);
                 const ExportConflictDialog::Choice choice = ExportConflictDialog::ask(
-                    view_, q(entry.original_name), static_cast<int>(entries.size() - i));
+                    view_, q(entry.original_name), static_cast<int>(clashes_left));
                 if (!self)
                     return;
                 answer = choice.answer;
@@ -370,6 +377,7 @@ void VaultOperationsController::delete_entries(const std::vector<FileEntry>& ent
             for (const OperationSummary& summary :
                  delete_summaries(*outcome, count, first_name, failure))
                 show(summary);
+            emit deleteFinished();
         });
 }
 

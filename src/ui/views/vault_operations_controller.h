@@ -75,6 +75,8 @@ class VaultOperationsController : public QObject {
     // The folder now holds another vault; the manager has locked.
     void lockRequested();
     void renamed(const QString& name);
+    // A deletion ended (done, cancelled or failed) and its summary is shown.
+    void deleteFinished();
     // An extraction into `folder` is about to start, so that the folder can
     // be swept of what a killed extraction left there.
     void exportStarted(const std::filesystem::path& folder);

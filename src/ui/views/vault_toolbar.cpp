@@ -1,6 +1,7 @@
 #include "ui/views/vault_toolbar.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -21,6 +22,7 @@ VaultToolbar::VaultToolbar(QWidget* parent) : QWidget(parent) {
         Theme::default_font(12), false, QStringLiteral("Buscar archivos por nombre"));
     search_entry_->setToolTip(QStringLiteral("Buscar archivos por nombre (Ctrl+F)"));
     connect(search_entry_, &QLineEdit::textChanged, this, &VaultToolbar::searchChanged);
+    search_entry_->installEventFilter(this);
     row->addWidget(search_entry_, 1);
     row->addSpacing(12);
 
@@ -63,6 +65,24 @@ void VaultToolbar::focus_search_for_typing() {
 
 void VaultToolbar::focus_search() {
     search_entry_->setFocus(Qt::OtherFocusReason);
+}
+
+bool VaultToolbar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == search_entry_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() != Qt::NoModifier && key->modifiers() != Qt::KeypadModifier)
+            return QWidget::eventFilter(watched, event);
+        if (key->key() == Qt::Key_Down) {
+            emit resultsRequested();
+            return true;
+        }
+        // Only a search with text takes Escape; an empty one leaves it to the window.
+        if (key->key() == Qt::Key_Escape && !search_entry_->text().isEmpty()) {
+            search_entry_->clear();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // An outline button of the row's height; the add button is filled instead.

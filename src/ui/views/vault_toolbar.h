@@ -25,6 +25,11 @@ class VaultToolbar : public QWidget {
     void addRequested();
     void extractAllRequested();
     void refreshRequested();
+    // Down in the search: the focus goes on to the results.
+    void resultsRequested();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QPushButton* button(const QString& text, const QString& object_name, const QString& tip,

@@ -113,8 +113,8 @@ void VaultView::connect_parts() {
     connect(toolbar_, &VaultToolbar::searchChanged, this, &VaultView::apply_filter);
     connect(toolbar_, &VaultToolbar::addRequested, operations_,
             &VaultOperationsController::add_files);
-    connect(toolbar_, &VaultToolbar::extractAllRequested, this,
-            [this] { operations_->export_files(files_->visible_file_ids()); });
+    connect(toolbar_, &VaultToolbar::extractAllRequested, this, &VaultView::extract_all_shown);
+    connect(toolbar_, &VaultToolbar::resultsRequested, files_, &VaultFileList::focus_rows);
     connect(toolbar_, &VaultToolbar::refreshRequested, operations_,
             &VaultOperationsController::refresh_from_disk);
 
@@ -122,10 +122,16 @@ void VaultView::connect_parts() {
 
     connect(files_, &VaultFileList::exportRequested, this,
             [this](const std::string& id) { operations_->export_files({id}); });
-    connect(files_, &VaultFileList::deleteRequested, operations_,
-            &VaultOperationsController::delete_file);
-    connect(files_, &VaultFileList::deleteSelectedRequested, this,
-            [this] { operations_->delete_files(files_->selected_file_ids()); });
+    connect(files_, &VaultFileList::deleteRequested, this,
+            [this](const std::string& id, const std::string& filename) {
+                remember_delete_place({id});
+                operations_->delete_file(id, filename);
+            });
+    connect(files_, &VaultFileList::deleteSelectedRequested, this, [this] {
+        const std::vector<std::string> ids = files_->selected_file_ids();
+        remember_delete_place(ids);
+        operations_->delete_files(ids);
+    });
     connect(files_, &VaultFileList::previewRequested, file_actions_,
             &FileActionsController::preview);
     connect(files_, &VaultFileList::renameRequested, file_actions_, &FileActionsController::rename);
@@ -143,6 +149,8 @@ void VaultView::connect_parts() {
     });
     connect(operations_, &VaultOperationsController::exportStarted, this,
             &VaultView::exportStarted);
+    connect(operations_, &VaultOperationsController::deleteFinished, this,
+            &VaultView::focus_after_delete);
 }
 
 void VaultView::install_shortcuts() {
@@ -177,7 +185,10 @@ void VaultView::open_row_menu(const QPoint& global_position) {
     on(&FileRowMenu::renameChosen, [this, file_id] { file_actions_->rename(file_id); });
     on(&FileRowMenu::replaceChosen, [this, file_id] { file_actions_->replace_content(file_id); });
     on(&FileRowMenu::copySha256Chosen, [this, file_id] { file_actions_->copy_sha256(file_id); });
-    on(&FileRowMenu::deleteChosen, [this, chosen] { operations_->delete_files(chosen); });
+    on(&FileRowMenu::deleteChosen, [this, chosen] {
+        remember_delete_place(chosen);
+        operations_->delete_files(chosen);
+    });
     menu->popup(global_position);
 }
 
@@ -191,6 +202,32 @@ void VaultView::focus_first_control() {
         files_->focus_rows();
     else
         toolbar_->focus_search();
+}
+
+void VaultView::remember_delete_place(const std::vector<std::string>& file_ids) {
+    delete_row_ = std::max(files_->first_row_of(file_ids), 0);
+}
+
+void VaultView::focus_after_delete() {
+    // The focus never vanishes with the rows it was on.
+    if (!files_->focus_row_near(delete_row_))
+        toolbar_->focus_search();
+}
+
+void VaultView::extract_all_shown() {
+    const std::vector<std::string> shown = files_->visible_file_ids();
+    if (!shown.empty()) {
+        operations_->export_files(shown);
+        return;
+    }
+    const QString query = toolbar_->search_text().trimmed();
+    new MessageDialog(this, QStringLiteral("Nada que Extraer"),
+                      files_->files().empty() || query.isEmpty()
+                          ? QStringLiteral("Este baúl no tiene archivos que extraer.")
+                          : QStringLiteral("Ningún archivo coincide con «%1»: no hay nada que "
+                                           "extraer.")
+                                .arg(query),
+                      QStringLiteral("info"));
 }
 
 void VaultView::refresh_files() {

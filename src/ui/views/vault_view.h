@@ -74,6 +74,12 @@ class VaultView : public QWidget {
     void sort_by(FileSortColumn column);
     // The list when it has rows, else the search: where typing is useful.
     void focus_first_control();
+    // Where the focus goes once files were deleted: the row that took the
+    // first deleted one's place, or the search when no row is left.
+    void remember_delete_place(const std::vector<std::string>& file_ids);
+    void focus_after_delete();
+    // "Extraer todo": what the list shows, or why there is nothing to extract.
+    void extract_all_shown();
     void request_lock();
     // The row menu of the current row, at `global_position`.
     void open_row_menu(const QPoint& global_position);
@@ -90,6 +96,7 @@ class VaultView : public QWidget {
     VaultFileList* files_ = nullptr;
     VaultOperationsController* operations_ = nullptr;
     FileActionsController* file_actions_ = nullptr;
+    int delete_row_ = 0;
 };
 
 }  // namespace ferrolume

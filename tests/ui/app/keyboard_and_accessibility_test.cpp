@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -13,8 +14,10 @@
 #include "storage/app_config.h"
 #include "storage/cheap_vault.h"
 #include "storage/vault_manager.h"
+#include "ui/app.h"
 #include "ui/components/create_vault_dialog.h"
 #include "ui/components/open_vault_dialog.h"
+#include "ui/components/return_key.h"
 #include "ui/support/app_test_helpers.h"
 #include "ui/support/screenshots.h"
 #include "ui/support/vault_view_test_access.h"
@@ -241,6 +244,67 @@ class KeyboardAndAccessibilityTest : public QObject {
                                  .toString();
         QCOMPARE(rows.at(0), QStringLiteral("informe.pdf, 9 B, cifrado 37 B, añadido ") + date);
         QVERIFY(rows.at(1).startsWith(QStringLiteral("notas.txt, 9 B")));
+    }
+
+    // Return presses the button with the focus; from anything else of a
+    // form (an entry) it presses the form's main button, if it can be pressed.
+    void return_presses_the_focused_or_the_main_button_data() {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<bool>("main_enabled");
+        QTest::addColumn<QString>("pressed");
+        QTest::newRow("other button focused → that button")
+            << QStringLiteral("other") << true << QStringLiteral("other");
+        QTest::newRow("entry focused → main button")
+            << QStringLiteral("entry") << true << QStringLiteral("main");
+        QTest::newRow("entry focused, main disabled → nothing")
+            << QStringLiteral("entry") << false << QString();
+    }
+
+    void return_presses_the_focused_or_the_main_button() {
+        QFETCH(QString, focused);
+        QFETCH(bool, main_enabled);
+        QFETCH(QString, pressed);
+        QWidget form;
+        auto* entry = new QLineEdit(&form);
+        entry->setObjectName(QStringLiteral("entry"));
+        auto* main = new QPushButton(QStringLiteral("Continuar"), &form);
+        auto* other = new QPushButton(QStringLiteral("Omitir"), &form);
+        other->setObjectName(QStringLiteral("other"));
+        other->move(0, 40);
+        main->setEnabled(main_enabled);
+        new ReturnPressesButtons(&form, main);
+        QStringList clicks;
+        QObject::connect(main, &QPushButton::clicked, [&] { clicks << QStringLiteral("main"); });
+        QObject::connect(other, &QPushButton::clicked, [&] { clicks << QStringLiteral("other"); });
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* target = form.findChild<QWidget*>(focused);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        QCOMPARE(clicks, pressed.isEmpty() ? QStringList() : QStringList({pressed}));
+    }
+
+    // On the main window too: a focused button takes Return.
+    void return_on_a_focused_button_of_the_window() {
+        const fs::path root = fresh();
+        {
+            AppConfig config(root / "config");
+            config.is_onboarded = true;
+            // Listed only: its folder is missing, which is a screen of its own.
+            config.register_vault("00000000-0000-4000-8000-000000000001", "Archivo Antiguo",
+                                  root / "no-such-vault");
+            config.save();
+        }
+        FerrolumeApp app(root / "config");
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        auto* create = app.findChild<QPushButton*>(QStringLiteral("btn_new_vault"));
+        QVERIFY(create != nullptr);
+        create->setFocus();
+        QTest::keyClick(create, Qt::Key_Return);
+        QTRY_VERIFY(app.findChild<CreateVaultDialog*>() != nullptr);
+        close_all_dialogs();
+        app.close();
     }
 
     // The sidebar's vaults are reached by Tab and opened with Return.

@@ -23,6 +23,7 @@
 #include "ui/support/password_rule_rows.h"
 #include "ui/support/screenshots.h"
 #include "ui/support/vault_screen_helpers.h"
+#include "ui/support/weak_password_answers.h"
 
 namespace fs = std::filesystem;
 using namespace ferrolume;
@@ -57,6 +58,8 @@ std::vector<fs::path> tree_of(const fs::path& folder) {
 
 class CreateVaultDialogTest : public QObject {
     Q_OBJECT
+    // The passwords here are about other rules: a weak one goes on when asked.
+    WeakPasswordAnswers weak_answers_;
 
   private:
     QTemporaryDir root_;
@@ -205,6 +208,44 @@ class CreateVaultDialogTest : public QObject {
         QCOMPARE(messages[0].title,
                  accepted ? QStringLiteral("Baúl Existente") : QStringLiteral("Contraseña Débil"));
         QCOMPARE(created.calls, 0);
+    }
+
+    // A password the meter rates weak ("abc123": "Muy Débil") is questioned
+    // once; a strong one is not. "Cambiar" returns to the entry with
+    // nothing written.
+    void weak_password_is_questioned_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<bool>("created");
+        QTest::newRow("weak, Cambiar")
+            << QStringLiteral("abc123") << QStringLiteral("btn_cancel") << 1 << false;
+        QTest::newRow("weak, Usar")
+            << QStringLiteral("abc123") << QStringLiteral("btn_confirm") << 1 << true;
+        QTest::newRow("strong, not asked")
+            << QStringLiteral("nueva-clave-larga-2") << QStringLiteral("btn_cancel") << 0 << true;
+    }
+
+    void weak_password_is_questioned() {
+        QFETCH(QString, password);
+        QFETCH(QString, answer);
+        QFETCH(int, asked);
+        QFETCH(bool, created);
+        const fs::path base = fresh_base();
+        Created made;
+        CreateVaultDialog* dialog = open_dialog(made);
+        fill(dialog, QStringLiteral("Personal"), qpath(base), password, password);
+        weak_answers_.answer_with(answer);
+        press_create(dialog);
+        QTRY_COMPARE(made.calls, created ? 1 : 0);
+        QCOMPARE(weak_answers_.asked(), asked);
+        QVERIFY(take_messages().empty());
+        QCOMPARE(fs::exists(base / "Personal" / "vault.meta"), created);
+        if (!created) {
+            QVERIFY(!guard_.isNull() && dialog->isVisible());
+            QCOMPARE(dialog->focusWidget()->objectName(), QStringLiteral("pwd_entry"));
+        }
+        weak_answers_.answer_with(QStringLiteral("btn_confirm"));
     }
 
     void existing_vault_is_refused_before_anything_is_written_data() {
@@ -432,13 +473,19 @@ class CreateVaultDialogTest : public QObject {
         CreateVaultDialog* dialog = open_dialog(created);
         press_create(dialog);  // empty name
         take_messages();
-        // Return is not bound: the dialog stays with what was typed.
+        // Return in a field submits, as "Crear Baúl Cifrado" does: with no
+        // password yet the user is told so, and the dialog keeps what was typed.
         dialog->findChild<QLineEdit*>(QStringLiteral("name_entry"))->setText(QStringLiteral("P"));
         QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("name_entry")),
                         Qt::Key_Return);
         QApplication::processEvents();
         QVERIFY(!guard_.isNull() && dialog->isVisible());
-        QVERIFY(take_messages().empty());
+        const auto messages = take_messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QCOMPARE(messages.front().message,
+                 QStringLiteral("Por favor, introduce una contraseña maestra."));
+        QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("name_entry"))->text(),
+                 QStringLiteral("P"));
         // Escape cancels, from any field.
         QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("pwd_entry")), Qt::Key_Escape);
         QTRY_VERIFY(guard_.isNull());

@@ -26,19 +26,6 @@ namespace {
 
 using DialogAction = std::function<void(QWidget*)>;
 
-// Presses `key` and then checks that the dialog is still open before closing it
-// with the window manager's control.
-DialogAction key_then_close(int key, std::shared_ptr<bool> stayed_open) {
-    return [key, stayed_open](QWidget* dialog) {
-        QPointer<QWidget> guard(dialog);
-        press_key(dialog, key);
-        *stayed_open = guard && guard->isVisible();
-        if (guard) {
-            close_window(guard);
-        }
-    };
-}
-
 DialogAction select_shred_then(DialogAction then) {
     return [then](QWidget* dialog) {
         QTest::mouseClick(dialog->findChild<QRadioButton*>("radio_shred"), Qt::LeftButton,
@@ -98,22 +85,35 @@ class DialogsTest : public QObject {
         QCOMPARE(result, expected);
     }
 
-    void confirm_ignores_return() {
+    void confirm_return_presses_the_focused_answer_data() {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("expected");
+        // Opened with the focus on the safe answer: Return alone keeps the file.
+        QTest::newRow("Return as opened → cancel") << QString() << int(Qt::Key_Return) << false;
+        QTest::newRow("keypad Enter as opened → cancel")
+            << QString() << int(Qt::Key_Enter) << false;
+        QTest::newRow("Tab to confirm, Return → confirm")
+            << QStringLiteral("btn_confirm") << int(Qt::Key_Return) << true;
+    }
+
+    void confirm_return_presses_the_focused_answer() {
+        QFETCH(QString, focused);
+        QFETCH(int, key);
+        QFETCH(bool, expected);
         auto parent = shown_window({100, 50}, {900, 600});
-        auto stayed_open = std::make_shared<bool>(false);
-        DialogAnswer answer([stayed_open](QWidget* dialog) {
-            // Focus on the confirm button must not turn Return into a confirmation.
-            dialog->findChild<QPushButton*>("btn_confirm")->setFocus();
-            QPointer<QWidget> guard(dialog);
-            QTest::keyClick(dialog->findChild<QPushButton*>("btn_confirm"), Qt::Key_Return);
-            QTest::keyClick(dialog, Qt::Key_Enter);
-            *stayed_open = guard && guard->isVisible();
-            if (guard) {
-                close_window(guard);
-            }
+        auto focus_at_open = std::make_shared<QString>();
+        DialogAnswer answer([focused, key, focus_at_open](QWidget* dialog) {
+            QWidget* focus = dialog->focusWidget();
+            *focus_at_open = focus != nullptr ? focus->objectName() : QString();
+            if (!focused.isEmpty())
+                dialog->findChild<QPushButton*>(focused)->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(dialog->focusWidget(), Qt::Key(key));
         });
-        QVERIFY(!ConfirmDialog::ask(parent.get(), "Borrar", "¿Borrar el archivo?"));
-        QVERIFY(*stayed_open);
+        QCOMPARE(ConfirmDialog::ask(parent.get(), "Borrar", "¿Borrar el archivo?", "Borrar",
+                                    "Conservar", true),
+                 expected);
+        QCOMPARE(*focus_at_open, QStringLiteral("btn_cancel"));
     }
 
     void confirm_destructive_fills_danger() {
@@ -156,19 +156,34 @@ class DialogsTest : public QObject {
         QCOMPARE(result, expected);
     }
 
-    void choice_ignores_return_and_escape_data() {
+    void choice_keys_data() {
+        QTest::addColumn<bool>("select_shred");
         QTest::addColumn<int>("key");
-        QTest::newRow("Return") << int(Qt::Key_Return);
-        QTest::newRow("Escape") << int(Qt::Key_Escape);
+        QTest::addColumn<std::optional<bool>>("expected");
+        QTest::newRow("Return as opened → import, keep")
+            << false << int(Qt::Key_Return) << std::optional<bool>(false);
+        QTest::newRow("shred chosen, Return → import, shred")
+            << true << int(Qt::Key_Return) << std::optional<bool>(true);
+        QTest::newRow("shred chosen, Escape → cancelled")
+            << true << int(Qt::Key_Escape) << std::optional<bool>();
     }
 
-    void choice_ignores_return_and_escape() {
+    void choice_keys() {
+        QFETCH(bool, select_shred);
         QFETCH(int, key);
+        QFETCH(std::optional<bool>, expected);
         auto parent = shown_window({100, 50}, {900, 600});
-        auto stayed_open = std::make_shared<bool>(false);
-        DialogAnswer answer(select_shred_then(key_then_close(key, stayed_open)));
-        QCOMPARE(ChoiceDialog::ask(parent.get()), std::optional<bool>());
-        QVERIFY(*stayed_open);
+        auto focus_at_open = std::make_shared<QString>();
+        DialogAnswer answer([select_shred, key, focus_at_open](QWidget* dialog) {
+            *focus_at_open = dialog->focusWidget()->objectName();
+            auto* radio =
+                dialog->findChild<QRadioButton*>(select_shred ? "radio_shred" : "radio_keep");
+            radio->setChecked(true);
+            QTest::keyClick(radio, Qt::Key(key));
+        });
+        QCOMPARE(ChoiceDialog::ask(parent.get(), 2), expected);
+        // The safe choice has the focus when the question opens.
+        QCOMPARE(*focus_at_open, QStringLiteral("radio_keep"));
     }
 
     void choice_texts() {

@@ -192,10 +192,14 @@ class OpenVaultDialogTest : public QObject {
         QCOMPARE(choosers->folder_titles.front(),
                  QStringLiteral("Seleccionar Carpeta del Baúl Existente"));
 
-        QTest::keyClick(path, Qt::Key_Return);  // not bound
+        // Return in the field submits, as "Vincular Baúl" does: no vault
+        // there, so the user is told and the dialog stays with the path.
+        path->setFocus();
+        QTest::keyClick(path, Qt::Key_Return);
         QApplication::processEvents();
         QVERIFY(!guard_.isNull() && dialog->isVisible());
-        QVERIFY(take_messages().empty());
+        QCOMPARE(take_messages().size(), std::size_t{1});
+        QCOMPARE(path->text(), QStringLiteral("/elegida"));
 
         QTest::keyClick(path, Qt::Key_Escape);  // cancels
         QTRY_VERIFY(guard_.isNull());

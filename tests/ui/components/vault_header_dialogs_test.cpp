@@ -28,6 +28,7 @@
 #include "ui/support/password_rule_rows.h"
 #include "ui/support/screenshots.h"
 #include "ui/support/vault_screen_helpers.h"
+#include "ui/support/weak_password_answers.h"
 
 namespace fs = std::filesystem;
 using namespace ferrolume;
@@ -56,6 +57,8 @@ bool opens_with(const fs::path& folder, const char* password) {
 
 class VaultHeaderDialogsTest : public QObject {
     Q_OBJECT
+    // The passwords here are about other rules: a weak one goes on when asked.
+    WeakPasswordAnswers weak_answers_;
 
   private:
     testing_support::TempDir root_;
@@ -196,6 +199,75 @@ class VaultHeaderDialogsTest : public QObject {
         // Accepted passwords go on to the next check: the current password.
         QCOMPARE(messages[0].title, accepted ? QStringLiteral("Contraseña Incorrecta")
                                              : QStringLiteral("Contraseña Débil"));
+    }
+
+    // A password the meter rates weak is questioned once: "Cambiar" goes
+    // back to the entry with nothing done, "Usar" goes on (here to the check
+    // of the current password).
+    void weak_new_password_is_questioned_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("then_said");
+        QTest::newRow("Cambiar") << QStringLiteral("btn_cancel") << QString();
+        QTest::newRow("Usar") << QStringLiteral("btn_confirm")
+                              << QStringLiteral("Contraseña Incorrecta");
+    }
+
+    void weak_new_password_is_questioned() {
+        QFETCH(QString, answer);
+        QFETCH(QString, then_said);
+        open_fresh_vault();
+        weak_answers_.answer_with(answer);
+        open_change(QStringLiteral("no-es-la-actual"), QStringLiteral("abc123"),
+                    QStringLiteral("abc123"));
+        submit_change();
+        QTRY_COMPARE(weak_answers_.asked(), 1);
+        const auto messages = take_messages();
+        QCOMPARE(messages.size(), then_said.isEmpty() ? std::size_t{0} : std::size_t{1});
+        if (!then_said.isEmpty())
+            QCOMPARE(messages[0].title, then_said);
+        QVERIFY(!change_.isNull() && change_->isVisible());
+        if (then_said.isEmpty()) {
+            QCOMPARE(change_->focusWidget()->objectName(), QStringLiteral("new_pwd_entry"));
+        }
+        weak_answers_.answer_with(QStringLiteral("btn_confirm"));
+    }
+
+    // Return in a field submits the form, as its main button does; Escape
+    // closes it with nothing done.
+    void change_password_keys() {
+        open_fresh_vault();
+        ChangePasswordDialog* dialog = open_change(QString(), QString(), QString());
+        QLineEdit* current = dialog->findChild<QLineEdit*>(QStringLiteral("current_pwd_entry"));
+        current->setFocus();
+        QTest::keyClick(current, Qt::Key_Return);
+        auto messages = take_messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QCOMPARE(messages[0].message, QStringLiteral("Por favor, introduce la contraseña actual."));
+        QTest::keyClick(current, Qt::Key_Escape);
+        QTRY_VERIFY(change_.isNull());
+        QCOMPARE(changed_calls_, 0);
+    }
+
+    void rename_keys_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<std::string>("stored");
+        QTest::newRow("Return saves") << int(Qt::Key_Return) << std::string("Nuevo Nombre");
+        QTest::newRow("keypad Enter saves") << int(Qt::Key_Enter) << std::string("Nuevo Nombre");
+        QTest::newRow("Escape keeps the name") << int(Qt::Key_Escape) << std::string("Personal");
+    }
+
+    void rename_keys() {
+        QFETCH(int, key);
+        QFETCH(std::string, stored);
+        open_fresh_vault();
+        QPointer<RenameVaultDialog> dialog = new RenameVaultDialog(host_.get(), vault_.get());
+        auto* entry = dialog->findChild<QLineEdit*>(QStringLiteral("name_entry"));
+        QCOMPARE(dialog->focusWidget(), entry);
+        entry->setText(QStringLiteral("Nuevo Nombre"));
+        QTest::keyClick(entry, Qt::Key(key));
+        QTRY_VERIFY(dialog.isNull());
+        QCOMPARE(vault_->vault_name(), stored);
+        QVERIFY(take_messages().empty());
     }
 
     void failed_save_reports_and_the_old_password_still_opens_data() {

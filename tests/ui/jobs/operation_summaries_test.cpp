@@ -81,6 +81,10 @@ const std::vector<Case>& import_cases() {
            "Se canceló la importación. 1 archivo(s) quedaron importados antes de cancelar:\n"
            "• a.txt",
            SummaryKind::warning}}},
+        {"stopped before the first → said in words, no empty list",
+         [] { return std::vector{import_summary({}, true, cancelled())}; },
+         {{"Importación Cancelada", "Se canceló la importación. No se importó ningún archivo.",
+           SummaryKind::warning}}},
         {"failed file whose name holds ': ', original left, unconfirmed save",
          [] {
              return std::vector{import_summary({{"a.txt"},
@@ -226,8 +230,14 @@ const std::vector<Case>& delete_cases() {
            SummaryKind::error}}},
         {"stopped before the batch",
          [] { return delete_summaries({}, 2, "a.txt", cancelled()); },
+         {{"Eliminación Cancelada", "Se canceló la eliminación. No se eliminó ningún archivo.",
+           SummaryKind::warning}}},
+        {"stopped after one → how many were deleted",
+         [] {
+             return delete_summaries({{"a.txt"}, {}, {}, false}, 2, "a.txt", cancelled());
+         },
          {{"Eliminación Cancelada",
-           "Se canceló la eliminación; 0 archivo(s) ya habían sido eliminados.",
+           "Se canceló la eliminación; 1 archivo(s) ya habían sido eliminados.",
            SummaryKind::warning}}},
     };
     return cases;

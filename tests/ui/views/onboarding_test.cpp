@@ -18,6 +18,7 @@
 #include "ui/components/strength_meter.h"
 #include "ui/support/app_test_helpers.h"
 #include "ui/support/password_rule_rows.h"
+#include "ui/support/weak_password_answers.h"
 
 using namespace ferrolume;
 using namespace ferrolume::testing;
@@ -39,6 +40,8 @@ struct Completion {
 
 class OnboardingTest : public QObject {
     Q_OBJECT
+    // The passwords here are about other rules: a weak one goes on when asked.
+    WeakPasswordAnswers weak_answers_;
 
   private:
     QTemporaryDir home_;
@@ -308,6 +311,65 @@ class OnboardingTest : public QObject {
         QVERIFY2(visible_dialog(title) != nullptr, qPrintable(title));
         QCOMPARE(visible_dialogs().size(), 1);
         QCOMPARE(completion_.calls, 0);
+    }
+
+    // Return goes on from each step as its main button does; on a button
+    // with the focus it presses that button.
+    void return_goes_on_from_every_step() {
+        auto* start = child<QPushButton>("btn_start");
+        start->setFocus();
+        QTest::keyClick(start, Qt::Key_Return);
+        QTRY_COMPARE(view_->current_step(), 2);
+        // A new step shows from the event loop, as it would before any key.
+        QTRY_VERIFY(child<QPushButton>("btn_continue")->isVisible());
+
+        auto* pin = child<QLineEdit>("pin_entry");
+        auto* confirmation = child<QLineEdit>("pin_confirm_entry");
+        type_into(pin, QStringLiteral("1234"));
+        type_into(confirmation, QStringLiteral("9999"));
+        confirmation->setFocus();
+        QTest::keyClick(confirmation, Qt::Key_Return);
+        QVERIFY(visible_dialog(QStringLiteral("Error de Coincidencia")) != nullptr);
+        QCOMPARE(view_->current_step(), 2);
+        close_all_dialogs();
+        pin->clear();
+        confirmation->clear();
+        pin->setFocus();
+        QTest::keyClick(pin, Qt::Key_Return);  // no PIN: the step is skipped
+        QTRY_COMPARE(view_->current_step(), 3);
+        QTRY_VERIFY(child<QPushButton>("btn_finish")->isVisible());
+
+        auto* password = child<QLineEdit>("v_pwd_entry");
+        password->setFocus();
+        QTest::keyClick(password, Qt::Key_Return);
+        QVERIFY(visible_dialog(QStringLiteral("Campos Incompletos")) != nullptr);
+        QCOMPARE(completion_.calls, 0);
+    }
+
+    // A weak password is questioned: "Cambiar" goes back to its entry with
+    // nothing created, "Usar" creates the vault.
+    void weak_password_is_questioned_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("created");
+        QTest::newRow("Cambiar") << QStringLiteral("btn_cancel") << 0;
+        QTest::newRow("Usar") << QStringLiteral("btn_confirm") << 1;
+    }
+
+    void weak_password_is_questioned() {
+        QFETCH(QString, answer);
+        QFETCH(int, created);
+        go_to_step_3();
+        fill_step_3(QStringLiteral("Mi Baúl"), QString::fromStdString(dir().string()),
+                    QStringLiteral("abc123"), QStringLiteral("abc123"));
+        weak_answers_.answer_with(answer);
+        click(child<QPushButton>("btn_finish"));
+        QTRY_COMPARE(completion_.calls, created);
+        QCOMPARE(weak_answers_.asked(), 1);
+        if (created == 0) {
+            QCOMPARE(view_->current_step(), 3);
+            QCOMPARE(window_->focusWidget(), child<QLineEdit>("v_pwd_entry"));
+        }
+        weak_answers_.answer_with(QStringLiteral("btn_confirm"));
     }
 
     void browsing_replaces_the_folder_only_when_one_is_chosen() {

@@ -4,6 +4,7 @@
 #include "ui/views/sidebar.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -127,6 +128,39 @@ class SidebarTest : public QObject {
         QVERIFY(other->styleSheet().contains(QStringLiteral("border: none")));
         QVERIFY(!child_label(other, "vault_name")->font().bold());
         QVERIFY(child_label(other, "vault_name")->styleSheet().contains(Theme::TEXT_LIGHT_MUTED));
+    }
+
+    // A screen reader gets the vaults as a list of selectable items, the one
+    // shown in the workspace selected, and follows a change of vault.
+    void cards_are_selectable_list_items_for_screen_readers() {
+        Reports reports;
+        auto sidebar = make_sidebar(reports);
+        VaultManagerMap managers;
+        const auto show = [&](const char* active_id) {
+            sidebar->update_vaults_list({item("a", "Personal"), item("b", "Finanzas")},
+                                        std::string(active_id), managers);
+        };
+        const auto interface_of = [&](const char* id) {
+            return QAccessible::queryAccessibleInterface(
+                sidebar->findChild<QFrame*>(QStringLiteral("vault_card_%1").arg(id)));
+        };
+        show("a");
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(
+            sidebar->findChild<QWidget*>(QStringLiteral("vaults_list")));
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Tus baúles"));
+        for (const char* id : {"a", "b"}) {
+            QAccessibleInterface* card = interface_of(id);
+            QCOMPARE(card->role(), QAccessible::ListItem);
+            QVERIFY(card->state().selectable);
+            QVERIFY(card->state().focusable);
+        }
+        QCOMPARE(interface_of("a")->text(QAccessible::Name), QStringLiteral("Baúl Personal"));
+        QVERIFY(interface_of("a")->state().selected);
+        QVERIFY(!interface_of("b")->state().selected);
+        show("b");
+        QTRY_VERIFY(interface_of("b") != nullptr && interface_of("b")->state().selected);
+        QVERIFY(!interface_of("a")->state().selected);
     }
 
     void unlocked_vault_shows_open_lock_even_when_not_active() {

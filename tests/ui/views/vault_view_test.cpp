@@ -183,10 +183,10 @@ class VaultViewTest : public QObject {
             << QStringLiteral("s v") << QStringList({"PDFs varios.zip"}) << QString();
         QTest::newRow("no match shows the filter message")
             << QStringLiteral("xyz") << QStringList()
-            << QStringLiteral("No se encontraron archivos con ese filtro.");
+            << QStringLiteral("Ningún archivo coincide con «xyz»");
         QTest::newRow("sizes and dates are not searched")
             << QStringLiteral("KB") << QStringList()
-            << QStringLiteral("No se encontraron archivos con ese filtro.");
+            << QStringLiteral("Ningún archivo coincide con «KB»");
         QTest::newRow("blank query lists everything")
             << QStringLiteral("   ") << QStringList({"informe.pdf", "PDFs varios.zip", "notas.txt"})
             << QString();
@@ -202,6 +202,9 @@ class VaultViewTest : public QObject {
         QCOMPARE(names_of(VaultViewTestAccess::filtered_files(view)), expected);
         QCOMPARE(empty_line(view), empty_text);
         QCOMPARE(VaultViewTestAccess::file_list(view)->model()->rowCount(), expected.size());
+        // The advice to add files belongs to an empty vault, not to a search.
+        if (!empty_text.isEmpty())
+            QVERIFY(view->findChild<QLabel*>(QStringLiteral("empty_state_hint"))->isHidden());
         if (QTest::currentDataTag() == QByteArray("no match shows the filter message")) {
             save_screen(host_.get(), QStringLiteral("vault_view_no_match"));
         }
@@ -616,7 +619,10 @@ class VaultViewTest : public QObject {
             << "btn_keep_both" << std::string("editado a mano") << true << true;
         QTest::newRow("Cancelar") << "btn_cancel" << std::string("editado a mano") << false
                                   << false;
-        QTest::newRow("Escape") << "" << std::string("editado a mano") << false << false;
+        QTest::newRow("Escape") << "Escape" << std::string("editado a mano") << false << false;
+        // The safe answer has the focus as the question opens.
+        QTest::newRow("Return as opened → Conservar ambos")
+            << "Return" << std::string("editado a mano") << true << true;
     }
 
     void export_into_an_existing_name() {
@@ -633,8 +639,10 @@ class VaultViewTest : public QObject {
         answer_next<ExportConflictDialog>([&](ExportConflictDialog* dialog) {
             asked = dialog->findChild<QLabel*>(QStringLiteral("lbl_message"))->text();
             QVERIFY(dialog->findChild<QCheckBox*>(QStringLiteral("chk_apply_all")) == nullptr);
-            if (button.isEmpty())
+            if (button == QLatin1String("Escape"))
                 QTest::keyClick(dialog, Qt::Key_Escape);
+            else if (button == QLatin1String("Return"))
+                QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
             else
                 click_button(dialog, button);
         });
@@ -674,6 +682,128 @@ class VaultViewTest : public QObject {
         QCOMPARE(read_text(out / "notas_1.txt"), std::string("contenido de notas.txt"));
         QCOMPARE(read_text(out / "PDFs varios.zip"), std::string("contenido de PDFs varios.zip"));
         QCOMPARE(take_messages().size(), std::size_t{1});
+    }
+
+    // "Aplicar a todos" speaks of the clashes still to come, not of every
+    // file still to export.
+    void apply_to_all_counts_only_clashes_data() {
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<QString>("box_text");
+        QTest::newRow("two of three clash → 2")
+            << QStringList({"informe.pdf", "notas.txt"})
+            << QStringLiteral("Aplicar a todos (2 archivos pendientes)");
+        QTest::newRow("one of three clashes → no box") << QStringList({"informe.pdf"}) << QString();
+    }
+
+    void apply_to_all_counts_only_clashes() {
+        QFETCH(QStringList, taken);
+        QFETCH(QString, box_text);
+        ScopedFakeChoosers choosers;
+        VaultView* view = make_view(read_only_files());
+        const fs::path out = scratch("out");
+        for (const QString& name : taken)
+            write_text(out / name.toStdString(), "mío");
+        choosers->folder_answers.push_back(qpath(out));
+        QString offered = QStringLiteral("(not asked)");
+        answer_next<ExportConflictDialog>([&offered](ExportConflictDialog* dialog) {
+            auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("chk_apply_all"));
+            offered = box != nullptr ? box->text() : QString();
+            click_button(dialog, QStringLiteral("btn_cancel"));
+        });
+        VaultViewTestAccess::export_files(view, VaultViewTestAccess::visible_file_ids(view));
+        settle(view);
+        QCOMPARE(offered, box_text);
+    }
+
+    // "Extraer todo" with no row shown says why instead of doing nothing.
+    void extract_all_with_nothing_shown_says_so_data() {
+        QTest::addColumn<bool>("empty_vault");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty vault")
+            << true << QString() << QStringLiteral("Este baúl no tiene archivos que extraer.");
+        QTest::newRow("search hides every file")
+            << false << QStringLiteral("xyz")
+            << QStringLiteral("Ningún archivo coincide con «xyz»: no hay nada que extraer.");
+    }
+
+    void extract_all_with_nothing_shown_says_so() {
+        QFETCH(bool, empty_vault);
+        QFETCH(QString, query);
+        QFETCH(QString, message);
+        ScopedFakeChoosers choosers;
+        VaultView* view = make_view(empty_vault ? open_copy(empty_template_) : read_only_files());
+        QTest::keyClicks(view->findChild<QLineEdit*>(QStringLiteral("search_entry")), query);
+        QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("btn_extract_all")),
+                          Qt::LeftButton);
+        const auto messages = take_messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QCOMPARE(messages[0].title, QStringLiteral("Nada que Extraer"));
+        QCOMPARE(messages[0].message, message);
+        QVERIFY(choosers->folder_titles.isEmpty());
+    }
+
+    // After a delete the focus is on the row that took the deleted one's
+    // place (the last row when the last went), or on the search when no row
+    // is left: never nowhere.
+    void focus_after_delete_data() {
+        QTest::addColumn<int>("first_row");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("focused_name");
+        QTest::newRow("first row → the next one") << 0 << 1 << QStringLiteral("PDFs varios.zip");
+        QTest::newRow("last row → the new last one") << 2 << 1 << QStringLiteral("PDFs varios.zip");
+        QTest::newRow("every row → the search") << 0 << 3 << QString();
+    }
+
+    void focus_after_delete() {
+        QFETCH(int, first_row);
+        QFETCH(int, rows);
+        QFETCH(QString, focused_name);
+        VaultView* view = make_view(open_copy(files_template_));
+        host_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host_.get()));
+        QListView* list = VaultViewTestAccess::file_list(view);
+        QTRY_VERIFY(list->hasFocus());
+        list->setCurrentIndex(list->model()->index(first_row, 0));
+        for (int i = 1; i < rows; ++i)
+            QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
+        answer_next<ConfirmDialog>([](ConfirmDialog* dialog) { dialog->_on_confirm(); });
+        QTest::keyClick(list, Qt::Key_Delete);
+        QTRY_COMPARE(VaultViewTestAccess::current_files(view).size(),
+                     static_cast<std::size_t>(3 - rows));
+        settle(view);
+        // The window manager gives the window back its focus once the
+        // question has gone; the offscreen platform needs asking.
+        host_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host_.get()));
+        auto* search = view->findChild<QLineEdit*>(QStringLiteral("search_entry"));
+        if (focused_name.isEmpty()) {
+            QTRY_VERIFY(search->hasFocus());
+            return;
+        }
+        QTRY_VERIFY(list->hasFocus());
+        QCOMPARE(list->currentIndex().data(FileListModel::NameRole).toString(), focused_name);
+    }
+
+    void search_keys_move_to_results_and_clear() {
+        VaultView* view = make_view(read_only_files());
+        host_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host_.get()));
+        QListView* list = VaultViewTestAccess::file_list(view);
+        auto* search = view->findChild<QLineEdit*>(QStringLiteral("search_entry"));
+        search->setFocus();
+        QTest::keyClicks(search, QStringLiteral("notas"));
+        QCOMPARE(names_of(VaultViewTestAccess::filtered_files(view)), QStringList({"notas.txt"}));
+
+        QTest::keyClick(search, Qt::Key_Down);
+        QTRY_VERIFY(list->hasFocus());
+        QCOMPARE(list->currentIndex().row(), 0);
+
+        search->setFocus();
+        QTest::keyClick(search, Qt::Key_Escape);
+        QCOMPARE(search->text(), QString());
+        QCOMPARE(VaultViewTestAccess::filtered_files(view).size(), std::size_t{3});
+        QVERIFY(search->hasFocus());
     }
 
     void painted_row_buttons_route_clicks_to_their_row() {

@@ -18,11 +18,6 @@ if [[ -z $RUNNER ]]; then
   exit 1
 fi
 
-# Interface files whose findings are listed but do not fail the check yet:
-# they are being taken apart into smaller ones. Once they are clean, set this
-# to the empty string and every interface file fails on a finding.
-UI_REPORT_ONLY='src/ui/(app|path_text|views/(vault_[a-z_]+|sidebar|onboarding[a-z_]*|locked_view|pin_screen|missing_folder_view)|jobs/[a-z_]+|components/([a-z_]+_dialogs?|dialogs|dialog_completion|error_message|themed_widgets|new_password_fields))\.(cpp|h)$'
-
 # Generated sources (version.h, the interface's moc output) must exist
 # before they are analysed.
 cmake --build "$BUILD" --target ferrolume_utils >/dev/null
@@ -30,26 +25,9 @@ if [[ -d src/ui ]]; then
   cmake --build "$BUILD" --target ferrolume_ui_autogen >/dev/null
 fi
 
-# run-clang-tidy takes regular expressions; these name exactly the files listed.
-as_pattern() {
-  local joined
-  joined=$(sed -e 's/[.]/\\./g' | paste -sd '|')
-  echo "^$PWD/($joined)\$"
-}
-
 "$RUNNER" -quiet -p "$BUILD" -j "$(nproc)" "$PWD/src/(utils|crypto|storage|cli)/.*\.cpp$"
 
-strict=$(git ls-files 'src/ui/*.cpp' 'src/ui/*.h' | grep -Ev "${UI_REPORT_ONLY:-^$}" || true)
-report_only=$(git ls-files 'src/ui/*.cpp' 'src/ui/*.h' | grep -E "${UI_REPORT_ONLY:-^$}" || true)
-if [[ -n $strict ]]; then
-  # A finding in a header counts where the header itself is strict.
-  "$RUNNER" -quiet -p "$BUILD" -j "$(nproc)" \
-    -header-filter "$(grep '\.h$' <<<"$strict" | as_pattern)" \
-    "$(grep '\.cpp$' <<<"$strict" | as_pattern)"
-fi
-if [[ -n $report_only ]]; then
-  echo "check_tidy.sh: findings below are listed only (UI_REPORT_ONLY); they do not fail yet"
-  "$RUNNER" -quiet -p "$BUILD" -j "$(nproc)" \
-    -header-filter "$(grep '\.h$' <<<"$report_only" | as_pattern)" \
-    "$(grep '\.cpp$' <<<"$report_only" | as_pattern)" || true
+if [[ -d src/ui ]]; then
+  # A finding in an interface header fails the check as one in a source does.
+  "$RUNNER" -quiet -p "$BUILD" -j "$(nproc)" -header-filter "^$PWD/src/ui/" "^$PWD/src/ui/.*\.cpp$"
 fi

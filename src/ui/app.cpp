@@ -316,14 +316,15 @@ QWidget* FerrolumeApp::_locked_view(const std::string& vault_id, const VaultRegi
     auto* view = new LockedView(workspace_, q(item.name), q(item.path));
     // A successful unlock renders again: the answer goes to this view only
     // while it still exists.
-    connect(
-        view, &LockedView::unlockRequested, this,
-        [this, vault_id, view = QPointer<LockedView>(view)](std::shared_ptr<SecretText> password) {
-            _start_unlock(vault_id, std::move(*password), [view](std::exception_ptr failure) {
-                if (view)
-                    view->finish_unlock(failure);
+    connect(view, &LockedView::unlockRequested, this,
+            [this, vault_id,
+             view = QPointer<LockedView>(view)](const std::shared_ptr<SecretText>& password) {
+                _start_unlock(vault_id, std::move(*password),
+                              [view](const std::exception_ptr& failure) {
+                                  if (view)
+                                      view->finish_unlock(failure);
+                              });
             });
-        });
     if (jobs_->is_busy(&manager))
         view->show_busy();
     view->show_notice(costly_unlock_notice(manager));
@@ -376,7 +377,7 @@ void FerrolumeApp::_start_unlock(const std::string& vault_id, SecretText passwor
             secret->clear();
             *unlocked = std::move(fresh);
         },
-        [this, vault_id, unlocked, done = std::move(done)](std::exception_ptr failure) {
+        [this, vault_id, unlocked, done = std::move(done)](const std::exception_ptr& failure) {
             if (!failure) {
                 vault_managers_[vault_id] = std::move(*unlocked);
                 _after_unlock(vault_id);

@@ -150,7 +150,7 @@ void ChangePasswordDialog::_start_change(SecretText current, SecretText password
             passwords->current.clear();
             passwords->replacement.clear();
         },
-        [self](std::exception_ptr failure) {
+        [self](const std::exception_ptr& failure) {
             if (self)
                 self->_on_change_done(failure);
         });

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
+#include <utility>
 
 #include "crypto/exceptions.h"
 #include "ui/components/elided_label.h"
@@ -71,8 +72,8 @@ QString failure_text(const std::exception_ptr& failure) {
 // The message for the error line, or nothing when the callback succeeded.
 }  // namespace
 
-LockedView::LockedView(QWidget* master, const QString& vault_name, const QString& vault_path)
-    : QFrame(master), vault_name_(vault_name), vault_path_(vault_path) {
+LockedView::LockedView(QWidget* master, QString vault_name, QString vault_path)
+    : QFrame(master), vault_name_(std::move(vault_name)), vault_path_(std::move(vault_path)) {
     _build();
     connect(pwd_entry_, &QLineEdit::returnPressed, this, &LockedView::_attempt_unlock);
     connect(btn_unlock_, &QPushButton::clicked, this, &LockedView::_attempt_unlock);
@@ -221,7 +222,7 @@ void LockedView::_attempt_unlock() {
     emit unlockRequested(std::move(password));
 }
 
-void LockedView::finish_unlock(std::exception_ptr failure) {
+void LockedView::finish_unlock(const std::exception_ptr& failure) {
     if (failure) {
         show_error(failure_text(failure));
     }

@@ -22,14 +22,14 @@ namespace ferrolume {
 class LockedView : public QFrame {
     Q_OBJECT
   public:
-    LockedView(QWidget* master, const QString& vault_name, const QString& vault_path);
+    LockedView(QWidget* master, QString vault_name, QString vault_path);
     ~LockedView() override;
 
     // The answer to `unlockRequested`: what the unlock raised, null on
     // success (InvalidPasswordError for a wrong password, another
     // FerrolumeCryptoError for a damaged vault, anything else for other
     // failures). Until it comes the view shows its busy state.
-    void finish_unlock(std::exception_ptr failure);
+    void finish_unlock(const std::exception_ptr& failure);
     // The busy state of an unlock already running (a view rebuilt meanwhile).
     void show_busy();
     bool is_busy() const;

@@ -125,7 +125,7 @@ void PinScreenView::refuse_pin() {
     _show_error(WRONG_PIN_MESSAGE);
 }
 
-void PinScreenView::show_check_failure(std::exception_ptr failure) {
+void PinScreenView::show_check_failure(const std::exception_ptr& failure) {
     // The check itself failed (for instance the key derivation is not
     // available): the PIN was neither accepted nor refused.
     _show_error(QStringLiteral("No se pudo verificar el PIN: %1").arg(error_message(failure)));

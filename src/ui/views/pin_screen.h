@@ -26,7 +26,7 @@ class PinScreenView : public QWidget {
     void refuse_pin();
     // The check itself failed (for instance the key derivation is not
     // available): the PIN was neither accepted nor refused.
-    void show_check_failure(std::exception_ptr failure);
+    void show_check_failure(const std::exception_ptr& failure);
 
     QLineEdit* pin_entry() const { return pin_entry_; }
     QLabel* error_label() const { return error_label_; }

@@ -98,7 +98,7 @@ bool VaultOperationsController::run_job(const QString& operation, bool changes_f
                 emit self->filesChanged();
             if (self->missed_disk_change_)
                 self->on_vault_changed_on_disk();
-            finished(failure);
+            finished(std::move(failure));
         },
         view_->window());
 }
@@ -213,7 +213,7 @@ void VaultOperationsController::import_paths(const QStringList& paths) {
         [manager, sources, shred_originals, outcome](JobControl& control) {
             import_files_job(*manager, sources, shred_originals, control, *outcome);
         },
-        [this, outcome, shred_originals](std::exception_ptr failure) {
+        [this, outcome, shred_originals](const std::exception_ptr& failure) {
             show(import_summary(*outcome, shred_originals, failure));
         });
 }
@@ -295,7 +295,7 @@ void VaultOperationsController::export_files(const std::vector<std::string>& fil
         [manager, orders, destination, outcome](JobControl& control) {
             export_files_job(*manager, orders, destination, control, *outcome);
         },
-        [this, outcome, count = entries.size(), first_name](std::exception_ptr failure) {
+        [this, outcome, count = entries.size(), first_name](const std::exception_ptr& failure) {
             if (const std::optional<OperationSummary> summary =
                     export_summary(*outcome, count, first_name, failure))
                 show(*summary);
@@ -373,7 +373,7 @@ void VaultOperationsController::delete_entries(const std::vector<FileEntry>& ent
             delete_files_job(*manager, entries, control, *outcome);
         },
         [this, outcome, count = entries.size(),
-         first_name = q(entries.front().original_name)](std::exception_ptr failure) {
+         first_name = q(entries.front().original_name)](const std::exception_ptr& failure) {
             for (const OperationSummary& summary :
                  delete_summaries(*outcome, count, first_name, failure))
                 show(summary);
@@ -389,7 +389,7 @@ void VaultOperationsController::check_health() {
     run_job(
         QStringLiteral("Verificando el baúl"), false,
         [manager, report](JobControl& control) { check_health_job(*manager, control, *report); },
-        [this, report](std::exception_ptr failure) {
+        [this, report](const std::exception_ptr& failure) {
             if (failure) {
                 if (const std::optional<OperationSummary> summary = check_failure_summary(failure))
                     show(*summary);
@@ -410,7 +410,7 @@ void VaultOperationsController::recover_orphans() {
     run_job(
         QStringLiteral("Recuperando archivos huérfanos"), true,
         [manager, report](JobControl&) { *report = manager->recover_orphans(); },
-        [this, report](std::exception_ptr failure) {
+        [this, report](const std::exception_ptr& failure) {
             if (failure) {
                 show(QStringLiteral("Error al Recuperar"),
                      QStringLiteral("No se pudieron recuperar los archivos:\n%1")
@@ -440,7 +440,7 @@ void VaultOperationsController::discard_damaged_orphans(std::size_t count) {
     run_job(
         QStringLiteral("Descartando archivos dañados"), false,
         [manager, discarded](JobControl&) { *discarded = manager->discard_damaged_orphans(); },
-        [this, discarded](std::exception_ptr failure) {
+        [this, discarded](const std::exception_ptr& failure) {
             if (failure) {
                 show(QStringLiteral("Error al Descartar"),
                      QStringLiteral("No se pudieron descartar los archivos:\n%1")

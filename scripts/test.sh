@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test:
-# the full build (core, interface, command line), a sanitizer build of the
-# same tests, a ThreadSanitizer build of the threaded ones, the Debian package with its checks, and a short run of every
+# Installs what is missing, builds everything and runs every test: the full
+# build (core, interface, command line) and its tests, clang-tidy over the
+# sources, a sanitizer build of the same tests, a ThreadSanitizer build of the
+# threaded ones, the Debian package with its checks, and a short run of every
 # fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -69,20 +70,17 @@ bash scripts/check_release_hooks.sh build
 part_done "release hooks check"
 
 # Static analysis of the core, the command line and the interface, on the
-# compile commands of the build above. It runs beside the tests: they mostly
-# wait, it computes. Its report is printed once it ends, in one piece.
+# compile commands of the build above. It is the costliest part in processor
+# time and needs nothing built after this point, so it runs in the
+# background from here to the end, at a lower priority: it takes the
+# processors the tests leave idle while they wait, and gives them up to the
+# builds. Its report is printed at the end, in one piece.
 tidy_report=$(mktemp)
-setsid -w bash scripts/check_tidy.sh build >"$tidy_report" 2>&1 &
+setsid -w nice -n 10 bash scripts/check_tidy.sh build >"$tidy_report" 2>&1 &
 background_group=$!
+
 ctest --test-dir build --output-on-failure -j "$TEST_JOBS"
-part_done "tests (clang-tidy beside them)"
-tidy_status=0
-wait "$background_group" || tidy_status=$?
-background_group=""
-cat "$tidy_report"
-rm -f "$tidy_report"
-((tidy_status == 0)) || { echo "clang-tidy found problems (above)" >&2; exit "$tidy_status"; }
-part_done "clang-tidy (what was left of it)"
+part_done "tests"
 
 # clang compiles this build in 60 % of g++'s time (AddressSanitizer and
 # UndefinedBehaviorSanitizer instrumentation is cheaper there), and its
@@ -123,3 +121,11 @@ part_done "package build and checks"
 # own: bash scripts/fuzz.sh 1800
 bash scripts/fuzz.sh 20 build-asan
 part_done "fuzzing"
+
+tidy_status=0
+wait "$background_group" || tidy_status=$?
+background_group=""
+cat "$tidy_report"
+rm -f "$tidy_report"
+((tidy_status == 0)) || { echo "clang-tidy found problems (above)" >&2; exit "$tidy_status"; }
+part_done "clang-tidy (what was left of it at the end)"

@@ -1,8 +1,8 @@
 #include "ui/components/rename_file_dialog.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <optional>
 #include <string>
@@ -52,6 +52,8 @@ RenameFileDialog::RenameFileDialog(QWidget* parent, const QString& current_name)
                                           [this] { save(); }));
     // What was wrong goes away as soon as the name is edited again.
     connect(name_entry_, &QLineEdit::textEdited, problem_, &QLabel::clear);
+    // One field: Return in it saves, as in a file manager's rename.
+    set_default_button(findChild<QPushButton*>(QStringLiteral("btn_rename_file")));
     present();
     name_entry_->setFocus();
     select_stem();
@@ -79,17 +81,6 @@ void RenameFileDialog::save() {
         return;
     }
     hide_then_report(this, [this, name] { emit renameChosen(name); });
-}
-
-void RenameFileDialog::keyPressEvent(QKeyEvent* event) {
-    // One field: Enter saves it, as in a file manager's rename.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        save();
-        return;
-    }
-    if (!handle_return_and_escape(this, event))
-        FerrolumeDialog::keyPressEvent(event);
 }
 
 }  // namespace ferrolume

@@ -4,7 +4,6 @@
 
 #include "ui/components/modal_base.h"
 
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
 
@@ -23,9 +22,6 @@ class RenameFileDialog : public FerrolumeDialog {
 
   signals:
     void renameChosen(const QString& name);
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void select_stem();

@@ -25,6 +25,7 @@
 #include "ui/components/secret_entry.h"
 #include "ui/desktop_close_requests.h"
 #include "ui/jobs/inactivity_monitor.h"
+#include "ui/jobs/pin_checker.h"
 #include "ui/path_text.h"
 #include "ui/session_lock_watcher.h"
 #include "ui/theme.h"
@@ -84,7 +85,7 @@ QString costly_unlock_notice(VaultManager& manager) {
 
 }  // namespace
 
-FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir)
+FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir, WallClock wall_clock)
     : QWidget(nullptr), config_(std::move(config_dir)) {
     setObjectName(QStringLiteral("ferrolume_app"));
     Theme::install_font_substitutions();
@@ -99,6 +100,7 @@ FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir)
     _set_window_background(Theme::colours().background);
 
     jobs_ = new JobRunner(this);
+    pin_checker_ = new PinChecker(this, config_, std::move(wall_clock));
     new JobProgressDialogs(jobs_);
     inactivity_ = new InactivityMonitor(
         this, [this] { return config_.auto_lock_minutes; }, [this] { return jobs_->any_busy(); },
@@ -126,6 +128,7 @@ FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir)
 FerrolumeApp::~FerrolumeApp() {
     // No worker may still use a manager when it goes.
     jobs_->stop_all_and_wait();
+    pin_checker_->stop();
     for (auto& [id, manager] : vault_managers_) {
         if (manager)
             manager->lock();
@@ -153,32 +156,37 @@ void FerrolumeApp::_show_app_pin_lock() {
     connect(screen, &PinScreenView::loginRequested, this,
             [this, screen](const SecretText& pin) { _on_pin_entered(screen, pin); });
     container_layout_->addWidget(screen);
+    // A restart does not skip a wait that wrong PINs started.
+    if (pin_checker_->seconds_left() > 0) {
+        screen->hold_off(QStringLiteral("Demasiados intentos con un PIN incorrecto."),
+                         [this] { return pin_checker_->seconds_left(); });
+    }
 }
 
 void FerrolumeApp::_on_pin_entered(PinScreenView* screen, const SecretText& pin) {
     // A right PIN replaces the screen, which is then left alone.
     QPointer<PinScreenView> alive(screen);
-    try {
-        if (_continue_after_pin(pin))
+    pin_checker_->check(pin, [this, alive](std::exception_ptr failure, bool accepted) {
+        if (failure) {
+            if (alive)
+                alive->show_check_failure(failure);
             return;
-    } catch (const std::exception&) {
+        }
+        if (accepted) {
+            _continue_after_pin();
+            return;
+        }
         if (alive)
-            alive->show_check_failure(std::current_exception());
-        return;
-    }
-    if (alive)
-        alive->refuse_pin();
+            alive->refuse_pin([this] { return pin_checker_->seconds_left(); });
+    });
 }
 
-bool FerrolumeApp::_continue_after_pin(const SecretText& pin) {
-    if (!config_.verify_app_pin(pin))
-        return false;
+void FerrolumeApp::_continue_after_pin() {
     if (!config_.is_onboarded || config_.list_vaults().empty()) {
         _show_onboarding();
     } else {
         _show_main_layout();
     }
-    return true;
 }
 
 void FerrolumeApp::_show_onboarding() {
@@ -748,6 +756,7 @@ void FerrolumeApp::_on_closing() {
     } catch (...) {
     }
     jobs_->stop_all_and_wait();
+    pin_checker_->stop();
     for (auto& [id, manager] : vault_managers_) {
         if (manager)
             manager->lock();

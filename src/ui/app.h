@@ -14,6 +14,7 @@
 
 #include "crypto/secret_text.h"
 #include "storage/app_config.h"
+#include "storage/pin_throttle.h"
 #include "storage/vault_manager.h"
 #include "ui/jobs/job_runner.h"
 #include "ui/views/file_list_sort.h"
@@ -27,6 +28,7 @@ class QVBoxLayout;
 namespace ferrolume {
 
 class InactivityMonitor;
+class PinChecker;
 class PinScreenView;
 class SessionLockWatcher;
 
@@ -53,7 +55,10 @@ class FerrolumeApp : public QWidget {
     static constexpr int MIN_HEIGHT = 580;
 
     // `config_dir`: the configuration folder; absent means the user's default.
-    explicit FerrolumeApp(std::optional<std::filesystem::path> config_dir = std::nullopt);
+    // `wall_clock`: the clock of the waits after wrong PINs; null is the
+    // system's.
+    explicit FerrolumeApp(std::optional<std::filesystem::path> config_dir = std::nullopt,
+                          WallClock wall_clock = {});
     ~FerrolumeApp() override;
 
     const AppConfig& config() const { return config_; }
@@ -140,7 +145,7 @@ class FerrolumeApp : public QWidget {
     void _on_closing();
 
     bool _any_vault_unlocked() const;
-    bool _continue_after_pin(const SecretText& pin);
+    void _continue_after_pin();
     void _set_window_background(const char* colour);
     void _clear_main_container();
     void _clear_workspace();
@@ -182,6 +187,8 @@ class FerrolumeApp : public QWidget {
     QVBoxLayout* workspace_layout_ = nullptr;
     QPointer<QWidget> workspace_content_;
     JobRunner* jobs_ = nullptr;
+    // PIN checks are no vault's work: locking the vaults must not stop one.
+    PinChecker* pin_checker_ = nullptr;
     InactivityMonitor* inactivity_ = nullptr;
     SessionLockWatcher* session_lock_watcher_ = nullptr;
     bool closing_done_ = false;

@@ -139,7 +139,7 @@ FerrolumeApp::~FerrolumeApp() {
 
 void FerrolumeApp::_initialize_app_state() {
     _clear_main_container();
-    if (!config_.app_auth.is_null() && !config_.app_auth.empty()) {
+    if (_pin_is_set()) {
         _show_app_pin_lock();
         return;
     }
@@ -211,6 +211,7 @@ void FerrolumeApp::_show_main_layout() {
     sidebar_ = new SidebarView(main_container_, config_.theme.value_or(std::string()),
                                config_.auto_lock_minutes);
     sidebar_->show_lock_triggers(config_.lock_on_screen_lock, config_.lock_on_sleep);
+    sidebar_->show_pin_actions(_pin_is_set());
     _connect_sidebar(sidebar_);
     container_layout_->addWidget(sidebar_);
 
@@ -242,6 +243,10 @@ void FerrolumeApp::_connect_sidebar(SidebarView* view) {
     connect(view, &SidebarView::themeChanged, this, &FerrolumeApp::_on_theme_changed);
     connect(view, &SidebarView::lockTriggersChanged, this,
             &FerrolumeApp::_on_lock_triggers_changed);
+    connect(view, &SidebarView::changePinRequested, this,
+            [this] { _on_pin_change_requested(false); });
+    connect(view, &SidebarView::removePinRequested, this,
+            [this] { _on_pin_change_requested(true); });
 }
 
 void FerrolumeApp::_refresh_sidebar() {

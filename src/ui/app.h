@@ -132,6 +132,9 @@ class FerrolumeApp : public QWidget {
     // Removes, away from the window's thread, the temporaries that killed
     // extractions left in the folders last extracted into.
     void _sweep_export_leftovers();
+    bool _pin_is_set() const;
+    // "Cambiar PIN" / "Establecer PIN", or with `remove` "Quitar PIN".
+    void _on_pin_change_requested(bool remove);
     void _on_auto_lock_changed(int minutes);
     void _on_theme_changed(const std::string& theme);
     // Builds the shown main layout again in the colours of the mode in force.

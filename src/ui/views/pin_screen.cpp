@@ -1,6 +1,5 @@
 #include "ui/views/pin_screen.h"
 
-#include <QAccessible>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +11,7 @@
 #include "ui/components/error_message.h"
 #include "ui/components/secret_entry.h"
 #include "ui/components/themed_widgets.h"
+#include "ui/components/wait_countdown.h"
 #include "ui/theme.h"
 
 namespace ferrolume {
@@ -28,13 +28,7 @@ constexpr int ENTRY_HEIGHT = 40;
 constexpr int BUTTON_HEIGHT = 38;
 constexpr int FOCUS_DELAY_MS = 100;
 
-constexpr int WAIT_TICK_MS = 250;
-
 const QString WRONG_PIN_MESSAGE = QStringLiteral("PIN incorrecto.");
-
-QString wait_message(const QString& reason, int seconds) {
-    return QStringLiteral("%1 Espera %2 s para volver a intentarlo.").arg(reason).arg(seconds);
-}
 
 QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, const char* colour,
                    Qt::Alignment alignment = Qt::AlignHCenter) {
@@ -117,9 +111,9 @@ PinScreenView::PinScreenView(QWidget* master) : QWidget(master) {
     connect(pin_entry_, &QLineEdit::returnPressed, this, [this] { _attempt_login(); });
     QTimer::singleShot(FOCUS_DELAY_MS, pin_entry_, [entry = pin_entry_] { entry->setFocus(); });
 
-    wait_timer_ = new QTimer(this);
-    wait_timer_->setInterval(WAIT_TICK_MS);
-    connect(wait_timer_, &QTimer::timeout, this, [this] { _tick_wait(); });
+    countdown_ =
+        new WaitCountdown(error_label_, [this](bool enabled) { _set_input_enabled(enabled); });
+    connect(countdown_, &WaitCountdown::finished, pin_entry_, [this] { pin_entry_->setFocus(); });
 }
 
 PinScreenView::~PinScreenView() {
@@ -131,8 +125,7 @@ void PinScreenView::_attempt_login() {
         return;
     // Whatever the answer, the entry is emptied: only wipeable memory holds the PIN.
     const SecretText pin = take_secret_text(*pin_entry_);
-    pin_entry_->setEnabled(false);
-    btn_login_->setEnabled(false);
+    _set_input_enabled(false);
     emit loginRequested(pin);
 }
 
@@ -147,44 +140,22 @@ void PinScreenView::show_check_failure(std::exception_ptr failure) {
 }
 
 void PinScreenView::hold_off(const QString& reason, std::function<int()> seconds_left) {
-    wait_reason_ = reason;
-    seconds_left_ = std::move(seconds_left);
-    const int seconds = seconds_left_ ? seconds_left_() : 0;
-    if (seconds <= 0) {
-        _show_error(reason);
-        return;
-    }
     wipe_entry(*pin_entry_);
-    pin_entry_->setEnabled(false);
-    btn_login_->setEnabled(false);
-    const QString message = wait_message(reason, seconds);
-    error_label_->setText(message);
-    // The name stays as first said while the text counts down, so a screen
-    // reader is told the wait once instead of at every second.
-    error_label_->setAccessibleName(message);
-    QAccessibleEvent announcement(error_label_, QAccessible::Alert);
-    QAccessible::updateAccessibility(&announcement);
-    wait_timer_->start();
+    if (!countdown_->start(reason, std::move(seconds_left)))
+        _show_error(reason);
 }
 
 bool PinScreenView::holding_off() const {
-    return wait_timer_->isActive();
+    return countdown_->running();
 }
 
-void PinScreenView::_tick_wait() {
-    const int seconds = seconds_left_ ? seconds_left_() : 0;
-    if (seconds > 0) {
-        error_label_->setText(wait_message(wait_reason_, seconds));
-        return;
-    }
-    wait_timer_->stop();
-    error_label_->setAccessibleName(QString());
-    _show_error(wait_reason_);
+void PinScreenView::_set_input_enabled(bool enabled) {
+    pin_entry_->setEnabled(enabled);
+    btn_login_->setEnabled(enabled);
 }
 
 void PinScreenView::_show_error(const QString& message) {
-    pin_entry_->setEnabled(true);
-    btn_login_->setEnabled(true);
+    _set_input_enabled(true);
     error_label_->setText(message);
     wipe_entry(*pin_entry_);
     pin_entry_->setFocus();

@@ -10,9 +10,10 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTimer;
 
 namespace ferrolume {
+
+class WaitCountdown;
 
 // The application PIN screen: a centred card asking for the PIN that guards
 // the start of the program. The view checks nothing itself: it asks through
@@ -49,14 +50,12 @@ class PinScreenView : public QWidget {
   private:
     void _attempt_login();
     void _show_error(const QString& message);
-    void _tick_wait();
+    void _set_input_enabled(bool enabled);
 
     QLineEdit* pin_entry_ = nullptr;
     QLabel* error_label_ = nullptr;
     QPushButton* btn_login_ = nullptr;
-    QTimer* wait_timer_ = nullptr;
-    QString wait_reason_;
-    std::function<int()> seconds_left_;
+    WaitCountdown* countdown_ = nullptr;
 };
 
 }  // namespace ferrolume

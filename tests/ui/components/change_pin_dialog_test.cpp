@@ -2,6 +2,8 @@
 // checked first, a wrong one costs the growing wait (counted down in the
 // dialog), and only a right one changes what the next start asks for.
 
+#include "ui/components/change_pin_dialog.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +16,6 @@
 
 #include "storage/app_config.h"
 #include "storage/cheap_vault.h"
-#include "ui/components/change_pin_dialog.h"
 #include "ui/jobs/pin_checker.h"
 #include "ui/support/app_test_helpers.h"
 
@@ -64,8 +65,8 @@ class ChangePinDialogTest : public QObject {
         parent_ = new QWidget();
         parent_->resize(800, 600);
         parent_->show();
-        checker_ = new PinChecker(parent_, *config_, [this] { return now_; },
-                                  testing_support::cheap_kdf_params());
+        checker_ = new PinChecker(
+            parent_, *config_, [this] { return now_; }, testing_support::cheap_kdf_params());
     }
 
     void cleanup() {
@@ -83,19 +84,24 @@ class ChangePinDialogTest : public QObject {
         QTest::addColumn<bool>("changed");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("failures");
-        QTest::newRow("change, right PIN")
-            << false << "2468" << "1 3 5 7" << "1 3 5 7" << true << "" << 0;
+        QTest::newRow("change, right PIN") << false << "2468"
+                                           << "1 3 5 7"
+                                           << "1 3 5 7" << true << "" << 0;
         QTest::newRow("change, wrong PIN")
-            << false << "0000" << "1357" << "1357" << false
-            << "PIN incorrecto. Espera 1 s para volver a intentarlo." << 1;
+            << false << "0000"
+            << "1357"
+            << "1357" << false << "PIN incorrecto. Espera 1 s para volver a intentarlo." << 1;
         QTest::newRow("change, confirmation differs (nothing checked)")
-            << false << "2468" << "1357" << "1358" << false << "Los PIN no coinciden." << 0;
-        QTest::newRow("change, empty new PIN") << false << "2468" << QString() << QString()
-                                               << false << "Escribe el nuevo PIN." << 0;
+            << false << "2468"
+            << "1357"
+            << "1358" << false << "Los PIN no coinciden." << 0;
+        QTest::newRow("change, empty new PIN")
+            << false << "2468" << QString() << QString() << false << "Escribe el nuevo PIN." << 0;
         QTest::newRow("change, empty current PIN")
-            << false << QString() << "1357" << "1357" << false << "Escribe tu PIN actual." << 0;
-        QTest::newRow("remove, right PIN") << true << "2468" << QString() << QString() << true
-                                           << "" << 0;
+            << false << QString() << "1357"
+            << "1357" << false << "Escribe tu PIN actual." << 0;
+        QTest::newRow("remove, right PIN")
+            << true << "2468" << QString() << QString() << true << "" << 0;
         QTest::newRow("remove, wrong PIN")
             << true << "24680" << QString() << QString() << false
             << "PIN incorrecto. Espera 1 s para volver a intentarlo." << 1;

@@ -105,7 +105,7 @@ FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir, Wall
     inactivity_ = new InactivityMonitor(
         this, [this] { return config_.auto_lock_minutes; }, [this] { return jobs_->any_busy(); },
         [this] { return _any_vault_unlocked(); });
-    connect(inactivity_, &InactivityMonitor::timed_out, this, [this] { _lock_everything_now(); });
+    connect(inactivity_, &InactivityMonitor::timed_out, this, [this] { _lock_for_inactivity(); });
     // A job holds off the inactivity lock; the user may have left meanwhile.
     connect(jobs_, &JobRunner::job_finished, inactivity_, &InactivityMonitor::check,
             Qt::QueuedConnection);
@@ -120,6 +120,8 @@ FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir, Wall
     container_layout_->setContentsMargins(0, 0, 0, 0);
     container_layout_->setSpacing(0);
     window_layout->addWidget(main_container_);
+    _build_idle_notice();
+    window_layout->addWidget(idle_notice_);
 
     _sweep_export_leftovers();
     _initialize_app_state();
@@ -336,6 +338,8 @@ QWidget* FerrolumeApp::_locked_view(const std::string& vault_id, const VaultRegi
         });
     if (jobs_->is_busy(&manager))
         view->show_busy();
+    if (locked_for_inactivity_.count(vault_id) != 0)
+        view->show_lock_reason(QStringLiteral("Bloqueado por inactividad"));
     view->show_notice(costly_unlock_notice(manager));
     return view;
 }
@@ -396,6 +400,7 @@ void FerrolumeApp::_start_unlock(const std::string& vault_id, SecretText passwor
 }
 
 void FerrolumeApp::_after_unlock(const std::string& vault_id) {
+    locked_for_inactivity_.erase(vault_id);
     if (VaultRegistryItem* item = config_.registered_vaults.find(vault_id)) {
         item->last_opened = utc_now_iso();
         // The vault is open whatever happens to the configuration file: a

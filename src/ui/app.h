@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 
 class QCloseEvent;
 class QHBoxLayout;
+class QLabel;
 class QTimer;
 class QVBoxLayout;
 
@@ -88,6 +90,8 @@ class FerrolumeApp : public QWidget {
     // What the workspace shows now (null without a main layout).
     QWidget* workspace_content() const;
     QTimer* inactivity_timer() const;
+    // The line at the bottom of the window that warns of the inactivity lock.
+    QLabel* idle_notice() const { return idle_notice_; }
     SessionLockWatcher* session_lock_watcher() const { return session_lock_watcher_; }
 
   signals:
@@ -169,6 +173,9 @@ class FerrolumeApp : public QWidget {
     void _close_waiting_dialogs();
     // Closes waiting questions, then locks every vault and renders again.
     void _lock_everything_now();
+    // The inactivity lock: as above, and the locked views say why.
+    void _lock_for_inactivity();
+    void _build_idle_notice();
     void _watch_session_events();
     void _report_config_failure(const std::exception& error);
     // Saves the configuration; a failure is reported, the change stays in force.
@@ -194,6 +201,9 @@ class FerrolumeApp : public QWidget {
     PinChecker* pin_checker_ = nullptr;
     InactivityMonitor* inactivity_ = nullptr;
     SessionLockWatcher* session_lock_watcher_ = nullptr;
+    QLabel* idle_notice_ = nullptr;
+    // Vaults that the inactivity lock locked, until they are unlocked again.
+    std::set<std::string> locked_for_inactivity_;
     bool closing_done_ = false;
     // The file order chosen by a column title, for every vault until the
     // program closes.

@@ -23,6 +23,7 @@
 #include "ui/components/job_progress_dialogs.h"
 #include "ui/components/open_vault_dialog.h"
 #include "ui/components/secret_entry.h"
+#include "ui/config_chooser_memory.h"
 #include "ui/desktop_close_requests.h"
 #include "ui/jobs/inactivity_monitor.h"
 #include "ui/jobs/pin_checker.h"
@@ -101,6 +102,7 @@ FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir, Wall
 
     jobs_ = new JobRunner(this);
     pin_checker_ = new PinChecker(this, config_, std::move(wall_clock));
+    chooser_memory_ = std::make_unique<ConfigChooserMemory>(config_);
     new JobProgressDialogs(jobs_);
     inactivity_ = new InactivityMonitor(
         this, [this] { return config_.auto_lock_minutes; }, [this] { return jobs_->any_busy(); },

@@ -29,6 +29,7 @@ class QVBoxLayout;
 
 namespace ferrolume {
 
+class ConfigChooserMemory;
 class InactivityMonitor;
 class PinChecker;
 class PinScreenView;
@@ -202,6 +203,8 @@ class FerrolumeApp : public QWidget {
     InactivityMonitor* inactivity_ = nullptr;
     SessionLockWatcher* session_lock_watcher_ = nullptr;
     QLabel* idle_notice_ = nullptr;
+    // File choosers open where they were last used, also after a restart.
+    std::unique_ptr<ConfigChooserMemory> chooser_memory_;
     // Vaults that the inactivity lock locked, until they are unlocked again.
     std::set<std::string> locked_for_inactivity_;
     bool closing_done_ = false;

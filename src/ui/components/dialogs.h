@@ -6,7 +6,9 @@
 
 #include "ui/components/modal_base.h"
 
+class QHBoxLayout;
 class QKeyEvent;
+class QPushButton;
 class QWidget;
 
 namespace ferrolume {
@@ -28,8 +30,15 @@ class MessageDialog : public FerrolumeDialog {
     MessageDialog(QWidget* parent, const QString& title, const QString& message,
                   const QString& dialog_type = QStringLiteral("info"));
 
+    // A further button before "Aceptar", in the outline style; what it does
+    // is up to the caller.
+    QPushButton* add_action(const QString& text, const QString& object_name);
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    QHBoxLayout* buttons_ = nullptr;
 };
 
 class ConfirmDialog : public FerrolumeDialog {

@@ -1,5 +1,6 @@
 #include "ui/app.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDBusConnection>
@@ -17,13 +18,14 @@
 
 #include "storage/export_temporaries.h"
 #include "ui/appearance.h"
+#include "ui/components/change_pin_dialog.h"
+#include "ui/components/config_chooser_memory.h"
 #include "ui/components/create_vault_dialog.h"
 #include "ui/components/dialogs.h"
 #include "ui/components/error_message.h"
 #include "ui/components/job_progress_dialogs.h"
 #include "ui/components/open_vault_dialog.h"
 #include "ui/components/secret_entry.h"
-#include "ui/config_chooser_memory.h"
 #include "ui/desktop_close_requests.h"
 #include "ui/jobs/inactivity_monitor.h"
 #include "ui/jobs/pin_checker.h"
@@ -754,6 +756,73 @@ void FerrolumeApp::set_clock(std::function<double()> clock) {
 
 double FerrolumeApp::now() const {
     return inactivity_->now();
+}
+
+// ---- PIN settings ------------------------------------------------------------
+
+bool FerrolumeApp::_pin_is_set() const {
+    return !config_.app_auth.is_null() && !config_.app_auth.empty();
+}
+
+void FerrolumeApp::_on_pin_change_requested(bool remove) {
+    const bool pin_set = _pin_is_set();
+    if (remove && !pin_set)
+        return;
+    auto* dialog = new ChangePinDialog(
+        this, pin_checker_, remove ? ChangePinDialog::Mode::remove : ChangePinDialog::Mode::change,
+        pin_set);
+    connect(dialog, &ChangePinDialog::pinChanged, this, [this, remove, pin_set] {
+        if (sidebar_)
+            sidebar_->show_pin_actions(_pin_is_set());
+        if (remove) {
+            new MessageDialog(this, QStringLiteral("PIN Quitado"),
+                              QStringLiteral("Ferrolume ya no te pedirá un PIN al abrirse."),
+                              QStringLiteral("success"));
+        } else {
+            new MessageDialog(
+                this, pin_set ? QStringLiteral("PIN Cambiado") : QStringLiteral("PIN Establecido"),
+                QStringLiteral("Desde ahora, Ferrolume te pedirá este PIN al abrirse."),
+                QStringLiteral("success"));
+        }
+    });
+}
+
+// ---- Inactivity notice ---------------------------------------------------------
+
+void FerrolumeApp::_build_idle_notice() {
+    // A line of the window, never a window of its own: it must not take the
+    // focus from whatever the user was typing into when they come back.
+    idle_notice_ =
+        Theme::plain_label(this, QString(), Theme::font(11, true), Theme::colours().text_primary);
+    idle_notice_->setObjectName(QStringLiteral("lbl_idle_notice"));
+    idle_notice_->setFocusPolicy(Qt::NoFocus);
+    idle_notice_->setAlignment(Qt::AlignCenter);
+    idle_notice_->setContentsMargins(12, 6, 12, 6);
+    idle_notice_->setStyleSheet(QStringLiteral("QLabel#lbl_idle_notice { background-color: %1; "
+                                               "color: %2; }")
+                                    .arg(QString::fromLatin1(Theme::colours().warning),
+                                         QString::fromLatin1(Theme::colours().on_fill)));
+    idle_notice_->hide();
+    connect(inactivity_, &InactivityMonitor::lock_coming, idle_notice_, [this](int seconds) {
+        idle_notice_->setText(
+            QStringLiteral("⏳ Los baúles abiertos se bloquearán en %1 s por inactividad. "
+                           "Pulsa una tecla o haz clic para seguir.")
+                .arg(seconds));
+        idle_notice_->setAccessibleName(idle_notice_->text());
+        idle_notice_->show();
+        QAccessibleEvent announcement(idle_notice_, QAccessible::Alert);
+        QAccessible::updateAccessibility(&announcement);
+    });
+    connect(inactivity_, &InactivityMonitor::lock_notice_over, idle_notice_,
+            [this] { idle_notice_->hide(); });
+}
+
+void FerrolumeApp::_lock_for_inactivity() {
+    for (const auto& [id, manager] : vault_managers_) {
+        if (manager && manager->is_unlocked())
+            locked_for_inactivity_.insert(id);
+    }
+    _lock_everything_now();
 }
 
 // ---- Closing ----------------------------------------------------------------

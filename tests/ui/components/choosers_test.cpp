@@ -14,7 +14,7 @@
 #include <map>
 
 #include "storage/app_config.h"
-#include "ui/config_chooser_memory.h"
+#include "ui/components/config_chooser_memory.h"
 #include "ui/support/fake_choosers.h"
 
 using namespace ferrolume;

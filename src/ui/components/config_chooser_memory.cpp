@@ -1,4 +1,4 @@
-#include "ui/config_chooser_memory.h"
+#include "ui/components/config_chooser_memory.h"
 
 #include <exception>
 #include <string>

@@ -55,7 +55,7 @@ copias en conflicto que deja el programa de sincronización.
 
 Estado de salida: 0 éxito; 2 uso incorrecto; 3 contraseña incorrecta;
 4 datos del baúl dañados o ilegibles; 5 archivos que todavía se están
-sincronizando o copias en conflicto sin fusionar (nada está dañado; vuelva a
+sincronizando o copias en conflicto sin fusionar (nada está dañado; vuelve a
 intentarlo cuando termine la sincronización); 6 el cambio se hizo, pero no se
 pudo confirmar que esté en disco; 1 cualquier otro fallo.
 )";
@@ -66,7 +66,7 @@ std::string version_text() {
 }
 
 std::string usage_hint() {
-    return "Ejecute '" + std::string(PROGRAM_NAME) + " --help' para ver las órdenes disponibles.";
+    return "Ejecuta '" + std::string(PROGRAM_NAME) + " --help' para ver las órdenes disponibles.";
 }
 
 }  // namespace ferrolume::cli

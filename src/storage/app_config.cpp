@@ -192,6 +192,8 @@ bool apply_document(const Json& data, AppConfig& config) {
     if (!data.is_object())
         return false;
     read_recent_export_folders(data, config);
+    config.pin_attempts = read_pin_attempts(data);
+    config.last_folders = read_remembered_folders(data);
     return read_is_onboarded(data, config) && read_theme(data, config) &&
            read_auto_lock_minutes(data, config) && read_app_auth(data, config) &&
            read_registry(data, config.registered_vaults) && read_lock_triggers(data, config);
@@ -259,6 +261,8 @@ Json AppConfig::_to_json() const {
     out["lock_on_sleep"] = lock_on_sleep;
     if (!recent_export_folders.empty())
         out["recent_export_folders"] = recent_export_folders;
+    write_pin_attempts(pin_attempts, out);
+    write_remembered_folders(last_folders, out);
     return out;
 }
 
@@ -276,12 +280,7 @@ void AppConfig::save() {
     restrict_permissions(config_file, CONFIG_FILE_PERMISSIONS);
 }
 
-void AppConfig::set_app_pin(const SecretText& pin, std::optional<KdfParams> kdf_params) {
-    if (pin.empty()) {
-        app_auth = nullptr;
-        save();
-        return;
-    }
+Json make_pin_record(const SecretText& pin, std::optional<KdfParams> kdf_params) {
     // A PIN is short: only Argon2id's memory cost makes guessing it dear, so
     // no PIN is set without it.
     require_argon2();
@@ -290,17 +289,16 @@ void AppConfig::set_app_pin(const SecretText& pin, std::optional<KdfParams> kdf_
     Json record = Json::object();
     record["kdf"] = std::move(kdf);
     record["hash"] = std::move(hash);
-    app_auth = std::move(record);
-    save();
+    return record;
 }
 
-bool AppConfig::verify_app_pin(const SecretText& pin) const {
-    if (is_blank_json(app_auth))
+bool pin_record_accepts(const Json& record, const SecretText& pin) {
+    if (is_blank_json(record))
         return true;
-    if (!app_auth.is_object())
+    if (!record.is_object())
         throw InvalidArgumentError("El registro del PIN no es un objeto.");
-    const Json kdf = app_auth.value("kdf", Json::object());
-    const Json stored_hash = app_auth.value("hash", Json(nullptr));
+    const Json kdf = record.value("kdf", Json::object());
+    const Json stored_hash = record.value("hash", Json(nullptr));
     // A record without both parts guards nothing, as when no PIN is set.
     if (is_blank_json(kdf) || is_blank_json(stored_hash))
         return true;
@@ -310,6 +308,22 @@ bool AppConfig::verify_app_pin(const SecretText& pin) const {
     const std::string computed = pin_hash_hex(pin.view(), parameters);
     return constant_time_equals(as_bytes(computed),
                                 as_bytes(stored_hash.get_ref<const std::string&>()));
+}
+
+void AppConfig::set_app_pin(const SecretText& pin, std::optional<KdfParams> kdf_params) {
+    if (pin.empty()) {
+        app_auth = nullptr;
+        pin_attempts = PinAttempts{};
+        save();
+        return;
+    }
+    app_auth = make_pin_record(pin, std::move(kdf_params));
+    pin_attempts = PinAttempts{};
+    save();
+}
+
+bool AppConfig::verify_app_pin(const SecretText& pin) const {
+    return pin_record_accepts(app_auth, pin);
 }
 
 VaultRegistryItem AppConfig::register_vault(const std::string& vault_id, const std::string& name,

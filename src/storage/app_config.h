@@ -10,6 +10,8 @@
 #include "crypto/secret_text.h"
 #include "storage/models.h"
 #include "storage/ordered_map.h"
+#include "storage/pin_attempts.h"
+#include "storage/remembered_folders.h"
 #include "utils/json_text.h"
 
 namespace ferrolume {
@@ -18,6 +20,12 @@ inline constexpr const char* CONFIG_FILE_NAME = "config.json";
 
 // The user's home folder joined with ".ferrolume" (home taken once).
 const std::filesystem::path& DEFAULT_CONFIG_DIR();
+
+// The application PIN record for `pin` (one Argon2id derivation), and
+// whether a record accepts a PIN. Free of any configuration, so that the
+// derivation can run away from the thread that owns the configuration.
+Json make_pin_record(const SecretText& pin, std::optional<KdfParams> kdf_params = std::nullopt);
+bool pin_record_accepts(const Json& record, const SecretText& pin);
 
 // Preferences, application PIN record and vault registry, kept in one JSON file.
 class AppConfig {
@@ -56,6 +64,11 @@ class AppConfig {
     // The folders last extracted into, newest first: a killed extraction may
     // have left plaintext temporaries there, which start-up looks for.
     std::vector<std::string> recent_export_folders;
+    // Wrong PINs in a row and the end of the wait they cost (a new PIN
+    // starts the count again).
+    PinAttempts pin_attempts;
+    // Where each kind of file chooser last found its answer.
+    RememberedFolders last_folders;
 
   private:
     Json _to_json() const;

@@ -1,5 +1,6 @@
 #include "ui/app.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDBusConnection>
@@ -17,6 +18,8 @@
 
 #include "storage/export_temporaries.h"
 #include "ui/appearance.h"
+#include "ui/components/change_pin_dialog.h"
+#include "ui/components/config_chooser_memory.h"
 #include "ui/components/create_vault_dialog.h"
 #include "ui/components/dialogs.h"
 #include "ui/components/error_message.h"
@@ -26,6 +29,7 @@
 #include "ui/components/secret_entry.h"
 #include "ui/desktop_close_requests.h"
 #include "ui/jobs/inactivity_monitor.h"
+#include "ui/jobs/pin_checker.h"
 #include "ui/path_text.h"
 #include "ui/session_lock_watcher.h"
 #include "ui/theme.h"
@@ -85,7 +89,7 @@ QString costly_unlock_notice(VaultManager& manager) {
 
 }  // namespace
 
-FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir)
+FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir, WallClock wall_clock)
     : QWidget(nullptr), config_(std::move(config_dir)) {
     setObjectName(QStringLiteral("ferrolume_app"));
     Theme::install_font_substitutions();
@@ -100,11 +104,13 @@ FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir)
     _set_window_background(Theme::colours().background);
 
     jobs_ = new JobRunner(this);
+    pin_checker_ = new PinChecker(this, config_, std::move(wall_clock));
+    chooser_memory_ = std::make_unique<ConfigChooserMemory>(config_);
     new JobProgressDialogs(jobs_);
     inactivity_ = new InactivityMonitor(
         this, [this] { return config_.auto_lock_minutes; }, [this] { return jobs_->any_busy(); },
         [this] { return _any_vault_unlocked(); });
-    connect(inactivity_, &InactivityMonitor::timed_out, this, [this] { _lock_everything_now(); });
+    connect(inactivity_, &InactivityMonitor::timed_out, this, [this] { _lock_for_inactivity(); });
     // A job holds off the inactivity lock; the user may have left meanwhile.
     connect(jobs_, &JobRunner::job_finished, inactivity_, &InactivityMonitor::check,
             Qt::QueuedConnection);
@@ -121,6 +127,8 @@ FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir)
     container_layout_->setContentsMargins(0, 0, 0, 0);
     container_layout_->setSpacing(0);
     window_layout->addWidget(main_container_);
+    _build_idle_notice();
+    window_layout->addWidget(idle_notice_);
 
     _sweep_export_leftovers();
     _initialize_app_state();
@@ -129,6 +137,7 @@ FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir)
 FerrolumeApp::~FerrolumeApp() {
     // No worker may still use a manager when it goes.
     jobs_->stop_all_and_wait();
+    pin_checker_->stop();
     for (auto& [id, manager] : vault_managers_) {
         if (manager)
             manager->lock();
@@ -139,7 +148,7 @@ FerrolumeApp::~FerrolumeApp() {
 
 void FerrolumeApp::_initialize_app_state() {
     _clear_main_container();
-    if (!config_.app_auth.is_null() && !config_.app_auth.empty()) {
+    if (_pin_is_set()) {
         _show_app_pin_lock();
         return;
     }
@@ -156,32 +165,37 @@ void FerrolumeApp::_show_app_pin_lock() {
     connect(screen, &PinScreenView::loginRequested, this,
             [this, screen](const SecretText& pin) { _on_pin_entered(screen, pin); });
     container_layout_->addWidget(screen);
+    // A restart does not skip a wait that wrong PINs started.
+    if (pin_checker_->seconds_left() > 0) {
+        screen->hold_off(QStringLiteral("Demasiados intentos con un PIN incorrecto."),
+                         [this] { return pin_checker_->seconds_left(); });
+    }
 }
 
 void FerrolumeApp::_on_pin_entered(PinScreenView* screen, const SecretText& pin) {
     // A right PIN replaces the screen, which is then left alone.
     QPointer<PinScreenView> alive(screen);
-    try {
-        if (_continue_after_pin(pin))
+    pin_checker_->check(pin, [this, alive](std::exception_ptr failure, bool accepted) {
+        if (failure) {
+            if (alive)
+                alive->show_check_failure(failure);
             return;
-    } catch (const std::exception&) {
+        }
+        if (accepted) {
+            _continue_after_pin();
+            return;
+        }
         if (alive)
-            alive->show_check_failure(std::current_exception());
-        return;
-    }
-    if (alive)
-        alive->refuse_pin();
+            alive->refuse_pin([this] { return pin_checker_->seconds_left(); });
+    });
 }
 
-bool FerrolumeApp::_continue_after_pin(const SecretText& pin) {
-    if (!config_.verify_app_pin(pin))
-        return false;
+void FerrolumeApp::_continue_after_pin() {
     if (!config_.is_onboarded || config_.list_vaults().empty()) {
         _show_onboarding();
     } else {
         _show_main_layout();
     }
-    return true;
 }
 
 void FerrolumeApp::_show_onboarding() {
@@ -206,6 +220,7 @@ void FerrolumeApp::_show_main_layout() {
     sidebar_ = new SidebarView(main_container_, config_.theme.value_or(std::string()),
                                config_.auto_lock_minutes);
     sidebar_->show_lock_triggers(config_.lock_on_screen_lock, config_.lock_on_sleep);
+    sidebar_->show_pin_actions(_pin_is_set());
     _connect_sidebar(sidebar_);
     container_layout_->addWidget(sidebar_);
 
@@ -237,6 +252,10 @@ void FerrolumeApp::_connect_sidebar(SidebarView* view) {
     connect(view, &SidebarView::themeChanged, this, &FerrolumeApp::_on_theme_changed);
     connect(view, &SidebarView::lockTriggersChanged, this,
             &FerrolumeApp::_on_lock_triggers_changed);
+    connect(view, &SidebarView::changePinRequested, this,
+            [this] { _on_pin_change_requested(false); });
+    connect(view, &SidebarView::removePinRequested, this,
+            [this] { _on_pin_change_requested(true); });
 }
 
 void FerrolumeApp::_refresh_sidebar() {
@@ -327,6 +346,8 @@ QWidget* FerrolumeApp::_locked_view(const std::string& vault_id, const VaultRegi
             });
     if (jobs_->is_busy(&manager))
         view->show_busy();
+    if (locked_for_inactivity_.count(vault_id) != 0)
+        view->show_lock_reason(QStringLiteral("Bloqueado por inactividad"));
     view->show_notice(costly_unlock_notice(manager));
     return view;
 }
@@ -387,6 +408,7 @@ void FerrolumeApp::_start_unlock(const std::string& vault_id, SecretText passwor
 }
 
 void FerrolumeApp::_after_unlock(const std::string& vault_id) {
+    locked_for_inactivity_.erase(vault_id);
     if (VaultRegistryItem* item = config_.registered_vaults.find(vault_id)) {
         item->last_opened = utc_now_iso();
         // The vault is open whatever happens to the configuration file: a
@@ -740,6 +762,73 @@ double FerrolumeApp::now() const {
     return inactivity_->now();
 }
 
+// ---- PIN settings ------------------------------------------------------------
+
+bool FerrolumeApp::_pin_is_set() const {
+    return !config_.app_auth.is_null() && !config_.app_auth.empty();
+}
+
+void FerrolumeApp::_on_pin_change_requested(bool remove) {
+    const bool pin_set = _pin_is_set();
+    if (remove && !pin_set)
+        return;
+    auto* dialog = new ChangePinDialog(
+        this, pin_checker_, remove ? ChangePinDialog::Mode::remove : ChangePinDialog::Mode::change,
+        pin_set);
+    connect(dialog, &ChangePinDialog::pinChanged, this, [this, remove, pin_set] {
+        if (sidebar_)
+            sidebar_->show_pin_actions(_pin_is_set());
+        if (remove) {
+            new MessageDialog(this, QStringLiteral("PIN Quitado"),
+                              QStringLiteral("Ferrolume ya no te pedirá un PIN al abrirse."),
+                              QStringLiteral("success"));
+        } else {
+            new MessageDialog(
+                this, pin_set ? QStringLiteral("PIN Cambiado") : QStringLiteral("PIN Establecido"),
+                QStringLiteral("Desde ahora, Ferrolume te pedirá este PIN al abrirse."),
+                QStringLiteral("success"));
+        }
+    });
+}
+
+// ---- Inactivity notice ---------------------------------------------------------
+
+void FerrolumeApp::_build_idle_notice() {
+    // A line of the window, never a window of its own: it must not take the
+    // focus from whatever the user was typing into when they come back.
+    idle_notice_ =
+        Theme::plain_label(this, QString(), Theme::font(11, true), Theme::colours().text_primary);
+    idle_notice_->setObjectName(QStringLiteral("lbl_idle_notice"));
+    idle_notice_->setFocusPolicy(Qt::NoFocus);
+    idle_notice_->setAlignment(Qt::AlignCenter);
+    idle_notice_->setContentsMargins(12, 6, 12, 6);
+    idle_notice_->setStyleSheet(QStringLiteral("QLabel#lbl_idle_notice { background-color: %1; "
+                                               "color: %2; }")
+                                    .arg(QString::fromLatin1(Theme::colours().warning),
+                                         QString::fromLatin1(Theme::colours().on_fill)));
+    idle_notice_->hide();
+    connect(inactivity_, &InactivityMonitor::lock_coming, idle_notice_, [this](int seconds) {
+        idle_notice_->setText(
+            QStringLiteral("⏳ Los baúles abiertos se bloquearán en %1 s por inactividad. "
+                           "Pulsa una tecla o haz clic para seguir.")
+                .arg(seconds));
+        idle_notice_->setAccessibleName(idle_notice_->text());
+        idle_notice_->show();
+        QAccessibleEvent announcement(idle_notice_, QAccessible::Alert);
+        QAccessible::updateAccessibility(&announcement);
+    });
+    connect(inactivity_, &InactivityMonitor::lock_notice_over, idle_notice_,
+            [this] { idle_notice_->hide(); });
+}
+
+void FerrolumeApp::_lock_for_inactivity() {
+    for (const auto& [id, manager] : vault_managers_) {
+        if (manager && manager->is_unlocked())
+            locked_for_inactivity_.insert(id);
+    }
+    _lock_everything_now();
+}
+
 // ---- Closing ----------------------------------------------------------------
 
 void FerrolumeApp::_on_closing() {
@@ -752,6 +841,7 @@ void FerrolumeApp::_on_closing() {
     } catch (...) {
     }
     jobs_->stop_all_and_wait();
+    pin_checker_->stop();
     for (auto& [id, manager] : vault_managers_) {
         if (manager)
             manager->lock();

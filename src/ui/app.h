@@ -9,11 +9,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "crypto/secret_text.h"
 #include "storage/app_config.h"
+#include "storage/pin_throttle.h"
 #include "storage/vault_manager.h"
 #include "ui/jobs/job_runner.h"
 #include "ui/views/file_list_sort.h"
@@ -21,12 +23,15 @@
 
 class QCloseEvent;
 class QHBoxLayout;
+class QLabel;
 class QTimer;
 class QVBoxLayout;
 
 namespace ferrolume {
 
+class ConfigChooserMemory;
 class InactivityMonitor;
+class PinChecker;
 class PinScreenView;
 class SessionLockWatcher;
 
@@ -53,7 +58,10 @@ class FerrolumeApp : public QWidget {
     static constexpr int MIN_HEIGHT = 580;
 
     // `config_dir`: the configuration folder; absent means the user's default.
-    explicit FerrolumeApp(std::optional<std::filesystem::path> config_dir = std::nullopt);
+    // `wall_clock`: the clock of the waits after wrong PINs; null is the
+    // system's.
+    explicit FerrolumeApp(std::optional<std::filesystem::path> config_dir = std::nullopt,
+                          WallClock wall_clock = {});
     ~FerrolumeApp() override;
 
     const AppConfig& config() const { return config_; }
@@ -83,6 +91,8 @@ class FerrolumeApp : public QWidget {
     // What the workspace shows now (null without a main layout).
     QWidget* workspace_content() const;
     QTimer* inactivity_timer() const;
+    // The line at the bottom of the window that warns of the inactivity lock.
+    QLabel* idle_notice() const { return idle_notice_; }
     SessionLockWatcher* session_lock_watcher() const { return session_lock_watcher_; }
 
   signals:
@@ -127,6 +137,9 @@ class FerrolumeApp : public QWidget {
     // Removes, away from the window's thread, the temporaries that killed
     // extractions left in the folders last extracted into.
     void _sweep_export_leftovers();
+    bool _pin_is_set() const;
+    // "Cambiar PIN" / "Establecer PIN", or with `remove` "Quitar PIN".
+    void _on_pin_change_requested(bool remove);
     void _on_auto_lock_changed(int minutes);
     void _on_theme_changed(const std::string& theme);
     // Builds the shown main layout again in the colours of the mode in force.
@@ -140,7 +153,7 @@ class FerrolumeApp : public QWidget {
     void _on_closing();
 
     bool _any_vault_unlocked() const;
-    bool _continue_after_pin(const SecretText& pin);
+    void _continue_after_pin();
     void _set_window_background(const char* colour);
     void _clear_main_container();
     void _clear_workspace();
@@ -161,6 +174,9 @@ class FerrolumeApp : public QWidget {
     void _close_waiting_dialogs();
     // Closes waiting questions, then locks every vault and renders again.
     void _lock_everything_now();
+    // The inactivity lock: as above, and the locked views say why.
+    void _lock_for_inactivity();
+    void _build_idle_notice();
     void _watch_session_events();
     void _report_config_failure(const std::exception& error);
     // Saves the configuration; a failure is reported, the change stays in force.
@@ -182,8 +198,15 @@ class FerrolumeApp : public QWidget {
     QVBoxLayout* workspace_layout_ = nullptr;
     QPointer<QWidget> workspace_content_;
     JobRunner* jobs_ = nullptr;
+    // PIN checks are no vault's work: locking the vaults must not stop one.
+    PinChecker* pin_checker_ = nullptr;
     InactivityMonitor* inactivity_ = nullptr;
     SessionLockWatcher* session_lock_watcher_ = nullptr;
+    QLabel* idle_notice_ = nullptr;
+    // File choosers open where they were last used, also after a restart.
+    std::unique_ptr<ConfigChooserMemory> chooser_memory_;
+    // Vaults that the inactivity lock locked, until they are unlocked again.
+    std::set<std::string> locked_for_inactivity_;
     bool closing_done_ = false;
     // The file order chosen by a column title, for every vault until the
     // program closes.

@@ -139,8 +139,8 @@ QString CreateVaultDialog::safe_folder_name(const QString& name) {
 }
 
 void CreateVaultDialog::_on_browse() {
-    const std::optional<QString> folder =
-        choosers().choose_folder(this, QStringLiteral("Seleccionar Carpeta para el Baúl"));
+    const std::optional<QString> folder = choose_folder(
+        ChooserPurpose::vault_folder, this, QStringLiteral("Seleccionar Carpeta para el Baúl"));
     if (folder.has_value() && !folder->isEmpty()) {
         path_entry_->setText(*folder);
     }

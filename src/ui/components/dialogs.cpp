@@ -230,6 +230,7 @@ MessageDialog::MessageDialog(QWidget* parent, const QString& title, const QStrin
                      GAP_BELOW_TITLE, 1);
 
     QHBoxLayout* buttons = add_button_row(card);
+    buttons_ = buttons;
     QPushButton* accept =
         make_button(surface, QStringLiteral("btn_accept"), QStringLiteral("Aceptar"),
                     Theme::filled_button_style(kind.accent, Theme::colours().accent_hover));
@@ -241,6 +242,18 @@ MessageDialog::MessageDialog(QWidget* parent, const QString& title, const QStrin
     fit_to_content(this, MESSAGE_WIDTH, MESSAGE_HEIGHT);
     present();
     accept->setFocus(Qt::OtherFocusReason);
+}
+
+QPushButton* MessageDialog::add_action(const QString& text, const QString& object_name) {
+    auto* accept = findChild<QPushButton*>(QStringLiteral("btn_accept"));
+    QPushButton* action = make_button(
+        accept->parentWidget(), object_name, text,
+        Theme::outline_button_style(Theme::colours().border, Theme::colours().card_hover));
+    size_button(action, 120);
+    buttons_->insertWidget(buttons_->indexOf(accept), action);
+    const QSize before = size();
+    fit_to_content(this, before.width(), before.height());
+    return action;
 }
 
 // ---------------------------------------------------------------- ConfirmDialog

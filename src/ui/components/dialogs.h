@@ -6,6 +6,8 @@
 
 #include "ui/components/modal_base.h"
 
+class QHBoxLayout;
+class QPushButton;
 class QWidget;
 
 namespace ferrolume {
@@ -26,6 +28,13 @@ class MessageDialog : public FerrolumeDialog {
   public:
     MessageDialog(QWidget* parent, const QString& title, const QString& message,
                   const QString& dialog_type = QStringLiteral("info"));
+
+    // A further button before "Aceptar", in the outline style; what it does
+    // is up to the caller.
+    QPushButton* add_action(const QString& text, const QString& object_name);
+
+  private:
+    QHBoxLayout* buttons_ = nullptr;
 };
 
 class ConfirmDialog : public FerrolumeDialog {

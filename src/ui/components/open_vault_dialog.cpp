@@ -83,7 +83,8 @@ OpenVaultDialog::~OpenVaultDialog() = default;
 
 void OpenVaultDialog::_on_browse() {
     const std::optional<QString> folder =
-        choosers().choose_folder(this, QStringLiteral("Seleccionar Carpeta del Baúl Existente"));
+        choose_folder(ChooserPurpose::vault_folder, this,
+                      QStringLiteral("Seleccionar Carpeta del Baúl Existente"));
     if (folder.has_value() && !folder->isEmpty()) {
         path_entry_->setText(*folder);
     }

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QTimer>
+#include <cmath>
 #include <utility>
 
 namespace ferrolume {
@@ -48,16 +49,36 @@ double InactivityMonitor::now() const {
     return clock_();
 }
 
+void InactivityMonitor::mark_activity() {
+    last_activity_ = now();
+    if (notice_shown_) {
+        notice_shown_ = false;
+        emit lock_notice_over();
+    }
+}
+
 void InactivityMonitor::check() {
     const int minutes = minutes_ ? minutes_() : 0;
-    if (minutes <= 0)
+    const bool waiting =
+        minutes > 0 && !(busy_ && busy_()) && (!anything_to_lock_ || anything_to_lock_());
+    if (!waiting) {
+        if (notice_shown_) {
+            notice_shown_ = false;
+            emit lock_notice_over();
+        }
         return;
-    if (busy_ && busy_())
+    }
+    const double left =
+        static_cast<double>(minutes) * SECONDS_PER_MINUTE - (now() - last_activity_);
+    if (left > 0.0) {
+        if (left <= NOTICE_SECONDS && !notice_shown_) {
+            notice_shown_ = true;
+            emit lock_coming(static_cast<int>(std::ceil(left)));
+        }
         return;
-    if (now() - last_activity_ < static_cast<double>(minutes) * SECONDS_PER_MINUTE)
-        return;
-    if (anything_to_lock_ && !anything_to_lock_())
-        return;
+    }
+    notice_shown_ = false;
+    emit lock_notice_over();
     emit timed_out();
     last_activity_ = now();
 }

@@ -17,6 +17,8 @@ class InactivityMonitor : public QObject {
     Q_OBJECT
   public:
     static constexpr int CHECK_INTERVAL_MS = 5000;
+    // How long before the lock `lock_coming` warns of it.
+    static constexpr int NOTICE_SECONDS = 30;
     using Clock = std::function<double()>;  // seconds
 
     // `minutes`: the allowed idle time (0 or less: never); `busy`: whether
@@ -29,15 +31,21 @@ class InactivityMonitor : public QObject {
     double now() const;
 
     double last_activity() const { return last_activity_; }
-    void mark_activity() { last_activity_ = now(); }
+    void mark_activity();
 
-    // One check; emits timed_out (and starts a new idle period) when due.
+    // One check; emits timed_out (and starts a new idle period) when due,
+    // and lock_coming once when the lock is NOTICE_SECONDS away or less.
     void check();
+    bool notice_shown() const { return notice_shown_; }
 
     QTimer* timer() const { return timer_; }
 
   signals:
     void timed_out();
+    // The lock is `seconds` away: the user may want to stay.
+    void lock_coming(int seconds);
+    // Activity, or the lock itself, ended what lock_coming announced.
+    void lock_notice_over();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -48,6 +56,7 @@ class InactivityMonitor : public QObject {
     std::function<bool()> anything_to_lock_;
     Clock clock_;
     double last_activity_ = 0.0;
+    bool notice_shown_ = false;
     QTimer* timer_ = nullptr;
 };
 

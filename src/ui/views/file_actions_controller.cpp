@@ -206,8 +206,9 @@ void FileActionsController::replace_content(const std::string& file_id) {
         return;
     const QString name = q(entry->original_name);
     QPointer<FileActionsController> self(this);
-    const std::optional<QString> source = choosers().choose_file(
-        view_, QStringLiteral("Elegir el nuevo contenido de '%1'").arg(name));
+    const std::optional<QString> source =
+        choose_file(ChooserPurpose::import_files, view_,
+                    QStringLiteral("Elegir el nuevo contenido de '%1'").arg(name));
     if (!self || !source.has_value() || source->isEmpty())
         return;
     // The old content cannot come back once shredded: the user says so first.

@@ -143,6 +143,12 @@ void LockedView::_build() {
     path->setAlignment(Qt::AlignCenter);
     path->setFixedWidth(TEXT_WRAP);
     content->addWidget(path, 0, Qt::AlignHCenter);
+    reason_label_ = make_label(card, "lbl_lock_reason", QString(), Theme::font(11, true),
+                               Theme::colours().text_muted);
+    reason_label_->setAlignment(Qt::AlignCenter);
+    reason_label_->setContentsMargins(0, 8, 0, 0);
+    reason_label_->hide();
+    content->addWidget(reason_label_, 0, Qt::AlignHCenter);
     content->addSpacing(20);
 
     notice_label_ =
@@ -241,6 +247,11 @@ void LockedView::show_notice(const QString& message) {
     notice_label_->setText(message.isEmpty() ? QString() : QStringLiteral("⏳ ") + message);
     notice_label_->setAccessibleName(notice_label_->text());
     notice_label_->setVisible(!message.isEmpty());
+}
+
+void LockedView::show_lock_reason(const QString& reason) {
+    reason_label_->setText(reason);
+    reason_label_->setVisible(!reason.isEmpty());
 }
 
 void LockedView::show_error(const QString& message) {

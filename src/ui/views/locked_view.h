@@ -39,6 +39,9 @@ class LockedView : public QFrame {
     // A standing warning above the entry, e.g. that this vault's header asks for
     // a key derivation long enough to look like a hang. Empty hides it.
     void show_notice(const QString& message);
+    // Why the vault locked when the user did not lock it ("Bloqueado por
+    // inactividad"), under the path. Empty hides it.
+    void show_lock_reason(const QString& reason);
 
   signals:
     // The button or Return in a non-empty entry. The password is already out
@@ -60,6 +63,7 @@ class LockedView : public QFrame {
     QCheckBox* btn_show_pwd_ = nullptr;  // "chk_show_pwd"
     QLabel* error_label_ = nullptr;      // "lbl_error"
     QLabel* notice_label_ = nullptr;     // "lbl_notice"
+    QLabel* reason_label_ = nullptr;     // "lbl_lock_reason"
     QPushButton* btn_unlock_ = nullptr;  // "btn_unlock"
 };
 

@@ -72,8 +72,8 @@ MissingFolderView::MissingFolderView(QWidget* master, const QString& vault_name,
 }
 
 void MissingFolderView::_on_browse() {
-    const std::optional<QString> folder =
-        choosers().choose_folder(this, QStringLiteral("Buscar la Carpeta del Baúl"));
+    const std::optional<QString> folder = choose_folder(
+        ChooserPurpose::vault_folder, this, QStringLiteral("Buscar la Carpeta del Baúl"));
     if (folder.has_value() && !folder->isEmpty())
         emit folderChosen(*folder);
 }

@@ -136,8 +136,8 @@ void OnboardingVaultStep::wipe() {
 }
 
 void OnboardingVaultStep::_on_browse_vault_path() {
-    const std::optional<QString> folder =
-        choosers().choose_folder(this, QStringLiteral("Carpeta destino para el baúl"));
+    const std::optional<QString> folder = choose_folder(
+        ChooserPurpose::vault_folder, this, QStringLiteral("Carpeta destino para el baúl"));
     if (folder && !folder->isEmpty())
         vault_path_entry_->setText(*folder);
 }

@@ -11,6 +11,7 @@
 #include "ui/components/error_message.h"
 #include "ui/components/secret_entry.h"
 #include "ui/components/themed_widgets.h"
+#include "ui/components/wait_countdown.h"
 #include "ui/theme.h"
 
 namespace ferrolume {
@@ -109,6 +110,10 @@ PinScreenView::PinScreenView(QWidget* master) : QWidget(master) {
     connect(btn_login_, &QPushButton::clicked, this, [this] { _attempt_login(); });
     connect(pin_entry_, &QLineEdit::returnPressed, this, [this] { _attempt_login(); });
     QTimer::singleShot(FOCUS_DELAY_MS, pin_entry_, [entry = pin_entry_] { entry->setFocus(); });
+
+    countdown_ =
+        new WaitCountdown(error_label_, [this](bool enabled) { _set_input_enabled(enabled); });
+    connect(countdown_, &WaitCountdown::finished, pin_entry_, [this] { pin_entry_->setFocus(); });
 }
 
 PinScreenView::~PinScreenView() {
@@ -116,13 +121,16 @@ PinScreenView::~PinScreenView() {
 }
 
 void PinScreenView::_attempt_login() {
+    if (holding_off())
+        return;
     // Whatever the answer, the entry is emptied: only wipeable memory holds the PIN.
     const SecretText pin = take_secret_text(*pin_entry_);
+    _set_input_enabled(false);
     emit loginRequested(pin);
 }
 
-void PinScreenView::refuse_pin() {
-    _show_error(WRONG_PIN_MESSAGE);
+void PinScreenView::refuse_pin(std::function<int()> seconds_left) {
+    hold_off(WRONG_PIN_MESSAGE, std::move(seconds_left));
 }
 
 void PinScreenView::show_check_failure(const std::exception_ptr& failure) {
@@ -131,7 +139,23 @@ void PinScreenView::show_check_failure(const std::exception_ptr& failure) {
     _show_error(QStringLiteral("No se pudo verificar el PIN: %1").arg(error_message(failure)));
 }
 
+void PinScreenView::hold_off(const QString& reason, std::function<int()> seconds_left) {
+    wipe_entry(*pin_entry_);
+    if (!countdown_->start(reason, std::move(seconds_left)))
+        _show_error(reason);
+}
+
+bool PinScreenView::holding_off() const {
+    return countdown_->running();
+}
+
+void PinScreenView::_set_input_enabled(bool enabled) {
+    pin_entry_->setEnabled(enabled);
+    btn_login_->setEnabled(enabled);
+}
+
 void PinScreenView::_show_error(const QString& message) {
+    _set_input_enabled(true);
     error_label_->setText(message);
     wipe_entry(*pin_entry_);
     pin_entry_->setFocus();

@@ -319,6 +319,44 @@ void SidebarView::_build_bottom_box(const std::string& current_theme, int curren
     column->addSpacing(4);
     sleep_switch_ = _add_lock_trigger_switch(column, QStringLiteral("sleep_switch"),
                                              QStringLiteral("Bloquear al suspender"));
+    column->addSpacing(8);
+    _build_pin_actions(column);
+}
+
+void SidebarView::_build_pin_actions(QBoxLayout* column) {
+    auto* row = new QHBoxLayout();
+    row->setSpacing(8);
+    const auto make = [this, row](const QString& text, const QString& name,
+                                  const QString& accessible_name) {
+        auto* button = new QPushButton(text);
+        button->setObjectName(name);
+        button->setAccessibleName(accessible_name);
+        button->setToolTip(accessible_name);
+        button->setFont(Theme::default_font(10));
+        button->setFixedHeight(26);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(
+            Theme::outline_button_style(Theme::colours().border, Theme::colours().card_hover));
+        row->addWidget(button, 1);
+        return button;
+    };
+    change_pin_ = make(QStringLiteral("🔑 Cambiar PIN"), QStringLiteral("btn_change_pin"),
+                       QStringLiteral("Cambiar el PIN de la aplicación"));
+    remove_pin_ = make(QStringLiteral("Quitar PIN"), QStringLiteral("btn_remove_pin"),
+                       QStringLiteral("Quitar el PIN de la aplicación"));
+    connect(change_pin_, &QPushButton::clicked, this, &SidebarView::changePinRequested);
+    connect(remove_pin_, &QPushButton::clicked, this, &SidebarView::removePinRequested);
+    column->addLayout(row);
+}
+
+void SidebarView::show_pin_actions(bool pin_set) {
+    change_pin_->setText(pin_set ? QStringLiteral("🔑 Cambiar PIN")
+                                 : QStringLiteral("🔑 Establecer PIN"));
+    const QString name = pin_set ? QStringLiteral("Cambiar el PIN de la aplicación")
+                                 : QStringLiteral("Establecer un PIN para la aplicación");
+    change_pin_->setAccessibleName(name);
+    change_pin_->setToolTip(name);
+    remove_pin_->setVisible(pin_set);
 }
 
 ToggleSwitch* SidebarView::_add_lock_trigger_switch(QBoxLayout* column, const QString& object_name,

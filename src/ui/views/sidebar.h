@@ -13,6 +13,7 @@
 
 class QBoxLayout;
 class QComboBox;
+class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -48,6 +49,8 @@ class SidebarView : public QFrame {
     // Shows the stored lock triggers on their switches (reporting nothing);
     // each later toggle reports both triggers' new state.
     void show_lock_triggers(bool on_screen_lock, bool on_sleep);
+    // With a PIN set: "Cambiar PIN" and "Quitar PIN"; without: "Establecer PIN".
+    void show_pin_actions(bool pin_set);
 
     // Minutes for an option label, and the label shown for stored minutes.
     static int minutes_for_label(const QString& label);
@@ -63,6 +66,9 @@ class SidebarView : public QFrame {
     // "dark" when the switch is on, "light" when off.
     void themeChanged(const std::string& theme);
     void lockTriggersChanged(bool on_screen_lock, bool on_sleep);
+    // "Cambiar PIN" (or "Establecer PIN") and "Quitar PIN".
+    void changePinRequested();
+    void removePinRequested();
 
   private:
     // `choice` is an option label; reports its minutes (10 when unknown).
@@ -74,6 +80,7 @@ class SidebarView : public QFrame {
     void _build_bottom_box(const std::string& current_theme, int current_auto_lock);
     ToggleSwitch* _add_lock_trigger_switch(QBoxLayout* column, const QString& object_name,
                                            const QString& text);
+    void _build_pin_actions(QBoxLayout* column);
     QWidget* _build_vault_card(const VaultRegistryItem& item, bool active, bool unlocked);
     void _clear_vault_list();
 
@@ -83,6 +90,8 @@ class SidebarView : public QFrame {
     ToggleSwitch* theme_switch_ = nullptr;
     ToggleSwitch* screen_lock_switch_ = nullptr;
     ToggleSwitch* sleep_switch_ = nullptr;
+    QPushButton* change_pin_ = nullptr;
+    QPushButton* remove_pin_ = nullptr;
 };
 
 }  // namespace ferrolume

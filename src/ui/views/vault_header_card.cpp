@@ -31,6 +31,7 @@ VaultHeaderCard::VaultHeaderCard(QWidget* parent, const QString& vault_name) : Q
     lbl_stats_->setObjectName(QStringLiteral("lbl_stats"));
     lbl_stats_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     info->addWidget(lbl_stats_);
+    info->addLayout(folder_row());
     row->addLayout(info, 1);
     row->addLayout(actions_column());
 }
@@ -41,6 +42,27 @@ void VaultHeaderCard::show_name(const QString& vault_name) {
 
 void VaultHeaderCard::show_stats(const QString& stats) {
     lbl_stats_->setText(stats);
+}
+
+void VaultHeaderCard::show_folder(const QString& folder) {
+    lbl_folder_->set_full_text(folder);
+}
+
+QLayout* VaultHeaderCard::folder_row() {
+    auto* row = new QHBoxLayout();
+    row->setSpacing(8);
+    lbl_folder_ = Theme::name_label(this, QString(), Theme::font(10), Theme::colours().text_muted);
+    lbl_folder_->setObjectName(QStringLiteral("lbl_vault_folder"));
+    // The path gives way before the button does.
+    row->addWidget(lbl_folder_, 1);
+    auto* open =
+        action_button(QStringLiteral("📂 Abrir carpeta"), QStringLiteral("btn_open_vault_folder"),
+                      QStringLiteral("Abrir la carpeta del baúl en el gestor de archivos"));
+    open->setFont(Theme::font(10));
+    open->setFixedHeight(24);
+    connect(open, &QPushButton::clicked, this, &VaultHeaderCard::openFolderRequested);
+    row->addWidget(open, 0, Qt::AlignVCenter);
+    return row;
 }
 
 QLayout* VaultHeaderCard::title_row() {

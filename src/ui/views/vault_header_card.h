@@ -21,12 +21,16 @@ class VaultHeaderCard : public QFrame {
 
     void show_name(const QString& vault_name);
     void show_stats(const QString& stats);
+    // The vault's folder under the statistics, elided in the middle (the
+    // whole path in its tooltip), with "Abrir carpeta".
+    void show_folder(const QString& folder);
 
   signals:
     void renameRequested();
     void changePasswordRequested();
     void checkRequested();
     void lockRequested();
+    void openFolderRequested();
 
   private:
     QLayout* title_row();
@@ -35,9 +39,11 @@ class VaultHeaderCard : public QFrame {
     QPushButton* check_button();
     QPushButton* lock_button();
     QLayout* actions_column();
+    QLayout* folder_row();
 
     ElidedLabel* lbl_title_ = nullptr;
     QLabel* lbl_stats_ = nullptr;
+    ElidedLabel* lbl_folder_ = nullptr;
 };
 
 }  // namespace ferrolume

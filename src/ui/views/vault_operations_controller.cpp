@@ -15,6 +15,7 @@
 #include "ui/components/choosers.h"
 #include "ui/components/dialogs.h"
 #include "ui/components/export_conflict_dialog.h"
+#include "ui/components/folder_opener.h"
 #include "ui/components/health_dialog.h"
 #include "ui/components/rename_vault_dialog.h"
 #include "ui/components/vault_dialog_parts.h"
@@ -170,8 +171,9 @@ void VaultOperationsController::add_files() {
     if (refuse_while_busy())
         return;
     QPointer<VaultOperationsController> self(this);
-    const QStringList paths = choosers().choose_files(
-        view_, QStringLiteral("Seleccionar Archivos para Cifrar e Importar"));
+    const QStringList paths =
+        choose_files(ChooserPurpose::import_files, view_,
+                     QStringLiteral("Seleccionar Archivos para Cifrar e Importar"));
     if (!self || paths.isEmpty())
         return;
     import_paths(paths);
@@ -244,7 +246,8 @@ void VaultOperationsController::export_files(const std::vector<std::string>& fil
     const QString chooser_title =
         single ? QStringLiteral("Exportar '%1' a carpeta").arg(first_name)
                : QStringLiteral("Exportar %1 archivos a carpeta").arg(entries.size());
-    const std::optional<QString> folder = choosers().choose_folder(view_, chooser_title);
+    const std::optional<QString> folder =
+        choose_folder(ChooserPurpose::export_folder, view_, chooser_title);
     if (!self || !folder.has_value() || folder->isEmpty())
         return;
 
@@ -295,10 +298,16 @@ void VaultOperationsController::export_files(const std::vector<std::string>& fil
         [manager, orders, destination, outcome](JobControl& control) {
             export_files_job(*manager, orders, destination, control, *outcome);
         },
-        [this, outcome, count = entries.size(), first_name](const std::exception_ptr& failure) {
-            if (const std::optional<OperationSummary> summary =
-                    export_summary(*outcome, count, first_name, failure))
-                show(*summary);
+        [this, outcome, count = entries.size(), first_name,
+         destination](const std::exception_ptr& failure) {
+            const std::optional<OperationSummary> summary =
+                export_summary(*outcome, count, first_name, failure);
+            if (!summary)
+                return;
+            auto* message = new MessageDialog(view_, summary->title, summary->text,
+                                              summary_kind_name(summary->kind));
+            if (summary->kind == SummaryKind::success)
+                offer_open_folder(message, to_path_text(destination));
         });
 }
 

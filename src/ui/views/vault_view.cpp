@@ -16,8 +16,10 @@
 #include "storage/error_text.h"
 #include "storage/vault_manager.h"
 #include "ui/components/dialogs.h"
+#include "ui/components/folder_opener.h"
 #include "ui/components/job_progress_dialogs.h"
 #include "ui/jobs/job_runner.h"
+#include "ui/path_text.h"
 #include "ui/views/column_bar.h"
 #include "ui/views/file_actions_controller.h"
 #include "ui/views/file_row_menu.h"
@@ -74,6 +76,7 @@ VaultView::VaultView(QWidget* parent, VaultManager* vault_manager, SessionFileSo
     root->setSpacing(0);
 
     header_ = new VaultHeaderCard(this, QString::fromStdString(vault_manager_->vault_name()));
+    header_->show_folder(to_path_text(vault_manager_->vault_path()));
     root->addWidget(header_);
     root->addSpacing(8);
     sync_notice_ = new SyncNotice(this);
@@ -109,6 +112,8 @@ void VaultView::connect_parts() {
     connect(header_, &VaultHeaderCard::checkRequested, operations_,
             &VaultOperationsController::check_health);
     connect(header_, &VaultHeaderCard::lockRequested, this, &VaultView::request_lock);
+    connect(header_, &VaultHeaderCard::openFolderRequested, this,
+            [this] { open_folder_for_user(this, to_path_text(vault_manager_->vault_path())); });
 
     connect(toolbar_, &VaultToolbar::searchChanged, this, &VaultView::apply_filter);
     connect(toolbar_, &VaultToolbar::addRequested, operations_,

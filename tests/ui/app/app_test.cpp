@@ -208,15 +208,19 @@ class AppTest : public QObject {
         type_into(pin->pin_entry(), QStringLiteral("1357"));
         const QString typed_pin = pin->pin_entry()->text();
         QTest::keyClick(pin->pin_entry(), Qt::Key_Return);
-        QCOMPARE(pin->error_label()->text(), QStringLiteral("PIN incorrecto."));
         QVERIFY(pin->pin_entry()->text().isEmpty());
         QVERIFY(overwritten(typed_pin));
         QVERIFY(!pin->pin_entry()->isUndoAvailable());
+        // The check runs away from the window; a wrong PIN costs a wait.
+        QTRY_VERIFY(pin->holding_off());
+        QVERIFY(pin->error_label()->text().startsWith(QStringLiteral("PIN incorrecto.")));
         QVERIFY(app.sidebar() == nullptr);
+        QTRY_VERIFY(pin->pin_entry()->isEnabled());
+        QCOMPARE(pin->error_label()->text(), QStringLiteral("PIN incorrecto."));
 
         type_into(pin->pin_entry(), q(PIN));
         click(app.findChild<QPushButton*>(QStringLiteral("btn_pin_login")));
-        QVERIFY(app.sidebar() != nullptr);
+        QTRY_VERIFY(app.sidebar() != nullptr);
         QCOMPARE(app.active_vault_id().value_or(""), bravo_.id);
         QVERIFY(shown<LockedView>() != nullptr);
         QCOMPARE(shown<LockedView>()

@@ -152,10 +152,10 @@ class KeyboardAndAccessibilityTest : public QObject {
                    view->show();
                    return host;
                })
-            << QStringList({"file_list", "btn_rename_vault", "btn_check_health", "btn_lock",
-                            "btn_change_password", "search_entry", "btn_add_files",
-                            "btn_extract_all", "btn_refresh", "col_name", "col_original_size",
-                            "col_date", "file_list"});
+            << QStringList({"file_list", "btn_rename_vault", "btn_open_vault_folder",
+                            "btn_check_health", "btn_lock", "btn_change_password", "search_entry",
+                            "btn_add_files", "btn_extract_all", "btn_refresh", "col_name",
+                            "col_original_size", "col_date", "file_list"});
     }
 
   private slots:

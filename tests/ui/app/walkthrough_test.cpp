@@ -123,6 +123,7 @@ class WalkthroughTest : public QObject {
         QVERIFY(pin != nullptr);
         type_into(pin->pin_entry(), QStringLiteral("4321"));
         QTest::keyClick(pin->pin_entry(), Qt::Key_Return);
+        QTRY_VERIFY(qobject_cast<LockedView*>(app->workspace_content()) != nullptr);
         auto* locked = qobject_cast<LockedView*>(app->workspace_content());
         QVERIFY(locked != nullptr);
         QCOMPARE(locked->findChild<ElidedLabel*>(QStringLiteral("lbl_vault_name"))->full_text(),

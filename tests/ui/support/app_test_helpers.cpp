@@ -9,8 +9,10 @@
 
 namespace ferrolume::testing {
 
-std::optional<QString> ScriptedChoosers::choose_folder(QWidget*, const QString& title) {
+std::optional<QString> ScriptedChoosers::choose_folder(QWidget*, const QString& title,
+                                                       const QString& start_folder) {
     titles_asked << title;
+    start_folders << start_folder;
     if (folders.empty())
         return std::nullopt;
     std::optional<QString> answer = folders.front();
@@ -18,8 +20,10 @@ std::optional<QString> ScriptedChoosers::choose_folder(QWidget*, const QString& 
     return answer;
 }
 
-QStringList ScriptedChoosers::choose_files(QWidget*, const QString& title) {
+QStringList ScriptedChoosers::choose_files(QWidget*, const QString& title,
+                                           const QString& start_folder) {
     titles_asked << title;
+    start_folders << start_folder;
     if (files.empty())
         return {};
     QStringList answer = files.front();

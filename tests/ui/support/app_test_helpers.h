@@ -31,12 +31,15 @@ namespace ferrolume::testing {
 // null QString among the folders, answers "cancelled".
 class ScriptedChoosers : public Choosers {
   public:
-    std::optional<QString> choose_folder(QWidget* parent, const QString& title) override;
-    QStringList choose_files(QWidget* parent, const QString& title) override;
+    std::optional<QString> choose_folder(QWidget* parent, const QString& title,
+                                         const QString& start_folder) override;
+    QStringList choose_files(QWidget* parent, const QString& title,
+                             const QString& start_folder) override;
 
     std::deque<QString> folders;
     std::deque<QStringList> files;
     QStringList titles_asked;
+    QStringList start_folders;
 };
 
 class ScopedChoosers {

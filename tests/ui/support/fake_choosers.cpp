@@ -4,8 +4,10 @@
 
 namespace ferrolume::testing {
 
-std::optional<QString> FakeChoosers::choose_folder(QWidget*, const QString& title) {
+std::optional<QString> FakeChoosers::choose_folder(QWidget*, const QString& title,
+                                                   const QString& start_folder) {
     folder_titles.append(title);
+    start_folders.append(start_folder);
     if (folder_answers.empty()) {
         return std::nullopt;
     }
@@ -18,8 +20,10 @@ std::optional<QString> FakeChoosers::choose_folder(QWidget*, const QString& titl
     return folder;
 }
 
-QStringList FakeChoosers::choose_files(QWidget*, const QString& title) {
+QStringList FakeChoosers::choose_files(QWidget*, const QString& title,
+                                       const QString& start_folder) {
     file_titles.append(title);
+    start_folders.append(start_folder);
     if (file_answers.empty()) {
         return {};
     }

@@ -18,9 +18,13 @@ class FakeChoosers : public Choosers {
     std::deque<QStringList> file_answers;
     QStringList folder_titles;
     QStringList file_titles;
+    // Where each chooser opened, in order.
+    QStringList start_folders;
 
-    std::optional<QString> choose_folder(QWidget* parent, const QString& title) override;
-    QStringList choose_files(QWidget* parent, const QString& title) override;
+    std::optional<QString> choose_folder(QWidget* parent, const QString& title,
+                                         const QString& start_folder) override;
+    QStringList choose_files(QWidget* parent, const QString& title,
+                             const QString& start_folder) override;
 };
 
 // Installs a FakeChoosers for the lifetime of this object and restores the

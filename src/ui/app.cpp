@@ -110,7 +110,7 @@ FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir, Wall
     inactivity_ = new InactivityMonitor(
         this, [this] { return config_.auto_lock_minutes; }, [this] { return jobs_->any_busy(); },
         [this] { return _any_vault_unlocked(); });
-    connect(inactivity_, &InactivityMonitor::timed_out, this, [this] { _lock_for_inactivity(); });
+    connect(inactivity_, &InactivityMonitor::timed_out, this, [this] { lock_for_inactivity(); });
     // A job holds off the inactivity lock; the user may have left meanwhile.
     connect(jobs_, &JobRunner::job_finished, inactivity_, &InactivityMonitor::check,
             Qt::QueuedConnection);
@@ -127,7 +127,7 @@ FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir, Wall
     container_layout_->setContentsMargins(0, 0, 0, 0);
     container_layout_->setSpacing(0);
     window_layout->addWidget(main_container_);
-    _build_idle_notice();
+    build_idle_notice();
     window_layout->addWidget(idle_notice_);
 
     _sweep_export_leftovers();
@@ -148,7 +148,7 @@ FerrolumeApp::~FerrolumeApp() {
 
 void FerrolumeApp::_initialize_app_state() {
     _clear_main_container();
-    if (_pin_is_set()) {
+    if (pin_is_set()) {
         _show_app_pin_lock();
         return;
     }
@@ -220,7 +220,7 @@ void FerrolumeApp::_show_main_layout() {
     sidebar_ = new SidebarView(main_container_, config_.theme.value_or(std::string()),
                                config_.auto_lock_minutes);
     sidebar_->show_lock_triggers(config_.lock_on_screen_lock, config_.lock_on_sleep);
-    sidebar_->show_pin_actions(_pin_is_set());
+    sidebar_->show_pin_actions(pin_is_set());
     _connect_sidebar(sidebar_);
     container_layout_->addWidget(sidebar_);
 
@@ -253,9 +253,9 @@ void FerrolumeApp::_connect_sidebar(SidebarView* view) {
     connect(view, &SidebarView::lockTriggersChanged, this,
             &FerrolumeApp::_on_lock_triggers_changed);
     connect(view, &SidebarView::changePinRequested, this,
-            [this] { _on_pin_change_requested(false); });
+            [this] { on_pin_change_requested(false); });
     connect(view, &SidebarView::removePinRequested, this,
-            [this] { _on_pin_change_requested(true); });
+            [this] { on_pin_change_requested(true); });
 }
 
 void FerrolumeApp::_refresh_sidebar() {
@@ -764,12 +764,12 @@ double FerrolumeApp::now() const {
 
 // ---- PIN settings ------------------------------------------------------------
 
-bool FerrolumeApp::_pin_is_set() const {
+bool FerrolumeApp::pin_is_set() const {
     return !config_.app_auth.is_null() && !config_.app_auth.empty();
 }
 
-void FerrolumeApp::_on_pin_change_requested(bool remove) {
-    const bool pin_set = _pin_is_set();
+void FerrolumeApp::on_pin_change_requested(bool remove) {
+    const bool pin_set = pin_is_set();
     if (remove && !pin_set)
         return;
     auto* dialog = new ChangePinDialog(
@@ -777,7 +777,7 @@ void FerrolumeApp::_on_pin_change_requested(bool remove) {
         pin_set);
     connect(dialog, &ChangePinDialog::pinChanged, this, [this, remove, pin_set] {
         if (sidebar_)
-            sidebar_->show_pin_actions(_pin_is_set());
+            sidebar_->show_pin_actions(pin_is_set());
         if (remove) {
             new MessageDialog(this, QStringLiteral("PIN Quitado"),
                               QStringLiteral("Ferrolume ya no te pedirá un PIN al abrirse."),
@@ -793,7 +793,7 @@ void FerrolumeApp::_on_pin_change_requested(bool remove) {
 
 // ---- Inactivity notice ---------------------------------------------------------
 
-void FerrolumeApp::_build_idle_notice() {
+void FerrolumeApp::build_idle_notice() {
     // A line of the window, never a window of its own: it must not take the
     // focus from whatever the user was typing into when they come back.
     idle_notice_ =
@@ -821,7 +821,7 @@ void FerrolumeApp::_build_idle_notice() {
             [this] { idle_notice_->hide(); });
 }
 
-void FerrolumeApp::_lock_for_inactivity() {
+void FerrolumeApp::lock_for_inactivity() {
     for (const auto& [id, manager] : vault_managers_) {
         if (manager && manager->is_unlocked())
             locked_for_inactivity_.insert(id);

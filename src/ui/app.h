@@ -137,9 +137,9 @@ class FerrolumeApp : public QWidget {
     // Removes, away from the window's thread, the temporaries that killed
     // extractions left in the folders last extracted into.
     void _sweep_export_leftovers();
-    bool _pin_is_set() const;
+    bool pin_is_set() const;
     // "Cambiar PIN" / "Establecer PIN", or with `remove` "Quitar PIN".
-    void _on_pin_change_requested(bool remove);
+    void on_pin_change_requested(bool remove);
     void _on_auto_lock_changed(int minutes);
     void _on_theme_changed(const std::string& theme);
     // Builds the shown main layout again in the colours of the mode in force.
@@ -175,8 +175,8 @@ class FerrolumeApp : public QWidget {
     // Closes waiting questions, then locks every vault and renders again.
     void _lock_everything_now();
     // The inactivity lock: as above, and the locked views say why.
-    void _lock_for_inactivity();
-    void _build_idle_notice();
+    void lock_for_inactivity();
+    void build_idle_notice();
     void _watch_session_events();
     void _report_config_failure(const std::exception& error);
     // Saves the configuration; a failure is reported, the change stays in force.

@@ -59,10 +59,10 @@ ChangePinDialog::ChangePinDialog(QWidget* parent, PinChecker* checker, Mode mode
     form_->setObjectName(QStringLiteral("change_pin_content"));
     form_->setStyleSheet(QStringLiteral("QWidget#change_pin_content { background: transparent; }"));
     card->addWidget(form_);
-    _build_fields();
+    build_fields();
 
     countdown_ =
-        new WaitCountdown(error_label_, [this](bool enabled) { _set_input_enabled(enabled); });
+        new WaitCountdown(error_label_, [this](bool enabled) { set_input_enabled(enabled); });
     connect(countdown_, &WaitCountdown::finished, this, [this] {
         if (current_entry_ != nullptr)
             current_entry_->setFocus();
@@ -77,7 +77,7 @@ ChangePinDialog::ChangePinDialog(QWidget* parent, PinChecker* checker, Mode mode
         first->setFocus();
 }
 
-void ChangePinDialog::_build_fields() {
+void ChangePinDialog::build_fields() {
     auto* column = new QVBoxLayout(form_);
     column->setContentsMargins(12, 16, 12, 12);
     column->setSpacing(0);
@@ -113,6 +113,7 @@ void ChangePinDialog::_build_fields() {
     column->addLayout(make_dialog_actions(this, primary, QStringLiteral("btn_pin_submit"), 36,
                                           [this] { _on_submit(); }));
     btn_primary_ = form_->findChild<QPushButton*>(QStringLiteral("btn_pin_submit"));
+    set_default_button(btn_primary_);
     for (QLineEdit* entry : {current_entry_, new_entry_, confirm_entry_}) {
         if (entry != nullptr)
             connect(entry, &QLineEdit::returnPressed, this, [this] { _on_submit(); });
@@ -138,47 +139,47 @@ void ChangePinDialog::_on_submit() {
         return;
     // The PIN rules: any text that is not empty, taken as typed.
     if (current_entry_ != nullptr && current_entry_->text().isEmpty()) {
-        _show_problem(QStringLiteral("Escribe tu PIN actual."), current_entry_);
+        show_problem(QStringLiteral("Escribe tu PIN actual."), current_entry_);
         return;
     }
     SecretText replacement;
     if (mode_ == Mode::change) {
         if (new_entry_->text().isEmpty()) {
-            _show_problem(QStringLiteral("Escribe el nuevo PIN."), new_entry_);
+            show_problem(QStringLiteral("Escribe el nuevo PIN."), new_entry_);
             return;
         }
         replacement = secret_text_of(*new_entry_);
         if (!(secret_text_of(*confirm_entry_) == replacement)) {
-            _show_problem(QStringLiteral("Los PIN no coinciden."), confirm_entry_);
+            show_problem(QStringLiteral("Los PIN no coinciden."), confirm_entry_);
             return;
         }
     }
     const SecretText current =
         current_entry_ != nullptr ? take_secret_text(*current_entry_) : SecretText();
     checking_ = true;
-    _set_input_enabled(false);
+    set_input_enabled(false);
     btn_primary_->setText(QStringLiteral("Comprobando…"));
     setCursor(Qt::BusyCursor);
     QPointer<ChangePinDialog> self(this);
     checker_->replace(current, replacement, [self](std::exception_ptr failure, bool accepted) {
         if (self)
-            self->_on_checked(failure, accepted);
+            self->on_checked(failure, accepted);
     });
 }
 
-void ChangePinDialog::_on_checked(const std::exception_ptr& failure, bool accepted) {
+void ChangePinDialog::on_checked(const std::exception_ptr& failure, bool accepted) {
     checking_ = false;
     unsetCursor();
     btn_primary_->setText(mode_ == Mode::remove ? QStringLiteral("Quitar PIN")
                                                 : title_for(Mode::change, pin_set_));
-    _set_input_enabled(true);
+    set_input_enabled(true);
     if (failure) {
         const QString reason = error_message(failure);
-        _show_problem(accepted ? QStringLiteral("No se pudo guardar el cambio; el PIN sigue "
-                                                "siendo el anterior: %1")
-                                     .arg(reason)
-                               : QStringLiteral("No se pudo comprobar el PIN: %1").arg(reason),
-                      current_entry_ != nullptr ? current_entry_ : new_entry_);
+        show_problem(accepted ? QStringLiteral("No se pudo guardar el cambio; el PIN sigue "
+                                               "siendo el anterior: %1")
+                                    .arg(reason)
+                              : QStringLiteral("No se pudo comprobar el PIN: %1").arg(reason),
+                     current_entry_ != nullptr ? current_entry_ : new_entry_);
         return;
     }
     if (!accepted) {
@@ -186,7 +187,7 @@ void ChangePinDialog::_on_checked(const std::exception_ptr& failure, bool accept
             wipe_entry(*current_entry_);
         if (!countdown_->start(QStringLiteral("PIN incorrecto."),
                                [checker = checker_] { return checker->seconds_left(); })) {
-            _show_problem(QStringLiteral("PIN incorrecto."), current_entry_);
+            show_problem(QStringLiteral("PIN incorrecto."), current_entry_);
         }
         return;
     }
@@ -194,13 +195,13 @@ void ChangePinDialog::_on_checked(const std::exception_ptr& failure, bool accept
     hide_then_report(this, [this] { emit pinChanged(); });
 }
 
-void ChangePinDialog::_show_problem(const QString& message, QLineEdit* focus) {
+void ChangePinDialog::show_problem(const QString& message, QLineEdit* focus) {
     error_label_->setText(message);
     if (focus != nullptr)
         focus->setFocus();
 }
 
-void ChangePinDialog::_set_input_enabled(bool enabled) {
+void ChangePinDialog::set_input_enabled(bool enabled) {
     for (QLineEdit* entry : {current_entry_, new_entry_, confirm_entry_}) {
         if (entry != nullptr)
             entry->setEnabled(enabled);
@@ -213,8 +214,7 @@ void ChangePinDialog::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if (!handle_return_and_escape(this, event))
-        FerrolumeDialog::keyPressEvent(event);
+    FerrolumeDialog::keyPressEvent(event);
 }
 
 void ChangePinDialog::closeEvent(QCloseEvent* event) {

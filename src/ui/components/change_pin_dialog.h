@@ -41,11 +41,11 @@ class ChangePinDialog : public FerrolumeDialog {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    void _build_fields();
+    void build_fields();
     void _on_submit();
-    void _on_checked(const std::exception_ptr& failure, bool accepted);
-    void _show_problem(const QString& message, QLineEdit* focus);
-    void _set_input_enabled(bool enabled);
+    void on_checked(const std::exception_ptr& failure, bool accepted);
+    void show_problem(const QString& message, QLineEdit* focus);
+    void set_input_enabled(bool enabled);
     void _wipe_typed();
 
     PinChecker* checker_;

@@ -18,7 +18,7 @@ WaitCountdown::WaitCountdown(QLabel* line, std::function<void(bool enabled)> set
     : QObject(line), line_(line), set_input_enabled_(std::move(set_input_enabled)) {
     timer_ = new QTimer(this);
     timer_->setInterval(TICK_MS);
-    connect(timer_, &QTimer::timeout, this, [this] { _tick(); });
+    connect(timer_, &QTimer::timeout, this, [this] { tick(); });
 }
 
 QString WaitCountdown::message(const QString& reason, int seconds) {
@@ -46,7 +46,7 @@ bool WaitCountdown::running() const {
     return timer_->isActive();
 }
 
-void WaitCountdown::_tick() {
+void WaitCountdown::tick() {
     const int seconds = seconds_left_ ? seconds_left_() : 0;
     if (seconds > 0) {
         line_->setText(message(reason_, seconds));

@@ -32,7 +32,7 @@ class WaitCountdown : public QObject {
     void finished();
 
   private:
-    void _tick();
+    void tick();
 
     QLabel* line_;
     std::function<void(bool)> set_input_enabled_;

@@ -53,15 +53,15 @@ void PinChecker::stop() {
 }
 
 void PinChecker::check(const SecretText& pin, Done done) {
-    _start(pin, std::nullopt, std::move(done));
+    start_check(pin, std::nullopt, std::move(done));
 }
 
 void PinChecker::replace(const SecretText& current, const SecretText& replacement, Done done) {
-    _start(current, SecretText::copy_of(replacement.view()), std::move(done));
+    start_check(current, SecretText::copy_of(replacement.view()), std::move(done));
 }
 
-void PinChecker::_start(const SecretText& current, std::optional<SecretText> replacement,
-                        Done done) {
+void PinChecker::start_check(const SecretText& current, std::optional<SecretText> replacement,
+                             Done done) {
     if (seconds_left() > 0 || busy()) {
         done(nullptr, false);
         return;
@@ -97,7 +97,7 @@ void PinChecker::_start(const SecretText& current, std::optional<SecretText> rep
             }
             try {
                 if (work->replacement)
-                    _apply_replacement(work->new_record);
+                    apply_replacement(work->new_record);
                 else
                     throttle_.record_success();
             } catch (const std::exception&) {
@@ -111,7 +111,7 @@ void PinChecker::_start(const SecretText& current, std::optional<SecretText> rep
         });
 }
 
-void PinChecker::_apply_replacement(const Json& record) {
+void PinChecker::apply_replacement(const Json& record) {
     const Json previous = config_.app_auth;
     config_.app_auth = record.is_object() ? record : Json(nullptr);
     config_.pin_attempts = PinAttempts{};

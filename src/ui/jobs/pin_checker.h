@@ -48,8 +48,8 @@ class PinChecker : public QObject {
     void stop();
 
   private:
-    void _start(const SecretText& current, std::optional<SecretText> replacement, Done done);
-    void _apply_replacement(const Json& record);
+    void start_check(const SecretText& current, std::optional<SecretText> replacement, Done done);
+    void apply_replacement(const Json& record);
 
     AppConfig& config_;
     PinThrottle throttle_;

@@ -112,7 +112,7 @@ PinScreenView::PinScreenView(QWidget* master) : QWidget(master) {
     QTimer::singleShot(FOCUS_DELAY_MS, pin_entry_, [entry = pin_entry_] { entry->setFocus(); });
 
     countdown_ =
-        new WaitCountdown(error_label_, [this](bool enabled) { _set_input_enabled(enabled); });
+        new WaitCountdown(error_label_, [this](bool enabled) { set_input_enabled(enabled); });
     connect(countdown_, &WaitCountdown::finished, pin_entry_, [this] { pin_entry_->setFocus(); });
 }
 
@@ -125,7 +125,7 @@ void PinScreenView::_attempt_login() {
         return;
     // Whatever the answer, the entry is emptied: only wipeable memory holds the PIN.
     const SecretText pin = take_secret_text(*pin_entry_);
-    _set_input_enabled(false);
+    set_input_enabled(false);
     emit loginRequested(pin);
 }
 
@@ -149,13 +149,13 @@ bool PinScreenView::holding_off() const {
     return countdown_->running();
 }
 
-void PinScreenView::_set_input_enabled(bool enabled) {
+void PinScreenView::set_input_enabled(bool enabled) {
     pin_entry_->setEnabled(enabled);
     btn_login_->setEnabled(enabled);
 }
 
 void PinScreenView::_show_error(const QString& message) {
-    _set_input_enabled(true);
+    set_input_enabled(true);
     error_label_->setText(message);
     wipe_entry(*pin_entry_);
     pin_entry_->setFocus();

@@ -50,7 +50,7 @@ class PinScreenView : public QWidget {
   private:
     void _attempt_login();
     void _show_error(const QString& message);
-    void _set_input_enabled(bool enabled);
+    void set_input_enabled(bool enabled);
 
     QLineEdit* pin_entry_ = nullptr;
     QLabel* error_label_ = nullptr;

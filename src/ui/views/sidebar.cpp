@@ -320,10 +320,10 @@ void SidebarView::_build_bottom_box(const std::string& current_theme, int curren
     sleep_switch_ = _add_lock_trigger_switch(column, QStringLiteral("sleep_switch"),
                                              QStringLiteral("Bloquear al suspender"));
     column->addSpacing(8);
-    _build_pin_actions(column);
+    build_pin_actions(column);
 }
 
-void SidebarView::_build_pin_actions(QBoxLayout* column) {
+void SidebarView::build_pin_actions(QBoxLayout* column) {
     auto* row = new QHBoxLayout();
     row->setSpacing(8);
     const auto make = [this, row](const QString& text, const QString& name,

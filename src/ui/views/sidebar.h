@@ -80,7 +80,7 @@ class SidebarView : public QFrame {
     void _build_bottom_box(const std::string& current_theme, int current_auto_lock);
     ToggleSwitch* _add_lock_trigger_switch(QBoxLayout* column, const QString& object_name,
                                            const QString& text);
-    void _build_pin_actions(QBoxLayout* column);
+    void build_pin_actions(QBoxLayout* column);
     QWidget* _build_vault_card(const VaultRegistryItem& item, bool active, bool unlocked);
     void _clear_vault_list();
 

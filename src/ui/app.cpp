@@ -175,7 +175,7 @@ void FerrolumeApp::_show_app_pin_lock() {
 void FerrolumeApp::_on_pin_entered(PinScreenView* screen, const SecretText& pin) {
     // A right PIN replaces the screen, which is then left alone.
     QPointer<PinScreenView> alive(screen);
-    pin_checker_->check(pin, [this, alive](std::exception_ptr failure, bool accepted) {
+    pin_checker_->check(pin, [this, alive](const std::exception_ptr& failure, bool accepted) {
         if (failure) {
             if (alive)
                 alive->show_check_failure(failure);

@@ -161,10 +161,11 @@ void ChangePinDialog::_on_submit() {
     btn_primary_->setText(QStringLiteral("Comprobando…"));
     setCursor(Qt::BusyCursor);
     QPointer<ChangePinDialog> self(this);
-    checker_->replace(current, replacement, [self](std::exception_ptr failure, bool accepted) {
-        if (self)
-            self->on_checked(failure, accepted);
-    });
+    checker_->replace(current, replacement,
+                      [self](const std::exception_ptr& failure, bool accepted) {
+                          if (self)
+                              self->on_checked(failure, accepted);
+                      });
 }
 
 void ChangePinDialog::on_checked(const std::exception_ptr& failure, bool accepted) {

@@ -17,7 +17,10 @@ struct PinWork {
     SecretText current;
     std::optional<SecretText> replacement;
     bool accepted = false;
-    Json new_record;
+    // Held by pointer: a JSON value's destructor counts as one that may
+    // throw (it takes nested values apart on a growing stack), which no
+    // destructor of this struct may.
+    std::unique_ptr<Json> new_record;
 
     void wipe() {
         current.clear();
@@ -83,21 +86,22 @@ void PinChecker::start_check(const SecretText& current, std::optional<SecretText
             try {
                 work->accepted = pin_record_accepts(record, work->current);
                 if (work->accepted && work->replacement && !work->replacement->empty())
-                    work->new_record = make_pin_record(*work->replacement, kdf);
+                    work->new_record =
+                        std::make_unique<Json>(make_pin_record(*work->replacement, kdf));
             } catch (...) {
                 work->wipe();
                 throw;
             }
             work->wipe();
         },
-        [this, work, done = std::move(done)](std::exception_ptr failure) {
+        [this, work, done = std::move(done)](const std::exception_ptr& failure) {
             if (failure || !work->accepted) {
                 done(failure, false);
                 return;
             }
             try {
                 if (work->replacement)
-                    apply_replacement(work->new_record);
+                    apply_replacement(work->new_record ? *work->new_record : Json(nullptr));
                 else
                     throttle_.record_success();
             } catch (const std::exception&) {

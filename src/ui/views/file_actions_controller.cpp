@@ -140,7 +140,7 @@ void FileActionsController::load_into_preview(const FileEntry& entry) {
         [manager, entry, content](JobControl& control) {
             read_preview_job(*manager, entry, control, *content);
         },
-        [dialog, entry, content](std::exception_ptr failure) mutable {
+        [dialog, entry, content](const std::exception_ptr& failure) mutable {
             // Closed, or moved on to another file meanwhile: what was read
             // goes unseen.
             if (!dialog || dialog->file_id() != entry.id) {
@@ -183,7 +183,7 @@ void FileActionsController::store_name(const FileEntry& entry, const std::string
         QStringLiteral("Renombrando"), false,
         [manager, id = entry.id, name](JobControl&) { manager->rename_file(id, name); },
         [self = QPointer<FileActionsController>(this),
-         old_name = q(entry.original_name)](std::exception_ptr failure) {
+         old_name = q(entry.original_name)](const std::exception_ptr& failure) {
             if (!self)
                 return;
             emit self->filesChangedInPlace();
@@ -233,7 +233,7 @@ void FileActionsController::store_content(const FileEntry& entry, const QString&
             *result = replace_content_job(*manager, entry, path, control);
         },
         [self = QPointer<FileActionsController>(this), result, name = q(entry.original_name),
-         source_name = QFileInfo(source).fileName()](std::exception_ptr failure) {
+         source_name = QFileInfo(source).fileName()](const std::exception_ptr& failure) {
             if (!self)
                 return;
             emit self->filesChangedInPlace();

@@ -259,6 +259,7 @@ void VaultOperationsController::export_files(const std::vector<std::string>& fil
     // checked first, and the user decides. "Aplicar a todos" counts only
     // the clashes still to come.
     std::vector<bool> clashes;
+    clashes.reserve(entries.size());
     for (const FileEntry& entry : entries)
         clashes.push_back(name_taken(to_fs_path(*folder) / plain_file_name(entry.original_name)));
     for (std::size_t i = 0; i < entries.size(); ++i) {

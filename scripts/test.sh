@@ -34,8 +34,8 @@ part_done() {
   part_started=$SECONDS
   cpu_started=$children_cpu
 }
-# A part running in the background (its own process group) when the script
-# stops is stopped with it.
+# A part running in the background (its own session and process group) when
+# the script stops is stopped with it.
 background_group=""
 on_exit() {
   local status=$?
@@ -72,11 +72,12 @@ part_done "release hooks check"
 # Static analysis of the core, the command line and the interface, on the
 # compile commands of the build above. It is the costliest part in processor
 # time and needs nothing built after this point, so it runs in the
-# background from here to the end, at a lower priority: it takes the
-# processors the tests leave idle while they wait, and gives them up to the
-# builds. Its report is printed at the end, in one piece.
+# background from here to the end (in a session of its own, so that it can
+# be stopped as a whole): it takes the processor time the tests leave idle
+# while they wait, and shares the processors with the builds. Its report is
+# printed at the end, in one piece.
 tidy_report=$(mktemp)
-setsid -w nice -n 10 bash scripts/check_tidy.sh build >"$tidy_report" 2>&1 &
+setsid -w bash scripts/check_tidy.sh build >"$tidy_report" 2>&1 &
 background_group=$!
 
 ctest --test-dir build --output-on-failure -j "$TEST_JOBS"

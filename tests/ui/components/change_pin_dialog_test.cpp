@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -123,8 +124,11 @@ class ChangePinDialogTest : public QObject {
             STEP(fill(dialog, "new_pin_entry", replacement));
             STEP(fill(dialog, "confirm_pin_entry", confirmation));
         }
+        // A dialog that saved a PIN closes and deletes itself: watched
+        // through a guard, never read after it is gone.
+        const QPointer<ChangePinDialog> alive(dialog);
         QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
-        QTRY_VERIFY(!dialog->is_checking());
+        QTRY_VERIFY(alive.isNull() || !alive->is_checking());
 
         AppConfig on_disk(config_dir());
         if (changed) {
@@ -138,6 +142,7 @@ class ChangePinDialogTest : public QObject {
             QCOMPARE(on_disk.pin_attempts.failures, 0);
             return;
         }
+        QVERIFY(!alive.isNull());
         QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("pin_dialog_error"))->text(), message);
         QCOMPARE(reported.count(), 0);
         QVERIFY(accepts(on_disk, PIN));

@@ -1,18 +1,16 @@
 #include "storage/pin_throttle.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <string>
 
 #include "case_label_name.h"
 #include "storage/app_config.h"
 #include "storage/cheap_vault.h"
+#include "storage/storage_test_support.h"
 #include "utils/json_text.h"
 
 namespace ferrolume {
@@ -21,29 +19,15 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::seconds;
 
-fs::path make_temp_dir() {
-    std::string pattern = (fs::temp_directory_path() / "ferrolume-pin-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A configuration folder of its own and a clock the test moves by hand.
 class PinThrottleTest : public ::testing::Test {
   protected:
-    void SetUp() override { dir_ = make_temp_dir(); }
-    void TearDown() override { fs::remove_all(dir_); }
-
     WallClock clock() {
         return [this] { return now_; };
     }
 
-    fs::path dir_;
+    testing_support::TempDir folder_;
+    const fs::path dir_ = folder_.path();
     WallTime now_ = WallTime{} + std::chrono::hours(24 * 365 * 50);
 };
 
@@ -110,7 +94,8 @@ TEST_F(PinThrottleTest, success_resets_the_count_in_the_file) {
     now_ += seconds(2);
     throttle.record_success();
     EXPECT_EQ(throttle.wait_left(), seconds(0));
-    EXPECT_EQ(read_text(config.config_file).find("pin_failures"), std::string::npos);
+    EXPECT_EQ(testing_support::read_file(config.config_file).find("pin_failures"),
+              std::string::npos);
     throttle.record_failure();
     EXPECT_EQ(throttle.wait_left(), seconds(1));
 }

@@ -183,13 +183,7 @@ class VaultJobsTest : public QObject {
         return paths;
     }
 
-    VaultView* make_view(VaultManager& manager) {
-        auto* view = new VaultView(host_.get(), &manager);
-        view->load();
-        view->resize(host_->size());
-        view->show();
-        return view;
-    }
+    VaultView* make_view(VaultManager& manager) { return show_vault_view(host_.get(), manager); }
 
     static void wait_for_job(VaultView* view) {
         QTRY_VERIFY_WITH_TIMEOUT(!VaultViewTestAccess::job_running(view), 20000);

@@ -17,6 +17,16 @@ namespace ferrolume {
 
 class SyncNotice;
 
+// A vault view of `manager` filling `host`, loaded and shown, as the window
+// shows one once its signals are connected.
+inline VaultView* show_vault_view(QWidget* host, VaultManager& manager) {
+    auto* view = new VaultView(host, &manager);
+    view->load();
+    view->resize(host->size());
+    view->show();
+    return view;
+}
+
 // What the vault view's tests reach past its controls: the operations with
 // a given file (the painted row buttons carry no object name), what the list
 // holds, and whether its job has ended.

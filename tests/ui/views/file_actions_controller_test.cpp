@@ -112,13 +112,7 @@ class FileActionsControllerTest : public QObject {
         return *manager_;
     }
 
-    VaultView* make_view(VaultManager& manager) {
-        auto* view = new VaultView(host_.get(), &manager);
-        view->load();
-        view->resize(host_->size());
-        view->show();
-        return view;
-    }
+    VaultView* make_view(VaultManager& manager) { return show_vault_view(host_.get(), manager); }
 
     static void settle(VaultView* view) {
         QTRY_VERIFY_WITH_TIMEOUT(!VaultViewTestAccess::job_running(view), 20000);

@@ -50,13 +50,7 @@ class VaultHeaderCardTest : public QObject {
     RecordingOpener* opener_ = nullptr;
     QString folder_;
 
-    VaultView* make_view() {
-        auto* view = new VaultView(host_.get(), manager_.get());
-        view->load();
-        view->resize(host_->size());
-        view->show();
-        return view;
-    }
+    VaultView* make_view() { return show_vault_view(host_.get(), *manager_); }
 
   private slots:
     void initTestCase() {

@@ -35,9 +35,11 @@ TEST_F(ForeignHeader, AnotherVaultsHeaderIsNamedAsSuch) {
 TEST_F(ForeignHeader, ADamagedManifestBesideIntactFilesIsStillDamage) {
     import_text("a.txt", "uno");
     {
-        std::fstream file(vault_->manifest_file(), std::ios::in | std::ios::out | std::ios::binary);
-        file.seekp(20);
-        file.put('\x7f');
+        // Flipped, not overwritten: the byte is random and may already be
+        // any fixed value.
+        std::string sealed = read_file(vault_->manifest_file());
+        sealed[20] ^= 0x01;
+        write_file(vault_->manifest_file(), sealed);
     }
     VaultManager again(vault_->vault_path());
     EXPECT_THROW(again.unlock(SecretText::copy_of(PASSWORD)), DataCorruptionError);

@@ -72,9 +72,11 @@ class InterruptedExport : public UnlockedVaultSuite,
         id_ = vault_->import_file(dir_ / "src" / NAME).id;
         if (GetParam().tampered) {
             const fs::path payload = vault_->data_dir() / (id_ + ".dat");
-            std::fstream file(payload, std::ios::in | std::ios::out | std::ios::binary);
-            file.seekp(-1, std::ios::end);
-            file.put('\x5a');
+            // Flipped, not overwritten: a fixed value matches the tag's
+            // random last byte once in 256 vaults.
+            std::string sealed = read_file(payload);
+            sealed.back() ^= 0x01;
+            write_file(payload, sealed);
         }
     }
     void TearDown() override {

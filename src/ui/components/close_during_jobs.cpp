@@ -8,6 +8,7 @@
 #include "ui/components/job_panel.h"
 #include "ui/jobs/job_control.h"
 #include "ui/jobs/job_percent.h"
+#include "ui/utf8_text.h"
 
 namespace ferrolume {
 
@@ -17,7 +18,7 @@ QString describe(const JobRunner::Shown& job) {
     const JobSnapshot now = job.control->snapshot();
     QString text = job.operation;
     if (!now.file_name.empty())
-        text += QStringLiteral(" «%1»").arg(QString::fromStdString(now.file_name));
+        text += QStringLiteral(" «%1»").arg(q(now.file_name));
     return text + QStringLiteral(", ") + percent_text_of(percent_done(now));
 }
 
@@ -60,9 +61,9 @@ bool CloseDuringJobs::ask_cancel_and_quit() {
     asking_ = true;
     const QString question = close_during_jobs_question(jobs_->shown_jobs());
     // The safe answer, staying, has the focus; the jobs go on meanwhile.
-    const bool cancel = ConfirmDialog::ask(window_, QString::fromUtf8(TITLE), question,
-                                           QStringLiteral("Cancelar y salir"),
-                                           QStringLiteral("Seguir trabajando"), true);
+    const bool cancel =
+        ConfirmDialog::ask(window_, q(TITLE), question, QStringLiteral("Cancelar y salir"),
+                           QStringLiteral("Seguir trabajando"), true);
     asking_ = false;
     return cancel;
 }

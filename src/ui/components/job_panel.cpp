@@ -16,6 +16,7 @@
 #include "ui/jobs/job_control.h"
 #include "ui/jobs/job_percent.h"
 #include "ui/theme.h"
+#include "ui/utf8_text.h"
 
 namespace ferrolume {
 
@@ -141,7 +142,7 @@ void JobPanel::refresh() {
     if (!control_)
         return;
     const JobSnapshot now = control_->snapshot();
-    lbl_file_->set_full_text(QString::fromStdString(now.file_name));
+    lbl_file_->set_full_text(q(now.file_name));
     const int percent = percent_done(now);
     const QString percent_text = percent_text_of(percent);
     if (lbl_percent_->text() == percent_text)

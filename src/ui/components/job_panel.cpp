@@ -23,9 +23,9 @@ namespace ferrolume {
 namespace {
 
 constexpr const char* PROGRESS_HOST = "ferrolume_progress_host";
-constexpr int MARGIN = 12;
+constexpr int PANEL_MARGIN = 12;
 constexpr int RADIUS = 10;
-constexpr int PERCENT = 100;
+constexpr int PANEL_BAR_MAXIMUM = 100;
 
 void announce(QObject* object, QAccessible::Event kind) {
     QAccessibleEvent event(object, kind);
@@ -51,8 +51,8 @@ JobPanel::JobPanel(QWidget* parent) : QFrame(parent) {
     setStyleSheet(Theme::frame_style(objectName(), Theme::colours().card, RADIUS, 1,
                                      Theme::colours().accent));
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(MARGIN, MARGIN, MARGIN, MARGIN);
-    layout->setSpacing(MARGIN);
+    layout->setContentsMargins(PANEL_MARGIN, PANEL_MARGIN, PANEL_MARGIN, PANEL_MARGIN);
+    layout->setSpacing(PANEL_MARGIN);
 
     auto* text = new QVBoxLayout();
     text->setSpacing(4);
@@ -67,7 +67,7 @@ JobPanel::JobPanel(QWidget* parent) : QFrame(parent) {
     auto* bar_row = new QHBoxLayout();
     bar_ = new QProgressBar(this);
     bar_->setObjectName(QStringLiteral("job_progress_bar"));
-    bar_->setRange(0, PERCENT);
+    bar_->setRange(0, PANEL_BAR_MAXIMUM);
     bar_->setTextVisible(false);
     bar_->setFixedHeight(8);
     bar_->setStyleSheet(

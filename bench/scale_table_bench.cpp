@@ -80,21 +80,21 @@ struct Measure {
 };
 
 // Runs `command` through the shell and waits for it, taking the wall time
-// around it and the CPU time and peak resident size of the processes it ran.
-// A command longer than one argument may be (128 KiB: adding thousands of
-// files) is handed to the shell as a script instead.
+// around it, the CPU time of the processes it ran and the largest resident
+// size among them. The command is handed to the shell as a script (adding
+// thousands of files makes it longer than one argument may be), under
+// /usr/bin/time for the peak size: a child forked from this program starts
+// with this program's peak as its own, and this program holds the large
+// vault's entries after writing it.
 Measure run(const std::string& command) {
-    constexpr std::size_t LONGEST_ARGUMENT = 64 * 1024;
     const fs::path script = fs::temp_directory_path() / ("ferrolume-bench-" + uuid4() + ".sh");
-    if (command.size() > LONGEST_ARGUMENT)
-        std::ofstream(script) << command << '\n';
+    const fs::path peak = fs::temp_directory_path() / ("ferrolume-bench-" + uuid4() + ".peak");
+    std::ofstream(script) << command << '\n';
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
-        if (command.size() > LONGEST_ARGUMENT)
-            ::execl("/bin/sh", "sh", script.c_str(), static_cast<char*>(nullptr));
-        else
-            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::execl("/usr/bin/time", "time", "-f", "%M", "-o", peak.c_str(), "/bin/sh", script.c_str(),
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
     int status = 0;
@@ -105,14 +105,16 @@ Measure run(const std::string& command) {
         std::exit(1);
     }
     const auto end = std::chrono::steady_clock::now();
+    double peak_kib = 0;
+    std::ifstream(peak) >> peak_kib;
     std::error_code ignored;
     fs::remove(script, ignored);
+    fs::remove(peak, ignored);
     const auto seconds = [](const timeval& t) {
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
     };
     return {std::chrono::duration<double, std::milli>(end - start).count(),
-            seconds(usage.ru_utime) + seconds(usage.ru_stime),
-            static_cast<double>(usage.ru_maxrss) / 1024.0};
+            seconds(usage.ru_utime) + seconds(usage.ru_stime), peak_kib / 1024.0};
 }
 
 bool program_available(const char* name) {
@@ -428,11 +430,13 @@ void print_table(const Workspace& ws, const Rows& rows, std::size_t rounds) {
                     row.wall_ms, row.cpu_s, row.peak_mib, against.c_str(), raw_ratio, net_ratio);
     };
     line("ls empty", "", false);
-    for (const char* reference :
-         {"cp large + sync", "dd large oflag=direct", "age -e large + sync"})
+    for (const char* reference : {"cp large + sync", "dd large oflag=direct"})
         line("add large", reference, true);
+    if (ws.age_asked)
+        line("add large", "age -e large + sync", true);
     line("extract large", "cp large + sync", true);
-    line("extract large", "age -d large + sync", true);
+    if (ws.age_asked)
+        line("extract large", "age -d large + sync", true);
     for (const char* reference :
          {"cp large + sync", "dd large oflag=direct", "age -e large + sync", "age -d large + sync"})
         if (has(reference))

@@ -14,14 +14,18 @@
 // Run by hand, never by the test suite:
 //   scale_table_bench
 // Environment: FERROLUME_BENCH_ROUNDS (default 5), FERROLUME_BENCH_IO_MIB
-// (size of the large file, default 1024), FERROLUME_BENCH_LISTED (files in
-// the large vault, default 200000), FERROLUME_BENCH_DIR (where the work
-// folder goes; default the system's temporary folder), FERROLUME_BENCH_KEEP
-// (when set, the work folder is kept and reused by the next run, which
-// spares building the large vault again), FERROLUME_BENCH_CLI (another
-// build of the command-line program to time).
-// The age rows need the `age` and `age-keygen` programs; without them they
-// are left out with a note.
+// (size of the large file, default 1024; 4096 for the 4 GiB rows),
+// FERROLUME_BENCH_LISTED (files in the large vault, default 200000),
+// FERROLUME_BENCH_QUICK (when set: 3 rounds and a 256 MiB large file, for a
+// quick look while working; the full table is the one to quote),
+// FERROLUME_BENCH_DIR (where the work folder goes; default the user's cache
+// folder), FERROLUME_BENCH_FRESH (when set, the inputs and vaults kept there
+// by earlier runs are made again), FERROLUME_BENCH_CLI (another build of the
+// command-line program to time), FERROLUME_BENCH_AGE (when set, adds the
+// rows of `age` with a key file; it needs the Debian package age).
+// The inputs and vaults are kept between runs, since writing the large vault
+// takes minutes; each run clears only its scratch folder. The work folder
+// must be on a disk, not in memory (a tmpfs syncs for free).
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -76,21 +80,21 @@ struct Measure {
 };
 
 // Runs `command` through the shell and waits for it, taking the wall time
-// around it and the CPU time and peak resident size of the processes it ran.
-// A command longer than one argument may be (128 KiB: adding thousands of
-// files) is handed to the shell as a script instead.
+// around it, the CPU time of the processes it ran and the largest resident
+// size among them. The command is handed to the shell as a script (adding
+// thousands of files makes it longer than one argument may be), under
+// /usr/bin/time for the peak size: a child forked from this program starts
+// with this program's peak as its own, and this program holds the large
+// vault's entries after writing it.
 Measure run(const std::string& command) {
-    constexpr std::size_t LONGEST_ARGUMENT = 64 * 1024;
     const fs::path script = fs::temp_directory_path() / ("ferrolume-bench-" + uuid4() + ".sh");
-    if (command.size() > LONGEST_ARGUMENT)
-        std::ofstream(script) << command << '\n';
+    const fs::path peak = fs::temp_directory_path() / ("ferrolume-bench-" + uuid4() + ".peak");
+    std::ofstream(script) << command << '\n';
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
-        if (command.size() > LONGEST_ARGUMENT)
-            ::execl("/bin/sh", "sh", script.c_str(), static_cast<char*>(nullptr));
-        else
-            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::execl("/usr/bin/time", "time", "-f", "%M", "-o", peak.c_str(), "/bin/sh", script.c_str(),
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
     int status = 0;
@@ -101,14 +105,16 @@ Measure run(const std::string& command) {
         std::exit(1);
     }
     const auto end = std::chrono::steady_clock::now();
+    double peak_kib = 0;
+    std::ifstream(peak) >> peak_kib;
     std::error_code ignored;
     fs::remove(script, ignored);
+    fs::remove(peak, ignored);
     const auto seconds = [](const timeval& t) {
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
     };
     return {std::chrono::duration<double, std::milli>(end - start).count(),
-            seconds(usage.ru_utime) + seconds(usage.ru_stime),
-            static_cast<double>(usage.ru_maxrss) / 1024.0};
+            seconds(usage.ru_utime) + seconds(usage.ru_stime), peak_kib / 1024.0};
 }
 
 bool program_available(const char* name) {
@@ -187,6 +193,20 @@ std::string operands_of(const fs::path& folder, int count) {
     return operands;
 }
 
+// FERROLUME_BENCH_DIR, else $XDG_CACHE_HOME, else ~/.cache, else the
+// system's temporary folder.
+fs::path work_folder_base() {
+    for (const char* name : {"FERROLUME_BENCH_DIR", "XDG_CACHE_HOME"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0')
+            return value;
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0')
+        return fs::path(home) / ".cache";
+    return fs::temp_directory_path();
+}
+
 struct Workspace {
     fs::path root;
     fs::path password;
@@ -201,17 +221,17 @@ struct Workspace {
     fs::path large_age;
     fs::path scratch;
     std::string cli_path;
-    std::uint64_t large_size = env_number("FERROLUME_BENCH_IO_MIB", 1024) << 20;
+    bool quick = std::getenv("FERROLUME_BENCH_QUICK") != nullptr;
+    std::uint64_t large_size = env_number("FERROLUME_BENCH_IO_MIB", quick ? 256 : 1024) << 20;
     std::uint64_t listed = env_number("FERROLUME_BENCH_LISTED", 200000);
-    bool keep = std::getenv("FERROLUME_BENCH_KEEP") != nullptr;
-    bool with_age = program_available("age") && program_available("age-keygen");
+    bool fresh = std::getenv("FERROLUME_BENCH_FRESH") != nullptr;
+    bool age_asked = std::getenv("FERROLUME_BENCH_AGE") != nullptr;
+    bool with_age = age_asked && program_available("age") && program_available("age-keygen");
 
     Workspace() {
-        const char* dir = std::getenv("FERROLUME_BENCH_DIR");
-        const fs::path base =
-            dir != nullptr && *dir != '\0' ? fs::path(dir) : fs::temp_directory_path();
-        root = base /
-               (keep ? std::string("ferrolume-scale-table") : "ferrolume-scale-table-" + uuid4());
+        root = work_folder_base() / "ferrolume-scale-table";
+        if (fresh)
+            fs::remove_all(root);
         const char* cli = std::getenv("FERROLUME_BENCH_CLI");
         cli_path = cli != nullptr && *cli != '\0' ? cli : FERROLUME_CLI_PATH;
         password = root / "password.txt";
@@ -229,7 +249,7 @@ struct Workspace {
     }
     ~Workspace() {
         std::error_code ignored;
-        fs::remove_all(keep ? scratch : root, ignored);
+        fs::remove_all(scratch, ignored);
     }
 
     void set_up() {
@@ -410,11 +430,13 @@ void print_table(const Workspace& ws, const Rows& rows, std::size_t rounds) {
                     row.wall_ms, row.cpu_s, row.peak_mib, against.c_str(), raw_ratio, net_ratio);
     };
     line("ls empty", "", false);
-    for (const char* reference :
-         {"cp large + sync", "dd large oflag=direct", "age -e large + sync"})
+    for (const char* reference : {"cp large + sync", "dd large oflag=direct"})
         line("add large", reference, true);
+    if (ws.age_asked)
+        line("add large", "age -e large + sync", true);
     line("extract large", "cp large + sync", true);
-    line("extract large", "age -d large + sync", true);
+    if (ws.age_asked)
+        line("extract large", "age -d large + sync", true);
     for (const char* reference :
          {"cp large + sync", "dd large oflag=direct", "age -e large + sync", "age -d large + sync"})
         if (has(reference))
@@ -427,7 +449,9 @@ void print_table(const Workspace& ws, const Rows& rows, std::size_t rounds) {
     for (const char* name :
          {"ls listed", "add one to listed", "rm one from listed", "verify listed"})
         line(name, "ls empty", false);
-    if (!ws.with_age)
+    if (!ws.age_asked)
+        std::printf("\nThe age rows are off (set FERROLUME_BENCH_AGE to add them).\n");
+    else if (!ws.with_age)
         std::printf("\nage is not installed: its rows are left out.\n");
 }
 
@@ -438,7 +462,7 @@ int main() {
     using namespace ferrolume;
     Workspace ws;
     const std::string holding_id = ws.holding_id();
-    const std::uint64_t rounds = env_number("FERROLUME_BENCH_ROUNDS", 5);
+    const std::uint64_t rounds = env_number("FERROLUME_BENCH_ROUNDS", ws.quick ? 3 : 5);
     Rows rows;
     for (std::uint64_t round = 0; round < rounds; ++round) {
         std::fprintf(stderr, "Round %llu of %llu\n", static_cast<unsigned long long>(round + 1),

@@ -16,6 +16,7 @@ PACKAGES=(
   desktop-file-utils appstream lintian man-db
   clang libclang-rt-14-dev lld clang-tidy clang-format python3
   syncthing
+  time
 )
 
 SUDO=""

@@ -90,10 +90,20 @@ void tell_sync_outcome(VaultManager& manager) {
     }
 }
 
+// A command's manager: the program exits once the command is done, so its
+// key is wiped but a large vault's entries are not freed one by one.
+struct LockForExit {
+    void operator()(VaultManager* manager) const noexcept {
+        manager->lock_for_exit();
+        delete manager;
+    }
+};
+using CommandManager = std::unique_ptr<VaultManager, LockForExit>;
+
 // The header is read before the password is asked, so a folder that holds
 // no vault is refused without making the user type anything.
-std::unique_ptr<VaultManager> open_unlocked(const std::string& vault_dir) {
-    auto manager = std::make_unique<VaultManager>(vault_dir);
+CommandManager open_unlocked(const std::string& vault_dir) {
+    CommandManager manager(new VaultManager(vault_dir));
     warn_of_costly_derivation(*manager);
     PasswordInput input;
     const SecretText password = input.read(PROMPT_PASSWORD);

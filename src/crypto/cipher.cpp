@@ -174,7 +174,27 @@ Bytes encrypt_aes_gcm(ByteView key, ByteView plaintext, ByteView associated_data
     return payload;
 }
 
-Bytes decrypt_aes_gcm(ByteView key, ByteView payload, ByteView associated_data) {
+void encrypt_aes_gcm_in_place(ByteView key, std::span<std::uint8_t> buffer,
+                              ByteView associated_data) {
+    if (key.size() != AES_KEY_SIZE) {
+        throw InvalidArgumentError("La clave AES debe ser de " + std::to_string(AES_KEY_SIZE) +
+                                   " bytes (256 bits). Recibido: " + std::to_string(key.size()));
+    }
+    if (buffer.size() < GCM_OVERHEAD) {
+        throw InvalidArgumentError("El búfer debe tener sitio para el nonce y la etiqueta GCM.");
+    }
+    secure_random_fill(buffer.data(), GCM_NONCE_SIZE);
+    const std::span<std::uint8_t> body =
+        buffer.subspan(GCM_NONCE_SIZE, buffer.size() - GCM_OVERHEAD);
+    GcmContext gcm(GcmContext::Direction::Seal, key, buffer.first(GCM_NONCE_SIZE));
+    gcm.add_associated_data(associated_data);
+    gcm.update(body, body.data());
+    gcm.finish_seal(buffer.data() + buffer.size() - GCM_TAG_SIZE);
+}
+
+namespace {
+
+void require_payload_shape(ByteView key, ByteView payload) {
     if (key.size() != AES_KEY_SIZE) {
         throw InvalidArgumentError("La clave AES debe ser de " + std::to_string(AES_KEY_SIZE) +
                                    " bytes. Recibido: " + std::to_string(key.size()));
@@ -184,6 +204,23 @@ Bytes decrypt_aes_gcm(ByteView key, ByteView payload, ByteView associated_data) 
             "El payload cifrado es demasiado corto (" + std::to_string(payload.size()) +
             " bytes). Mínimo esperado: " + std::to_string(GCM_OVERHEAD) + " bytes.");
     }
+}
+
+}  // namespace
+
+std::span<std::uint8_t> decrypt_aes_gcm_in_place(ByteView key, std::span<std::uint8_t> payload,
+                                                 ByteView associated_data) {
+    require_payload_shape(key, payload);
+    const ByteView nonce = payload.first(GCM_NONCE_SIZE);
+    const std::span<std::uint8_t> sealed = payload.subspan(GCM_NONCE_SIZE);
+    // GCM opens a block in place (output and input the same bytes); the tag
+    // at the end is read, never written.
+    open_into(key, nonce, sealed, associated_data, sealed.data(), PAYLOAD_AUTH_FAILURE);
+    return sealed.first(sealed.size() - GCM_TAG_SIZE);
+}
+
+Bytes decrypt_aes_gcm(ByteView key, ByteView payload, ByteView associated_data) {
+    require_payload_shape(key, payload);
     const ByteView nonce = payload.first(GCM_NONCE_SIZE);
     const ByteView sealed = payload.subspan(GCM_NONCE_SIZE);
     const std::size_t ciphertext_size = sealed.size() - GCM_TAG_SIZE;

@@ -1,5 +1,9 @@
 #include "storage/data_folder_listing.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <string_view>
 #include <system_error>
@@ -15,11 +19,11 @@ namespace {
 constexpr std::size_t FILE_ID_LENGTH = 36;
 
 // "<id><extension>" -> id, or nothing.
-std::string id_with_extension(std::string_view name, std::string_view extension) {
+std::string_view id_with_extension(std::string_view name, std::string_view extension) {
     if (name.size() != FILE_ID_LENGTH + extension.size() || !name.ends_with(extension))
         return {};
     const std::string_view id = name.substr(0, FILE_ID_LENGTH);
-    return is_canonical_uuid(id) ? std::string(id) : std::string();
+    return is_canonical_uuid(id) ? id : std::string_view();
 }
 
 bool is_plain_file(const std::filesystem::directory_entry& item) {
@@ -27,46 +31,64 @@ bool is_plain_file(const std::filesystem::directory_entry& item) {
     return item.is_regular_file(error) && !item.is_symlink(error);
 }
 
-// The last component without building a path for it: this runs once per
-// file of a large vault at every reconcile.
-std::string_view name_of(const std::filesystem::directory_entry& item) {
-    const std::string& full = item.path().native();
-    const std::size_t slash = full.rfind('/');
-    return std::string_view(full).substr(slash == std::string::npos ? 0 : slash + 1);
+// The folder's own word for the type where it gives one (no stat): a link
+// is DT_LNK, never DT_REG.
+bool is_plain_file(int folder_fd, const dirent& item) {
+    if (item.d_type != DT_UNKNOWN)
+        return item.d_type == DT_REG;
+    struct stat status {};
+    return ::fstatat(folder_fd, item.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(status.st_mode);
 }
 
-void note_name(std::unordered_map<std::string, StoredFileTraces>& traces,
-               const std::filesystem::directory_entry& item) {
-    const std::string_view name = name_of(item);
-    if (std::string id = id_with_extension(name, ".dat"); !id.empty()) {
-        traces[id].payload = true;
-    } else if (std::string record_id = id_with_extension(name, ENTRY_RECORD_EXTENSION);
+// The traces of `id`, made on first sight. The id's text is copied only
+// then: a large vault's folder names most ids twice (payload and record).
+StoredFileTraces& traces_of(DataFolderTraces& traces, std::string_view id) {
+    const auto found = traces.find(id);
+    if (found != traces.end())
+        return found->second;
+    return traces.try_emplace(std::string(id)).first->second;
+}
+
+void note_name(DataFolderTraces& traces, const std::filesystem::path& data_dir, int folder_fd,
+               const dirent& item) {
+    const std::string_view name = item.d_name;
+    if (const std::string_view id = id_with_extension(name, ".dat"); !id.empty()) {
+        traces_of(traces, id).payload = true;
+    } else if (const std::string_view record_id = id_with_extension(name, ENTRY_RECORD_EXTENSION);
                !record_id.empty()) {
-        traces[record_id].record = is_plain_file(item);
-    } else if (std::string deleted_id = id_with_extension(name, TOMBSTONE_EXTENSION);
+        traces_of(traces, record_id).record = is_plain_file(folder_fd, item);
+    } else if (const std::string_view deleted_id = id_with_extension(name, TOMBSTONE_EXTENSION);
                !deleted_id.empty()) {
-        traces[deleted_id].tombstone = is_plain_file(item);
+        traces_of(traces, deleted_id).tombstone = is_plain_file(folder_fd, item);
     } else if (auto transit_id = payload_id_in_transit(name)) {
-        traces[*transit_id].in_transit = true;
-    } else if (auto copy = recognise_conflict_copy(name); copy && is_plain_file(item)) {
-        const std::string copy_id = id_with_extension(copy->original, ENTRY_RECORD_EXTENSION);
+        traces_of(traces, *transit_id).in_transit = true;
+    } else if (auto copy = recognise_conflict_copy(name); copy && is_plain_file(folder_fd, item)) {
+        const std::string_view copy_id = id_with_extension(copy->original, ENTRY_RECORD_EXTENSION);
         if (!copy_id.empty())
-            traces[copy_id].record_copies.push_back(item.path());
-        const std::string tombstone_id = id_with_extension(copy->original, TOMBSTONE_EXTENSION);
+            traces_of(traces, copy_id).record_copies.push_back(data_dir / name);
+        const std::string_view tombstone_id =
+            id_with_extension(copy->original, TOMBSTONE_EXTENSION);
         if (!tombstone_id.empty())
-            traces[tombstone_id].tombstone_copies.push_back(item.path());
+            traces_of(traces, tombstone_id).tombstone_copies.push_back(data_dir / name);
     }
 }
 
 }  // namespace
 
-std::unordered_map<std::string, StoredFileTraces> list_data_folder(
-    const std::filesystem::path& data_dir, std::size_t expected_ids) {
-    std::unordered_map<std::string, StoredFileTraces> traces;
+// Read straight from the directory stream: a large vault's data folder holds
+// hundreds of thousands of names, and a path object for each took much of
+// the time of opening it.
+DataFolderTraces list_data_folder(const std::filesystem::path& data_dir, std::size_t expected_ids) {
+    DataFolderTraces traces;
     traces.reserve(expected_ids);
-    std::error_code error;
-    for (const auto& item : std::filesystem::directory_iterator(data_dir, error))
-        note_name(traces, item);
+    DIR* const stream = ::opendir(data_dir.c_str());
+    if (stream == nullptr)
+        return traces;
+    const int folder_fd = ::dirfd(stream);
+    while (const dirent* item = ::readdir(stream))
+        note_name(traces, data_dir, folder_fd, *item);
+    ::closedir(stream);
     return traces;
 }
 

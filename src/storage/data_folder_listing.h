@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -18,12 +21,25 @@ struct StoredFileTraces {
     std::vector<std::filesystem::path> tombstone_copies;
 };
 
-// One pass over the data folder (no file is opened or stat'ed), keyed by
-// file id. Names that are none of the above are left out; links never count
-// as records or tombstones (they are refused when read).
+// Hashes text keys and views of them alike, so that a table keyed by
+// std::string is searched with a std::string_view without a copy of the key.
+struct TextKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept {
+        return std::hash<std::string_view>{}(text);
+    }
+};
+
+using DataFolderTraces =
+    std::unordered_map<std::string, StoredFileTraces, TextKeyHash, std::equal_to<>>;
+
+// One pass over the data folder (no file is opened; a file is stat'ed only
+// where the folder does not say its type), keyed by file id. Names that are
+// none of the above are left out; links never count as records or
+// tombstones (they are refused when read).
 // `expected_ids` sizes the table up front (the index's count, say).
-std::unordered_map<std::string, StoredFileTraces> list_data_folder(
-    const std::filesystem::path& data_dir, std::size_t expected_ids = 0);
+DataFolderTraces list_data_folder(const std::filesystem::path& data_dir,
+                                  std::size_t expected_ids = 0);
 
 // Sync engines' conflict copies of "manifest.enc" and of "vault.meta" in the
 // vault folder, each sorted by name.

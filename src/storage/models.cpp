@@ -204,10 +204,16 @@ Json VaultManifest::to_dict() const {
 }
 
 std::string VaultManifest::to_json_line() const {
-    // About what one entry takes, so the text is rarely copied as it grows.
-    constexpr std::size_t ENTRY_TEXT_SIZE = 300;
     std::string out;
-    out.reserve(256 + files.size() * ENTRY_TEXT_SIZE);
+    append_json_line(out);
+    return out;
+}
+
+void VaultManifest::append_json_line(std::string& out) const {
+    // More than one entry takes, so the text is never copied as it grows;
+    // pages reserved and never written cost no memory.
+    constexpr std::size_t ENTRY_TEXT_SIZE = 512;
+    out.reserve(out.size() + 256 + files.size() * ENTRY_TEXT_SIZE);
     out.push_back('{');
     append_members(out, *this, MANIFEST_FIELDS);
     append_member_name(out, MANIFEST_FILES_MEMBER);
@@ -221,7 +227,6 @@ std::string VaultManifest::to_json_line() const {
         out.push_back('}');
     }
     out += "}}";
-    return out;
 }
 
 VaultManifest VaultManifest::from_dict(const Json& data) {

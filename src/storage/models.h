@@ -43,6 +43,8 @@ struct VaultManifest {
     // records in time linear in the number of entries (building the JSON
     // object searches every key at each insertion).
     std::string to_json_line() const;
+    // The same text, appended to `out`.
+    void append_json_line(std::string& out) const;
     static VaultManifest from_dict(const Json& data);
 };
 

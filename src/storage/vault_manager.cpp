@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <future>
 #include <system_error>
 #include <unordered_set>
 #include <utility>
@@ -11,7 +10,6 @@
 #include "crypto/envelope.h"
 #include "crypto/exceptions.h"
 #include "crypto/kdf_cost_estimate.h"
-#include "crypto/sha256_stream.h"
 #include "storage/atomic_write.h"
 #include "storage/creation_undo.h"
 #include "storage/data_folder.h"
@@ -30,6 +28,7 @@
 #include "storage/stored_file_not_found_error.h"
 #include "storage/vault_locked_error.h"
 #include "utils/errors.h"
+#include "utils/hex.h"
 #include "utils/shredder.h"
 #include "utils/timestamp.h"
 #include "utils/uuid.h"
@@ -64,19 +63,32 @@ bool path_exists(const std::filesystem::path& path) {
     return std::filesystem::exists(path, error);
 }
 
-Bytes encrypt_manifest(const VaultManifest& manifest, ByteView dek, const std::string& vault_id) {
-    const std::string plaintext = manifest.to_json_line();
+// The manifest's text is written between room for the nonce and the tag and
+// sealed where it lies: a large vault's text is tens of megabytes, and a
+// second buffer for the payload set the peak memory of every change.
+std::string encrypt_manifest(const VaultManifest& manifest, ByteView dek,
+                             const std::string& vault_id) {
+    std::string payload(GCM_NONCE_SIZE, '\0');
+    manifest.append_json_line(payload);
+    payload.append(GCM_TAG_SIZE, '\0');
     const std::string associated_data = "MANIFEST:" + vault_id;
-    return encrypt_aes_gcm(dek, as_bytes(plaintext), as_bytes(associated_data));
+    encrypt_aes_gcm_in_place(
+        dek, std::span(reinterpret_cast<std::uint8_t*>(payload.data()), payload.size()),
+        as_bytes(associated_data));
+    return payload;
 }
 
-// Below this a second thread costs about what it saves.
-constexpr std::size_t PARALLEL_FINGERPRINT_SIZE = std::size_t{1} << 20;
-
+// Tells one save of the manifest from another: its size, nonce and tag.
+// Every save draws a fresh nonce and the tag authenticates the whole
+// payload under it, so two saves never share these, and reading them costs
+// nothing where a hash of a large manifest is a pass over many megabytes at
+// every opening and every change. A file forged to share them with the held
+// manifest only keeps the held (authentic) one in use.
 std::string fingerprint_of(ByteView ciphertext) {
-    Sha256Stream digest;
-    digest.update(ciphertext);
-    return digest.finish_hex();
+    if (ciphertext.size() < GCM_OVERHEAD)
+        return std::to_string(ciphertext.size()) + ":" + to_hex(ciphertext);
+    return std::to_string(ciphertext.size()) + ":" + to_hex(ciphertext.first(GCM_NONCE_SIZE)) +
+           to_hex(ciphertext.last(GCM_TAG_SIZE));
 }
 
 [[noreturn]] void throw_unreadable_manifest(const std::exception& error) {
@@ -89,6 +101,23 @@ Bytes read_manifest_bytes(const std::filesystem::path& manifest_file) {
         throw DataCorruptionError(MISSING_MANIFEST_MESSAGE);
     try {
         return read_small_file(manifest_file, MAX_MANIFEST_FILE_SIZE);
+    } catch (const std::exception& error) {
+        throw_unreadable_manifest(error);
+    }
+}
+
+// decrypt_manifest opening the payload in its own buffer: a large vault's
+// manifest is tens of megabytes, and holding it sealed and opened at once,
+// beside the entries read from it, set the peak memory of every command.
+VaultManifest decrypt_manifest_in_place(Bytes& payload, ByteView dek, const std::string& vault_id) {
+    const std::string associated_data = "MANIFEST:" + vault_id;
+    try {
+        const std::span<std::uint8_t> plaintext =
+            decrypt_aes_gcm_in_place(dek, payload, as_bytes(associated_data));
+        return read_manifest_text(
+            std::string_view(reinterpret_cast<const char*>(plaintext.data()), plaintext.size()));
+    } catch (const DataCorruptionError&) {
+        throw;
     } catch (const std::exception& error) {
         throw_unreadable_manifest(error);
     }
@@ -184,14 +213,14 @@ std::unique_ptr<VaultManager> VaultManager::create_new_vault(
         manifest.created_at = now;
         manifest.updated_at = now;
         undo.wrote(resolved / MANIFEST_FILENAME);
-        const Bytes ciphertext = encrypt_manifest(manifest, created.dek, vault_id);
-        atomic_write_bytes(resolved / MANIFEST_FILENAME, ciphertext);
+        const std::string ciphertext = encrypt_manifest(manifest, created.dek, vault_id);
+        atomic_write_bytes(resolved / MANIFEST_FILENAME, as_bytes(ciphertext));
 
         auto manager = std::make_unique<VaultManager>(resolved);
         manager->header_ = std::move(created.header);
         manager->dek_ = std::make_unique<SecureBuffer>(std::move(created.dek));
         manager->manifest_ = std::move(manifest);
-        manager->manifest_fingerprint_ = fingerprint_of(ciphertext);
+        manager->manifest_fingerprint_ = fingerprint_of(as_bytes(ciphertext));
         undo.keep();
         return manager;
     } catch (...) {
@@ -239,17 +268,10 @@ void VaultManager::unlock(const SecretText& master_password) {
             merge_sync_work();
             return;
         }
-        const Bytes payload = read_manifest_bytes(manifest_file_);
-        // A large manifest is hashed on a second thread while this one
-        // decrypts and reads it: both are whole passes over many megabytes
-        // at every opening of a large vault.
-        std::future<std::string> fingerprint;
-        if (payload.size() >= PARALLEL_FINGERPRINT_SIZE) {
-            fingerprint =
-                std::async(std::launch::async, [&payload] { return fingerprint_of(payload); });
-        }
-        manifest_ = decrypt_manifest(payload, *dek_, header_vault_id_text());
-        manifest_fingerprint_ = fingerprint.valid() ? fingerprint.get() : fingerprint_of(payload);
+        Bytes payload = read_manifest_bytes(manifest_file_);
+        manifest_fingerprint_ = fingerprint_of(payload);
+        manifest_ = decrypt_manifest_in_place(payload, *dek_, header_vault_id_text());
+        Bytes().swap(payload);  // freed before the folder's listing is held
         reconcile_with_folder();
     } catch (const DataCorruptionError&) {
         const bool foreign = key_opens_no_payload(data_dir_, *dek_);
@@ -658,13 +680,15 @@ void VaultManager::refresh_from_disk() {
         sync_work_.index_changed = true;
         return;
     }
-    const Bytes payload = read_manifest_bytes(manifest_file_);
+    Bytes payload = read_manifest_bytes(manifest_file_);
     std::string fingerprint = fingerprint_of(payload);
     if (fingerprint == manifest_fingerprint_) {
+        Bytes().swap(payload);
         reconcile_with_folder();
         return;
     }
-    VaultManifest fresh = decrypt_manifest(payload, *dek_, header_vault_id_text());
+    VaultManifest fresh = decrypt_manifest_in_place(payload, *dek_, header_vault_id_text());
+    Bytes().swap(payload);
     manifest_ = std::move(fresh);
     manifest_fingerprint_ = std::move(fingerprint);
     // What earlier reconciles changed in the held index is gone with it.
@@ -804,14 +828,14 @@ void VaultManager::remove_tombstones(const std::vector<std::string>& file_ids) c
 // Only with the write lock held.
 void VaultManager::write_manifest() {
     manifest_->updated_at = utc_now_iso();
-    const Bytes ciphertext = encrypt_manifest(*manifest_, *dek_, header_vault_id_text());
+    const std::string ciphertext = encrypt_manifest(*manifest_, *dek_, header_vault_id_text());
     std::exception_ptr unconfirmed;
     try {
-        atomic_write_bytes(manifest_file_, ciphertext);
+        atomic_write_bytes(manifest_file_, as_bytes(ciphertext));
     } catch (const DurabilityUnconfirmedError&) {
         unconfirmed = std::current_exception();  // it is in place all the same
     }
-    manifest_fingerprint_ = fingerprint_of(ciphertext);
+    manifest_fingerprint_ = fingerprint_of(as_bytes(ciphertext));
     unsaved_changes_.clear();
     if (unconfirmed)
         std::rethrow_exception(unconfirmed);

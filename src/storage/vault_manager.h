@@ -163,6 +163,12 @@ class VaultManager {
     std::optional<std::string> costly_unlock_notice();
     void unlock(const SecretText& master_password);
     void lock() noexcept;
+    // As lock() (the DEK is wiped), for a program that exits right after:
+    // the held entries are left for the operating system to reclaim, since
+    // freeing hundreds of thousands of them one by one is a good part of a
+    // short command on a large vault. They hold names and sizes, never key
+    // material. Not for a manager a program goes on using.
+    void lock_for_exit() noexcept;
     // `kdf_params` as for create_new_vault: users always get the default.
     void change_password(const SecretText& old_password, const SecretText& new_password,
                          std::optional<KdfParams> kdf_params = std::nullopt);
@@ -354,7 +360,8 @@ class VaultManager {
     std::unique_ptr<SecureBuffer> dek_;
     std::optional<VaultManifest> manifest_;
     std::optional<Json> header_;
-    // SHA-256 of the manifest.enc bytes last read or written by this manager.
+    // Which save of manifest.enc this manager last read or wrote (its size,
+    // nonce and tag).
     std::string manifest_fingerprint_;
     std::vector<ManifestChange> unsaved_changes_;
     std::chrono::milliseconds lock_wait_ = VAULT_LOCK_WAIT;

@@ -71,7 +71,7 @@ constexpr std::size_t PLACEHOLDER_ID_CHARACTERS = 8;
 constexpr std::size_t MAX_RECORDS_ADDED_PER_CHANGE = 1024;
 constexpr std::chrono::milliseconds MERGE_LOCK_WAIT{500};
 
-using Traces = std::unordered_map<std::string, StoredFileTraces>;
+using Traces = DataFolderTraces;
 
 bool is_placeholder(const FileEntry& entry) {
     return entry.original_name ==

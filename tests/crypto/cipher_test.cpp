@@ -62,13 +62,19 @@ TEST_P(GcmVectorTest, SealsToThePublishedPayload) {
     EXPECT_EQ(to_hex(payload), v.nonce + v.ciphertext + v.tag);
 }
 
-TEST_P(GcmVectorTest, OpensThePublishedPayloadInBothForms) {
+TEST_P(GcmVectorTest, OpensThePublishedPayloadInEveryForm) {
     const GcmVector& v = GetParam();
     const Bytes payload = from_hex(v.nonce + v.ciphertext + v.tag);
     EXPECT_EQ(to_hex(decrypt_aes_gcm(from_hex(v.key), payload, from_hex(v.aad))), v.plaintext);
     EXPECT_EQ(to_hex(decrypt_components(from_hex(v.key), from_hex(v.nonce), from_hex(v.ciphertext),
                                         from_hex(v.tag), from_hex(v.aad))),
               v.plaintext);
+    Bytes in_place = payload;
+    const std::span<std::uint8_t> opened =
+        decrypt_aes_gcm_in_place(from_hex(v.key), in_place, from_hex(v.aad));
+    EXPECT_EQ(to_hex(opened), v.plaintext);
+    // The plaintext is where the ciphertext was, between nonce and tag.
+    EXPECT_EQ(opened.data(), in_place.data() + GCM_NONCE_SIZE);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,11 +153,29 @@ TEST(EncryptAesGcm, RefusesAGivenNonceThatIsNot12Bytes) {
 
 TEST(DecryptAesGcm, PayloadsShorterThan28BytesAreCorrupt) {
     for (const std::size_t size : {0u, 1u, 12u, 27u}) {
-        const CaughtError error = catch_error([&] { decrypt_aes_gcm(KEY, Bytes(size, 0)); });
-        EXPECT_EQ(error.kind, "DataCorruptionError");
-        EXPECT_EQ(error.message, "El payload cifrado es demasiado corto (" + std::to_string(size) +
-                                     " bytes). Mínimo esperado: 28 bytes.");
+        Bytes in_place(size, 0);
+        for (const CaughtError& error :
+             {catch_error([&] { decrypt_aes_gcm(KEY, Bytes(size, 0)); }),
+              catch_error([&] { decrypt_aes_gcm_in_place(KEY, in_place); })}) {
+            EXPECT_EQ(error.kind, "DataCorruptionError");
+            EXPECT_EQ(error.message, "El payload cifrado es demasiado corto (" +
+                                         std::to_string(size) +
+                                         " bytes). Mínimo esperado: 28 bytes.");
+        }
     }
+}
+
+// What the failed opening wrote over the ciphertext was never authenticated:
+// nothing of it may stay in the caller's buffer.
+TEST(DecryptAesGcmInPlace, AFailedOpeningLeavesNoPlaintextBehind) {
+    const Bytes plaintext(4096, 0x5A);
+    Bytes payload = encrypt_aes_gcm(KEY, plaintext, as_bytes("AD"));
+    const CaughtError error =
+        catch_error([&] { decrypt_aes_gcm_in_place(KEY, payload, as_bytes("other AD")); });
+    EXPECT_EQ(error.kind, "DataCorruptionError");
+    EXPECT_EQ(error.message, PAYLOAD_AUTH_FAILURE);
+    const auto body = ByteView(payload).subspan(GCM_NONCE_SIZE, plaintext.size());
+    EXPECT_TRUE(std::all_of(body.begin(), body.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
 TEST(DecryptAesGcm, A28BytePayloadIsOpenedAndMustAuthenticate) {
@@ -217,6 +241,17 @@ INSTANTIATE_TEST_SUITE_P(
                          Bytes longer = p;
                          longer.push_back(0);
                          decrypt_aes_gcm(KEY, longer, as_bytes("FILE:a"));
+                     }},
+        WrongOpening{"in_place_with_other_associated_data",
+                     [](const Bytes& p) {
+                         Bytes copy = p;
+                         decrypt_aes_gcm_in_place(KEY, copy, as_bytes("FILE:b"));
+                     }},
+        WrongOpening{"in_place_with_one_tag_bit_flipped",
+                     [](const Bytes& p) {
+                         Bytes copy = p;
+                         copy.back() ^= 0x01;
+                         decrypt_aes_gcm_in_place(KEY, copy, as_bytes("FILE:a"));
                      }}),
     [](const auto& info) { return info.param.name; });
 
@@ -233,6 +268,29 @@ TEST(EncryptAesGcm, FreshNonceEverySealing) {
     EXPECT_EQ(first.size(), PLAIN.size() + 28);
     EXPECT_NE(first, second);
     EXPECT_FALSE(std::equal(first.begin(), first.begin() + 12, second.begin()));
+}
+
+// Sealed in place, the buffer is a payload like encrypt_aes_gcm's: it opens
+// to the plaintext, with a nonce of its own for every sealing.
+TEST(EncryptAesGcmInPlace, SealsThePlaintextBetweenItsRoomIntoAPayload) {
+    const auto sealed_in_place = [] {
+        Bytes buffer(GCM_NONCE_SIZE, 0);
+        buffer.insert(buffer.end(), PLAIN.begin(), PLAIN.end());
+        buffer.resize(buffer.size() + GCM_TAG_SIZE, 0);
+        encrypt_aes_gcm_in_place(KEY, buffer, as_bytes("AD"));
+        return buffer;
+    };
+    const Bytes first = sealed_in_place();
+    const Bytes second = sealed_in_place();
+    EXPECT_EQ(decrypt_aes_gcm(KEY, first, as_bytes("AD")), PLAIN);
+    EXPECT_EQ(decrypt_aes_gcm(KEY, second, as_bytes("AD")), PLAIN);
+    EXPECT_FALSE(std::equal(first.begin(), first.begin() + 12, second.begin()));
+    Bytes empty(GCM_OVERHEAD, 0);
+    encrypt_aes_gcm_in_place(KEY, empty);
+    EXPECT_TRUE(decrypt_aes_gcm(KEY, empty).empty());
+    Bytes too_small(GCM_OVERHEAD - 1, 0);
+    EXPECT_EQ(catch_error([&] { encrypt_aes_gcm_in_place(KEY, too_small); }).kind,
+              "InvalidArgumentError");
 }
 
 TEST(EncryptAesGcm, GivenNonceLeadsThePayloadAndIsDeterministic) {

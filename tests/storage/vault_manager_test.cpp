@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "crypto/cipher.h"
@@ -119,20 +120,28 @@ TEST_F(VaultManagerTest, LoadHeaderMakesTheIdKnownWithoutUnlocking) {
     EXPECT_FALSE(manager->is_unlocked());
 }
 
-TEST_F(VaultManagerTest, LockDropsKeyAndManifestButKeepsTheHeader) {
-    auto manager = unlocked_copy();
-    const auto vault_id = manager->vault_id();
-    ASSERT_NE(VaultManagerTestAccess::dek(*manager), nullptr);
-    EXPECT_EQ(manager->vault_name(), "Baúl A");
-    manager->lock();
-    EXPECT_FALSE(manager->is_unlocked());
-    // The buffer is wiped and released (SecureBuffer zeroes on release), so
-    // no key bytes stay reachable from the manager.
-    EXPECT_EQ(VaultManagerTestAccess::dek(*manager), nullptr);
-    EXPECT_EQ(manager->vault_id(), vault_id);
-    EXPECT_EQ(manager->vault_name(), "vault");
-    manager->lock();  // locking twice does nothing
-    EXPECT_EQ(manager->vault_id(), vault_id);
+// Locking for exit leaves the entries' memory behind, never the key.
+TEST_F(VaultManagerTest, BothLocksDropKeyAndManifestButKeepTheHeader) {
+    for (const auto& [name, locks] :
+         {std::pair<const char*, void (*)(VaultManager&)>{"lock",
+                                                          [](VaultManager& m) { m.lock(); }},
+          {"lock_for_exit", [](VaultManager& m) { m.lock_for_exit(); }}}) {
+        SCOPED_TRACE(name);
+        auto manager = copy_of("vault_a", name);
+        manager->unlock(SecretText::copy_of(PASSWORD));
+        const auto vault_id = manager->vault_id();
+        ASSERT_NE(VaultManagerTestAccess::dek(*manager), nullptr);
+        EXPECT_EQ(manager->vault_name(), "Baúl A");
+        locks(*manager);
+        EXPECT_FALSE(manager->is_unlocked());
+        // The buffer is wiped and released (SecureBuffer zeroes on release),
+        // so no key bytes stay reachable from the manager.
+        EXPECT_EQ(VaultManagerTestAccess::dek(*manager), nullptr);
+        EXPECT_EQ(manager->vault_id(), vault_id);
+        EXPECT_EQ(manager->vault_name(), name);  // locked: the folder's name
+        locks(*manager);                         // locking twice does nothing
+        EXPECT_EQ(manager->vault_id(), vault_id);
+    }
 }
 
 TEST_F(VaultManagerTest, EveryVaultOperationNeedsTheVaultUnlocked) {

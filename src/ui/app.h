@@ -31,6 +31,7 @@ namespace ferrolume {
 
 class ConfigChooserMemory;
 class InactivityMonitor;
+class OpenedFiles;
 class PinChecker;
 class PinScreenView;
 class SessionLockWatcher;
@@ -198,6 +199,7 @@ class FerrolumeApp : public QWidget {
     QVBoxLayout* workspace_layout_ = nullptr;
     QPointer<QWidget> workspace_content_;
     JobRunner* jobs_ = nullptr;
+    OpenedFiles* opened_files_ = nullptr;
     // PIN checks are no vault's work: locking the vaults must not stop one.
     PinChecker* pin_checker_ = nullptr;
     InactivityMonitor* inactivity_ = nullptr;

@@ -178,6 +178,16 @@ QWidget* PreviewDialog::build_card_page() {
     card_sha256_->setWordWrap(true);
     add_row(QStringLiteral("SHA-256"), card_sha256_);
     layout->addLayout(form);
+    auto* open_with =
+        make_outline_button(QStringLiteral("Abrir con…"), QStringLiteral("btn_open_with"));
+    open_with->setAccessibleName(QStringLiteral("Abrir con la aplicación del sistema"));
+    connect(open_with, &QPushButton::clicked, this, [this] {
+        const std::string file_id = entry_.id;
+        // Closed first: what the opening says is not hidden behind the preview.
+        close();
+        emit openWithRequested(file_id);
+    });
+    layout->addWidget(open_with, 0, Qt::AlignLeft);
     layout->addStretch(1);
     return card_page_;
 }

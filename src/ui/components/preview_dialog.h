@@ -50,6 +50,8 @@ class PreviewDialog : public FerrolumeDialog {
   signals:
     // -1 for the previous file, +1 for the next.
     void stepRequested(int step);
+    // "Abrir con…" on the card: the file is to go to the desktop's program.
+    void openWithRequested(const std::string& file_id);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -13,6 +13,7 @@ class VaultManager;
 class ColumnBar;
 class FileActionsController;
 class JobRunner;
+class OpenedFiles;
 class SyncNotice;
 class VaultFileList;
 class VaultHeaderCard;
@@ -42,6 +43,9 @@ class VaultView : public QWidget {
     // Reads the vault's files and statistics into the view, which reports
     // them (statsChanged): called once, after its signals are connected.
     void load();
+    // Where its files opened in other programs are kept (the controller's,
+    // shared by every vault); a view given none keeps its own.
+    void use_opened_files(OpenedFiles* opened);
 
   signals:
     // The lock button, Ctrl+L, or another vault found in the folder. Sent
@@ -83,6 +87,9 @@ class VaultView : public QWidget {
     void request_lock();
     // The row menu of the current row, at `global_position`.
     void open_row_menu(const QPoint& global_position);
+    // "Abrir con…": decrypted for the desktop's program.
+    void open_with(const std::string& file_id);
+    OpenedFiles* opened_files();
 
     VaultManager* vault_manager_;
     JobRunner* jobs_;
@@ -96,6 +103,7 @@ class VaultView : public QWidget {
     VaultFileList* files_ = nullptr;
     VaultOperationsController* operations_ = nullptr;
     FileActionsController* file_actions_ = nullptr;
+    OpenedFiles* opened_files_ = nullptr;
     int delete_row_ = 0;
 };
 

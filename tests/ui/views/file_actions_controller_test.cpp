@@ -26,6 +26,7 @@
 #include "storage/cheap_vault.h"
 #include "storage/vault_manager.h"
 #include "ui/components/dialogs.h"
+#include "ui/components/file_opener.h"
 #include "ui/components/image_view.h"
 #include "ui/components/preview_dialog.h"
 #include "ui/components/rename_file_dialog.h"
@@ -272,6 +273,41 @@ class FileActionsControllerTest : public QObject {
         save_screen(dialog, QStringLiteral("preview_") + page);
     }
 
+    // "Abrir con…" on the card of a file with no preview: the preview
+    // closes, the checked copy goes to the desktop's program from the
+    // private runtime folder, and it is shredded when the view goes.
+    void the_cards_open_with_hands_a_copy_to_the_desktop() {
+        struct RecordingOpener : FileOpener {
+            QStringList* opened = nullptr;
+            bool open_file(const QString& path) override {
+                opened->append(path);
+                return true;
+            }
+        };
+        QStringList opened;
+        auto opener = std::make_unique<RecordingOpener>();
+        opener->opened = &opened;
+        set_file_opener(std::move(opener));
+        const QByteArray content("\x00\x01\x02 binario", 11);
+        VaultView* view = make_view(vault_with({{"datos.bin", content}}));
+        PreviewDialog* dialog = preview_row(view, 0);
+        QCOMPARE(page_shown(dialog), QStringLiteral("preview_card"));
+
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btn_open_with")),
+                          Qt::LeftButton);
+
+        QTRY_VERIFY(open_dialogs_of<PreviewDialog>().empty());
+        QTRY_COMPARE(opened.size(), 1);
+        const fs::path copy = opened.front().toStdString();
+        QCOMPARE(copy.parent_path().parent_path(),
+                 fs::path(root_.filePath(QStringLiteral("XDG_RUNTIME_DIR")).toStdString()));
+        QCOMPARE(QByteArray::fromStdString(read_bytes(copy)), content);
+        QCOMPARE(label_text(view, "lbl_opened_files"), QStringLiteral("1 archivo abierto"));
+        delete view;
+        set_file_opener(nullptr);
+        QVERIFY(!fs::exists(copy.parent_path()));
+    }
+
     // Right and Left move through the files as the list shows them, and
     // stop at either end; Escape closes.
     void preview_keys_move_through_the_list() {
@@ -387,7 +423,7 @@ class FileActionsControllerTest : public QObject {
             if (!name.isEmpty())
                 announced << name;
         }
-        QCOMPARE(announced, QStringList({"Vista previa", "Extraer…", "Renombrar",
+        QCOMPARE(announced, QStringList({"Vista previa", "Abrir con…", "Extraer…", "Renombrar",
                                          "Reemplazar contenido…", "Copiar SHA-256", "Borrar"}));
         save_screen(host_.get(), QStringLiteral("file_row_menu"));
 

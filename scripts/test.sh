@@ -54,6 +54,16 @@ part_done "installing dependencies"
 bash scripts/check_format.sh
 part_done "format check"
 
+# Static analysis of the core, the command line and the interface, in a tree
+# of its own that is configured, never built. It needs nothing from the
+# builds, so it runs in the background from here to the end (in a session of
+# its own, so that it can be stopped as a whole): it takes the processor time
+# the tests leave idle while they wait, and shares the processors with the
+# builds. Its report is printed at the end, in one piece.
+tidy_report=$(mktemp)
+setsid -w bash scripts/check_tidy.sh >"$tidy_report" 2>&1 &
+background_group=$!
+
 JOBS=$(nproc)
 # Most of the tests' time goes to waiting: on the disk (every write is
 # synced), on child processes killed mid-write, on servers they start. Two
@@ -69,26 +79,17 @@ part_done "build"
 bash scripts/check_release_hooks.sh build
 part_done "release hooks check"
 
-# Static analysis of the core, the command line and the interface, on the
-# compile commands of the build above. It is the costliest part in processor
-# time and needs nothing built after this point, so it runs in the
-# background from here to the end (in a session of its own, so that it can
-# be stopped as a whole): it takes the processor time the tests leave idle
-# while they wait, and shares the processors with the builds. Its report is
-# printed at the end, in one piece.
-tidy_report=$(mktemp)
-setsid -w bash scripts/check_tidy.sh build >"$tidy_report" 2>&1 &
-background_group=$!
-
 ctest --test-dir build --output-on-failure -j "$TEST_JOBS"
 part_done "tests"
 
 # clang compiles this build in 60 % of g++'s time (AddressSanitizer and
 # UndefinedBehaviorSanitizer instrumentation is cheaper there), and its
 # warnings are a second compiler's view of the code. This build and the
-# ThreadSanitizer one compile the libraries in batches of sources
-# (FERROLUME_UNITY_BUILD): with little or no optimisation, most of their time
-# went to parsing the same headers again for every file.
+# ThreadSanitizer one compile the libraries, the interface's included, in
+# batches of sources (FERROLUME_UNITY_BUILD): with little or no optimisation,
+# most of their time went to parsing the same headers again for every file.
+# The Release build above compiles every file on its own, which is also how
+# a missing include shows.
 # The fuzz targets are built here too (the core once for both); they run
 # last, under "fuzzing".
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \

@@ -17,18 +17,18 @@ namespace ferrolume {
 
 namespace {
 
-constexpr std::size_t NAME_RANDOM_BYTES = 16;
-constexpr int CREATE_ATTEMPTS = 4;
+constexpr std::size_t COPY_FOLDER_RANDOM_BYTES = 16;
+constexpr int COPY_FOLDER_ATTEMPTS = 4;
 
-[[noreturn]] void throw_errno(const std::string& what, const std::filesystem::path& path,
-                              int error) {
+[[noreturn]] void throw_copy_folder_error(const std::string& what,
+                                          const std::filesystem::path& path, int error) {
     throw std::filesystem::filesystem_error(what, path,
                                             std::error_code(error, std::generic_category()));
 }
 
 bool is_copy_folder_name(const std::string& name) {
     const std::string prefix = OPEN_COPY_FOLDER_PREFIX;
-    if (name.size() != prefix.size() + 2 * NAME_RANDOM_BYTES || name.rfind(prefix, 0) != 0)
+    if (name.size() != prefix.size() + 2 * COPY_FOLDER_RANDOM_BYTES || name.rfind(prefix, 0) != 0)
         return false;
     for (std::size_t i = prefix.size(); i < name.size(); ++i) {
         const char c = name[i];
@@ -40,7 +40,7 @@ bool is_copy_folder_name(const std::string& name) {
 
 // Opens the folder itself (never through a link) and takes its lock without
 // waiting; -1 when it is held by a living program or cannot be opened.
-int open_and_lock(const std::filesystem::path& folder) {
+int open_and_lock_copy_folder(const std::filesystem::path& folder) {
     const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0)
         return -1;
@@ -53,7 +53,7 @@ int open_and_lock(const std::filesystem::path& folder) {
 
 // True when `descriptor` is still the folder named `folder`: a cleaner of
 // another program may have removed it between its creation and our lock.
-bool still_named(int descriptor, const std::filesystem::path& folder) {
+bool copy_folder_still_named(int descriptor, const std::filesystem::path& folder) {
     struct stat opened {};
     struct stat named {};
     return ::fstat(descriptor, &opened) == 0 && ::lstat(folder.c_str(), &named) == 0 &&
@@ -62,7 +62,7 @@ bool still_named(int descriptor, const std::filesystem::path& folder) {
 
 // Every file under `folder` is overwritten before the tree goes: the copy
 // and whatever the other program wrote beside it hold plaintext.
-bool shred_and_remove(const std::filesystem::path& folder) noexcept {
+bool shred_copy_folder(const std::filesystem::path& folder) noexcept {
     std::error_code error;
     std::vector<std::filesystem::path> files;
     for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
@@ -110,20 +110,20 @@ RuntimeFolderCheck private_runtime_folder(const char* runtime_dir_value) {
 std::unique_ptr<OpenCopyFolder> OpenCopyFolder::create(
     const std::filesystem::path& runtime_folder) {
     int last_error = EEXIST;
-    for (int attempt = 0; attempt < CREATE_ATTEMPTS; ++attempt) {
+    for (int attempt = 0; attempt < COPY_FOLDER_ATTEMPTS; ++attempt) {
         const std::filesystem::path folder =
             runtime_folder /
-            (OPEN_COPY_FOLDER_PREFIX + to_hex(secure_random_bytes(NAME_RANDOM_BYTES)));
+            (OPEN_COPY_FOLDER_PREFIX + to_hex(secure_random_bytes(COPY_FOLDER_RANDOM_BYTES)));
         // Created closed to others: there is no moment in which another user
         // could open it or put something in it.
         if (::mkdir(folder.c_str(), S_IRWXU) != 0) {
             last_error = errno;
             if (last_error == EEXIST)
                 continue;
-            throw_errno("No se pudo crear la carpeta privada", folder, last_error);
+            throw_copy_folder_error("No se pudo crear la carpeta privada", folder, last_error);
         }
-        const int descriptor = open_and_lock(folder);
-        if (descriptor < 0 || !still_named(descriptor, folder)) {
+        const int descriptor = open_and_lock_copy_folder(folder);
+        if (descriptor < 0 || !copy_folder_still_named(descriptor, folder)) {
             last_error = EAGAIN;
             if (descriptor >= 0)
                 ::close(descriptor);
@@ -132,13 +132,14 @@ std::unique_ptr<OpenCopyFolder> OpenCopyFolder::create(
         // The umask may have taken bits from the mode asked for; none may be added.
         if (::fchmod(descriptor, S_IRWXU) != 0) {
             last_error = errno;
-            (void)shred_and_remove(folder);
+            (void)shred_copy_folder(folder);
             ::close(descriptor);
-            throw_errno("No se pudo cerrar la carpeta privada a otros", folder, last_error);
+            throw_copy_folder_error("No se pudo cerrar la carpeta privada a otros", folder,
+                                    last_error);
         }
         return std::unique_ptr<OpenCopyFolder>(new OpenCopyFolder(folder, descriptor));
     }
-    throw_errno("No se pudo crear la carpeta privada", runtime_folder, last_error);
+    throw_copy_folder_error("No se pudo crear la carpeta privada", runtime_folder, last_error);
 }
 
 OpenCopyFolder::~OpenCopyFolder() {
@@ -148,7 +149,7 @@ OpenCopyFolder::~OpenCopyFolder() {
 bool OpenCopyFolder::remove() noexcept {
     if (lock_descriptor_ < 0)
         return true;
-    const bool removed = shred_and_remove(path_);
+    const bool removed = shred_copy_folder(path_);
     // The lock goes last, so that no cleaner takes the folder for abandoned
     // while it is being emptied.
     ::close(lock_descriptor_);
@@ -171,10 +172,10 @@ std::size_t remove_abandoned_open_copy_folders(
         if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
             info.st_uid != ::geteuid())
             continue;
-        const int descriptor = open_and_lock(folder);
+        const int descriptor = open_and_lock_copy_folder(folder);
         if (descriptor < 0)
             continue;  // its program still runs
-        if (still_named(descriptor, folder) && shred_and_remove(folder))
+        if (copy_folder_still_named(descriptor, folder) && shred_copy_folder(folder))
             ++removed;
         ::close(descriptor);
     }

@@ -16,7 +16,7 @@ class DesktopFileOpener : public FileOpener {
     }
 };
 
-std::unique_ptr<FileOpener>& current() {
+std::unique_ptr<FileOpener>& installed_file_opener() {
     static std::unique_ptr<FileOpener> opener = std::make_unique<DesktopFileOpener>();
     return opener;
 }
@@ -24,11 +24,12 @@ std::unique_ptr<FileOpener>& current() {
 }  // namespace
 
 FileOpener& file_opener() {
-    return *current();
+    return *installed_file_opener();
 }
 
 void set_file_opener(std::unique_ptr<FileOpener> replacement) {
-    current() = replacement ? std::move(replacement) : std::make_unique<DesktopFileOpener>();
+    installed_file_opener() =
+        replacement ? std::move(replacement) : std::make_unique<DesktopFileOpener>();
 }
 
 }  // namespace ferrolume

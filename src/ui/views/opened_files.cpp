@@ -19,27 +19,24 @@
 #include "ui/components/opened_file_notice.h"
 #include "ui/jobs/job_runner.h"
 #include "ui/path_text.h"
+#include "ui/utf8_text.h"
 #include "ui/views/opened_copy.h"
 
 namespace ferrolume {
 
 namespace {
 
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-std::uint64_t version_size(const std::filesystem::path& file) {
+std::uint64_t opened_copy_size(const std::filesystem::path& file) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(file, error);
     return error ? 0 : static_cast<std::uint64_t>(size);
 }
 
-const char* runtime_dir_value() {
+const char* runtime_dir_setting() {
     return std::getenv("XDG_RUNTIME_DIR");
 }
 
-QString saved_summary(const ReplaceResult& result, const QString& name) {
+QString save_back_summary(const ReplaceResult& result, const QString& name) {
     if (result.kept_both) {
         return QStringLiteral(
                    "'%1' cambió o se borró en el baúl mientras estaba abierto: tus cambios se "
@@ -109,7 +106,7 @@ void OpenedFiles::open(VaultManager* vault, const FileEntry& entry, QWidget* par
                  QStringLiteral("error"), parent);
         return;
     }
-    const RuntimeFolderCheck runtime = private_runtime_folder(runtime_dir_value());
+    const RuntimeFolderCheck runtime = private_runtime_folder(runtime_dir_setting());
     if (!runtime.folder) {
         auto* message = new MessageDialog(
             parent, QStringLiteral("Sin Carpeta Privada"),
@@ -218,10 +215,10 @@ void OpenedFiles::save(OpenedCopy* copy, OpenedFileNotice* notice) {
     const bool started = jobs_->start(
         vault, QStringLiteral("Guardando los cambios en el baúl"),
         [vault, opened, file, result](JobControl& control) {
-            control.set_totals(1, version_size(file));
+            control.set_totals(1, opened_copy_size(file));
             control.begin_file(0, opened.original_name);
             *result = vault->replace_if_unchanged(opened, file, control.file_progress());
-            control.finish_file(version_size(file));
+            control.finish_file(opened_copy_size(file));
         },
         [this, copy = QPointer<OpenedCopy>(copy), notice = QPointer<OpenedFileNotice>(notice),
          result, version](const std::exception_ptr& failure) {
@@ -240,7 +237,7 @@ void OpenedFiles::save(OpenedCopy* copy, OpenedFileNotice* notice) {
             }
             copy->accept_saved(result->entry, version);
             emit filesStored(copy->vault());
-            const QString summary = saved_summary(*result, name);
+            const QString summary = save_back_summary(*result, name);
             if (!summary.isEmpty())
                 tell(result->kept_both ? QStringLiteral("Se Conservan las Dos Versiones")
                                        : QStringLiteral("Cambios Guardados"),
@@ -284,7 +281,7 @@ void OpenedFiles::close_everything() {
 }
 
 void OpenedFiles::remove_abandoned_in_background() {
-    const RuntimeFolderCheck runtime = private_runtime_folder(runtime_dir_value());
+    const RuntimeFolderCheck runtime = private_runtime_folder(runtime_dir_setting());
     if (!runtime.folder)
         return;
     // Shredding may take a while: never on the window's thread, and it

@@ -12,11 +12,13 @@ namespace ferrolume {
 class VaultManager;
 class ColumnBar;
 class FileActionsController;
+class JobPanel;
 class JobRunner;
 class OpenedFiles;
 class SyncNotice;
 class VaultFileList;
 class VaultHeaderCard;
+class VaultJobWatch;
 class VaultOperationsController;
 class VaultToolbar;
 
@@ -46,6 +48,9 @@ class VaultView : public QWidget {
     // Where its files opened in other programs are kept (the controller's,
     // shared by every vault); a view given none keeps its own.
     void use_opened_files(OpenedFiles* opened);
+
+    // The vault shown: its jobs are shown in this view's progress panel.
+    VaultManager* vault_manager() const { return vault_manager_; }
 
   signals:
     // The lock button, Ctrl+L, or another vault found in the folder. Sent
@@ -104,6 +109,8 @@ class VaultView : public QWidget {
     VaultOperationsController* operations_ = nullptr;
     FileActionsController* file_actions_ = nullptr;
     OpenedFiles* opened_files_ = nullptr;
+    JobPanel* job_panel_ = nullptr;
+    VaultJobWatch* job_watch_ = nullptr;
     int delete_row_ = 0;
 };
 

@@ -22,7 +22,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${FERROLUME_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${FERROLUME_HOMEPAGE})
-# Library dependencies come from the binaries themselves (dpkg-shlibdeps).
+# Library dependencies come from the binaries themselves (dpkg-shlibdeps),
+# Qt's PDF libraries for the preview among them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the binaries do not show: the interface draws its icons with emoji
 # glyphs, shows Qt's own dialogs in Spanish, and cannot open a window without

@@ -44,7 +44,7 @@ diff -u packaging/expected-contents.txt <(echo "$actual") ||
 echo "== Control fields"
 version=$(dpkg-deb --field "$deb" Version)
 depends=$(dpkg-deb --field "$deb" Depends)
-for needed in libc6 libqt6widgets6 libssl3 libargon2-1 libzxcvbn0 fonts-noto-color-emoji \
+for needed in libc6 libqt6widgets6 libqt6pdfwidgets6 libqt6pdf6 libssl3 libargon2-1 libzxcvbn0 fonts-noto-color-emoji \
   qt6-translations-l10n qt6-qpa-plugins qt6-image-formats-plugins; do
   [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
 done

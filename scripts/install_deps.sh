@@ -8,7 +8,7 @@ PACKAGES=(
   locales libssl-dev libargon2-dev libzxcvbn-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev qt6-translations-l10n
-  qt6-image-formats-plugins
+  qt6-image-formats-plugins qt6-pdf-dev
   fonts-noto-color-emoji fonts-noto-core fonts-dejavu-core
   xvfb xauth dbus libqt6dbus6
   at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0

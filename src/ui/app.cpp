@@ -39,6 +39,7 @@
 #include "ui/views/locked_view.h"
 #include "ui/views/missing_folder_view.h"
 #include "ui/views/onboarding.h"
+#include "ui/views/opened_files.h"
 #include "ui/views/pin_screen.h"
 #include "ui/views/vault_view.h"
 #include "utils/timestamp.h"
@@ -106,6 +107,7 @@ FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir, Wall
     pin_checker_ = new PinChecker(this, config_, std::move(wall_clock));
     chooser_memory_ = std::make_unique<ConfigChooserMemory>(config_);
     new JobProgressDialogs(jobs_);
+    opened_files_ = new OpenedFiles(this, jobs_);
     busy_views_ = new BusyViewShelf(this, jobs_, [this](QWidget* view) { _retire(view); });
     close_during_jobs_ = new CloseDuringJobs(this, jobs_);
     inactivity_ = new InactivityMonitor(
@@ -130,8 +132,10 @@ FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir, Wall
     window_layout->addWidget(main_container_);
     build_idle_notice();
     window_layout->addWidget(idle_notice_);
+    window_layout->addWidget(opened_files_->notice_area());
 
     _sweep_export_leftovers();
+    OpenedFiles::remove_abandoned_in_background();
     _initialize_app_state();
 }
 
@@ -139,6 +143,7 @@ FerrolumeApp::~FerrolumeApp() {
     // No worker may still use a manager when it goes.
     jobs_->stop_all_and_wait();
     pin_checker_->stop();
+    opened_files_->close_everything();
     for (auto& [id, manager] : vault_managers_) {
         if (manager)
             manager->lock();
@@ -332,6 +337,7 @@ QWidget* FerrolumeApp::_vault_content(const VaultRegistryItem& item) {
                 [this, id](const QString& name) { _on_vault_renamed(id, name.toStdString()); });
         connect(view, &VaultView::exportStarted, this,
                 [this](const std::filesystem::path& folder) { _on_export_started(folder); });
+        view->use_opened_files(opened_files_);
         view->load();
         return view;
     }
@@ -480,6 +486,7 @@ void FerrolumeApp::_lock_vault(const std::string& vault_id) {
         jobs_->stop_and_wait(manager);
         busy_views_->drop(manager);
         manager->lock();
+        opened_files_->close_all(manager);
     }
     _refresh_sidebar();
     _render_workspace();
@@ -492,6 +499,7 @@ void FerrolumeApp::lock_all_vaults() {
         if (manager && manager->is_unlocked())
             manager->lock();
     }
+    opened_files_->close_everything();
     _refresh_sidebar();
     _render_workspace();
 }
@@ -642,6 +650,7 @@ void FerrolumeApp::_retire_manager(std::unique_ptr<VaultManager> manager) {
     jobs_->stop_and_wait(manager.get());
     busy_views_->drop(manager.get());
     manager->lock();
+    opened_files_->close_all(manager.get());
     emit manager_retired(manager.get());
     (new RetiredManager(std::move(manager)))->deleteLater();
 }
@@ -861,6 +870,7 @@ void FerrolumeApp::_on_closing() {
         if (manager)
             manager->lock();
     }
+    opened_files_->close_everything();
     for (QWidget* view :
          main_container_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         wipe_entries_under(view);

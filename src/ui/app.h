@@ -33,6 +33,7 @@ class BusyViewShelf;
 class CloseDuringJobs;
 class ConfigChooserMemory;
 class InactivityMonitor;
+class OpenedFiles;
 class PinChecker;
 class PinScreenView;
 class SessionLockWatcher;
@@ -202,6 +203,7 @@ class FerrolumeApp : public QWidget {
     QVBoxLayout* workspace_layout_ = nullptr;
     QPointer<QWidget> workspace_content_;
     JobRunner* jobs_ = nullptr;
+    OpenedFiles* opened_files_ = nullptr;
     // The views of vaults whose job runs while another vault is shown.
     BusyViewShelf* busy_views_ = nullptr;
     CloseDuringJobs* close_during_jobs_ = nullptr;

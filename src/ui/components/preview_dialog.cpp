@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPdfView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -14,6 +15,7 @@
 
 #include "ui/components/elided_label.h"
 #include "ui/components/image_view.h"
+#include "ui/components/pdf_page.h"
 #include "ui/components/themed_widgets.h"
 #include "ui/components/vault_dialog_parts.h"
 #include "ui/jobs/preview_content.h"
@@ -100,6 +102,9 @@ void PreviewDialog::build_pages(QVBoxLayout* column) {
     pages_->addWidget(busy_page_);
     image_view_ = new ImageView();
     pages_->addWidget(image_view_);
+    pdf_page_ = new PdfPage();
+    pdf_page_->view()->installEventFilter(this);
+    pages_->addWidget(pdf_page_);
     pages_->addWidget(build_text_page());
     pages_->addWidget(build_card_page());
     pages_->addWidget(build_notice_page());
@@ -176,6 +181,16 @@ QWidget* PreviewDialog::build_card_page() {
     card_sha256_->setWordWrap(true);
     add_row(QStringLiteral("SHA-256"), card_sha256_);
     layout->addLayout(form);
+    auto* open_with =
+        make_outline_button(QStringLiteral("Abrir con…"), QStringLiteral("btn_open_with"));
+    open_with->setAccessibleName(QStringLiteral("Abrir con la aplicación del sistema"));
+    connect(open_with, &QPushButton::clicked, this, [this] {
+        const std::string file_id = entry_.id;
+        // Closed first: what the opening says is not hidden behind the preview.
+        close();
+        emit openWithRequested(file_id);
+    });
+    layout->addWidget(open_with, 0, Qt::AlignLeft);
     layout->addStretch(1);
     return card_page_;
 }
@@ -247,6 +262,18 @@ void PreviewDialog::show_content(const FileEntry& entry, std::shared_ptr<Preview
             pages_->setCurrentWidget(image_view_);
             setFocus();
             return;
+        case PreviewContent::Kind::pdf:
+            if (!pdf_page_->show_pdf(content_->pdf())) {
+                show_card(
+                    QStringLiteral("Parece un PDF, pero no se puede mostrar (dañado, o "
+                                   "protegido con contraseña)."));
+                return;
+            }
+            pdf_page_->view()->setAccessibleName(
+                QStringLiteral("Documento PDF de %1 página(s)").arg(pdf_page_->page_count()));
+            pages_->setCurrentWidget(pdf_page_);
+            pdf_page_->view()->setFocus();
+            return;
         case PreviewContent::Kind::text:
             // Plain text by construction: nothing in the file is read as markup.
             text_view_->setPlainText(content_->text());
@@ -308,6 +335,8 @@ void PreviewDialog::find_in_text(bool backwards) {
 
 void PreviewDialog::release_content() noexcept {
     image_view_->clear();
+    // The viewer reads the content's bytes: it lets go before they are wiped.
+    pdf_page_->clear();
     text_view_->clear();
     search_result_->clear();
     if (content_) {
@@ -362,8 +391,9 @@ void PreviewDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 bool PreviewDialog::eventFilter(QObject* watched, QEvent* event) {
-    // In the text, Up and Down scroll; Left and Right still change file.
-    if (watched == text_view_ && event->type() == QEvent::KeyPress) {
+    // In the text and the PDF, Up and Down scroll; Left and Right still change file.
+    if ((watched == text_view_ || watched == pdf_page_->view()) &&
+        event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() == Qt::NoModifier &&
             (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {

@@ -19,10 +19,11 @@ namespace ferrolume {
 
 class ElidedLabel;
 class ImageView;
+class PdfPage;
 class PreviewContent;
 
 // Shows one stored file inside the application, from content decrypted into
-// memory by someone else: an image, read-only text with search, or a card
+// memory by someone else: an image, a PDF, read-only text with search, or a card
 // describing the file; or a notice saying why nothing of it is shown.
 // Escape closes it; Left/Right (Up/Down outside text) and the buttons ask
 // for the previous or next file through `stepRequested`. Closing it, or
@@ -50,6 +51,8 @@ class PreviewDialog : public FerrolumeDialog {
   signals:
     // -1 for the previous file, +1 for the next.
     void stepRequested(int step);
+    // "Abrir con…" on the card: the file is to go to the desktop's program.
+    void openWithRequested(const std::string& file_id);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -77,6 +80,7 @@ class PreviewDialog : public FerrolumeDialog {
     QStackedWidget* pages_ = nullptr;
     QWidget* busy_page_ = nullptr;
     ImageView* image_view_ = nullptr;
+    PdfPage* pdf_page_ = nullptr;
     QWidget* text_page_ = nullptr;
     QLineEdit* search_ = nullptr;
     QLabel* search_result_ = nullptr;

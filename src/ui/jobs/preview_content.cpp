@@ -66,6 +66,8 @@ void PreviewContent::decode(ByteView plaintext) {
     wipe();
     if (decode_image(plaintext)) {
         kind_ = Kind::image;
+    } else if (!image_unreadable_ && keep_pdf(plaintext)) {
+        kind_ = Kind::pdf;
     } else if (!image_unreadable_ && decode_text(plaintext)) {
         kind_ = Kind::text;
     }
@@ -97,6 +99,20 @@ bool PreviewContent::decode_image(ByteView plaintext) {
     return true;
 }
 
+bool PreviewContent::keep_pdf(ByteView plaintext) {
+    // Readers accept the header anywhere in the first kilobyte; whether the
+    // rest is a readable document is the viewer's to find out.
+    constexpr std::string_view header = "%PDF-";
+    constexpr std::size_t header_window = 1024;
+    const std::string_view start(reinterpret_cast<const char*>(plaintext.data()),
+                                 std::min(plaintext.size(), header_window));
+    if (start.find(header) == std::string_view::npos)
+        return false;
+    pdf_ = SecureBuffer(plaintext.size());
+    std::memcpy(pdf_.data(), plaintext.data(), plaintext.size());
+    return true;
+}
+
 bool PreviewContent::decode_text(ByteView plaintext) {
     if (!looks_like_text(plaintext))
         return false;
@@ -115,6 +131,7 @@ bool PreviewContent::decode_text(ByteView plaintext) {
 void PreviewContent::wipe() noexcept {
     overwrite(image_);
     overwrite(text_);
+    pdf_.release();
     encoding_.clear();
     image_unreadable_ = false;
     kind_ = Kind::other;

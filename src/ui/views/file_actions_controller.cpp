@@ -94,6 +94,8 @@ void FileActionsController::preview(const std::string& file_id) {
         preview_ = new PreviewDialog(view_);
         connect(preview_, &PreviewDialog::stepRequested, this,
                 &FileActionsController::step_preview);
+        connect(preview_, &PreviewDialog::openWithRequested, this,
+                &FileActionsController::openWithRequested, Qt::QueuedConnection);
     }
     load_into_preview(*entry);
 }

@@ -41,6 +41,8 @@ class FileActionsController : public QObject {
     // Files changed under the same ids (renamed) or in their place
     // (replaced): the list is to be read again, keeping the user's place.
     void filesChangedInPlace();
+    // The preview's "Abrir con…".
+    void openWithRequested(const std::string& file_id);
 
   private:
     std::optional<FileEntry> listed_entry(const std::string& file_id) const;

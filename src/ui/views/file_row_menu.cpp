@@ -11,6 +11,8 @@ FileRowMenu::FileRowMenu(QWidget* parent) : QMenu(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     add_entry(QStringLiteral("action_preview"), QStringLiteral("Vista previa"),
               QKeySequence(Qt::Key_Return), &FileRowMenu::previewChosen);
+    add_entry(QStringLiteral("action_open_with"), QStringLiteral("Abrir con…"), {},
+              &FileRowMenu::openWithChosen);
     add_entry(QStringLiteral("action_extract"), QStringLiteral("Extraer…"),
               QKeySequence(Qt::CTRL | Qt::Key_E), &FileRowMenu::extractChosen);
     add_entry(QStringLiteral("action_rename"), QStringLiteral("Renombrar"),

@@ -17,6 +17,7 @@ class FileRowMenu : public QMenu {
 
   signals:
     void previewChosen();
+    void openWithChosen();
     void extractChosen();
     void renameChosen();
     void replaceChosen();

@@ -31,6 +31,12 @@ VaultHeaderCard::VaultHeaderCard(QWidget* parent, const QString& vault_name) : Q
     lbl_stats_->setObjectName(QStringLiteral("lbl_stats"));
     lbl_stats_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     info->addWidget(lbl_stats_);
+    // Plaintext is out while files are open elsewhere: the user sees how much.
+    lbl_opened_ =
+        Theme::plain_label(nullptr, QString(), Theme::font(11, true), Theme::colours().warning);
+    lbl_opened_->setObjectName(QStringLiteral("lbl_opened_files"));
+    lbl_opened_->hide();
+    info->addWidget(lbl_opened_);
     info->addLayout(folder_row());
     row->addLayout(info, 1);
     row->addLayout(actions_column());
@@ -42,6 +48,12 @@ void VaultHeaderCard::show_name(const QString& vault_name) {
 
 void VaultHeaderCard::show_stats(const QString& stats) {
     lbl_stats_->setText(stats);
+}
+
+void VaultHeaderCard::show_opened_count(int count) {
+    lbl_opened_->setText(count == 1 ? QStringLiteral("1 archivo abierto")
+                                    : QStringLiteral("%1 archivos abiertos").arg(count));
+    lbl_opened_->setVisible(count > 0);
 }
 
 void VaultHeaderCard::show_folder(const QString& folder) {

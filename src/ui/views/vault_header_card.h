@@ -21,6 +21,8 @@ class VaultHeaderCard : public QFrame {
 
     void show_name(const QString& vault_name);
     void show_stats(const QString& stats);
+    // How many of the vault's files are decrypted for other programs; none hides it.
+    void show_opened_count(int count);
     // The vault's folder under the statistics, elided in the middle (the
     // whole path in its tooltip), with "Abrir carpeta".
     void show_folder(const QString& folder);
@@ -43,6 +45,7 @@ class VaultHeaderCard : public QFrame {
 
     ElidedLabel* lbl_title_ = nullptr;
     QLabel* lbl_stats_ = nullptr;
+    QLabel* lbl_opened_ = nullptr;
     ElidedLabel* lbl_folder_ = nullptr;
 };
 

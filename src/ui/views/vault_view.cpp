@@ -24,6 +24,7 @@
 #include "ui/views/column_bar.h"
 #include "ui/views/file_actions_controller.h"
 #include "ui/views/file_row_menu.h"
+#include "ui/views/opened_files.h"
 #include "ui/views/sync_notice.h"
 #include "ui/views/vault_file_list.h"
 #include "ui/views/vault_header_card.h"
@@ -152,6 +153,7 @@ void VaultView::connect_parts() {
     connect(files_, &VaultFileList::rowMenuRequested, this, &VaultView::open_row_menu);
     connect(file_actions_, &FileActionsController::filesChangedInPlace, this,
             &VaultView::reload_keeping_place);
+    connect(file_actions_, &FileActionsController::openWithRequested, this, &VaultView::open_with);
 
     connect(operations_, &VaultOperationsController::filesChanged, this, &VaultView::refresh_files);
     connect(operations_, &VaultOperationsController::filesChangedOnDisk, this,
@@ -195,6 +197,7 @@ void VaultView::open_row_menu(const QPoint& global_position) {
         connect(menu, signal, this, action, Qt::QueuedConnection);
     };
     on(&FileRowMenu::previewChosen, [this, file_id] { file_actions_->preview(file_id); });
+    on(&FileRowMenu::openWithChosen, [this, file_id] { open_with(file_id); });
     on(&FileRowMenu::extractChosen, [this, chosen] { operations_->export_files(chosen); });
     on(&FileRowMenu::renameChosen, [this, file_id] { file_actions_->rename(file_id); });
     on(&FileRowMenu::replaceChosen, [this, file_id] { file_actions_->replace_content(file_id); });
@@ -204,6 +207,40 @@ void VaultView::open_row_menu(const QPoint& global_position) {
         operations_->delete_files(chosen);
     });
     menu->popup(global_position);
+}
+
+void VaultView::use_opened_files(OpenedFiles* opened) {
+    opened_files_ = opened;
+    connect(opened, &OpenedFiles::countChanged, this, [this](const VaultManager* vault) {
+        if (vault == vault_manager_)
+            header_->show_opened_count(opened_files_->count(vault_manager_));
+    });
+    connect(opened, &OpenedFiles::filesStored, this, [this](const VaultManager* vault) {
+        if (vault == vault_manager_)
+            reload_keeping_place();
+    });
+    header_->show_opened_count(opened->count(vault_manager_));
+}
+
+OpenedFiles* VaultView::opened_files() {
+    if (opened_files_ == nullptr) {
+        auto* own = new OpenedFiles(this, jobs_);
+        layout()->addWidget(own->notice_area());
+        use_opened_files(own);
+    }
+    return opened_files_;
+}
+
+void VaultView::open_with(const std::string& file_id) {
+    if (operations_->refuse_while_busy())
+        return;
+    for (const FileEntry& entry : files_->files()) {
+        if (entry.id == file_id) {
+            opened_files()->open(vault_manager_, entry, this,
+                                 [this, file_id] { operations_->export_files({file_id}); });
+            return;
+        }
+    }
 }
 
 void VaultView::request_lock() {

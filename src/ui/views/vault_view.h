@@ -14,6 +14,7 @@ class ColumnBar;
 class FileActionsController;
 class JobPanel;
 class JobRunner;
+class OpenedFiles;
 class SyncNotice;
 class VaultFileList;
 class VaultHeaderCard;
@@ -44,6 +45,9 @@ class VaultView : public QWidget {
     // Reads the vault's files and statistics into the view, which reports
     // them (statsChanged): called once, after its signals are connected.
     void load();
+    // Where its files opened in other programs are kept (the controller's,
+    // shared by every vault); a view given none keeps its own.
+    void use_opened_files(OpenedFiles* opened);
 
     // The vault shown: its jobs are shown in this view's progress panel.
     VaultManager* vault_manager() const { return vault_manager_; }
@@ -88,6 +92,9 @@ class VaultView : public QWidget {
     void request_lock();
     // The row menu of the current row, at `global_position`.
     void open_row_menu(const QPoint& global_position);
+    // "Abrir con…": decrypted for the desktop's program.
+    void open_with(const std::string& file_id);
+    OpenedFiles* opened_files();
 
     VaultManager* vault_manager_;
     JobRunner* jobs_;
@@ -101,6 +108,7 @@ class VaultView : public QWidget {
     VaultFileList* files_ = nullptr;
     VaultOperationsController* operations_ = nullptr;
     FileActionsController* file_actions_ = nullptr;
+    OpenedFiles* opened_files_ = nullptr;
     JobPanel* job_panel_ = nullptr;
     VaultJobWatch* job_watch_ = nullptr;
     int delete_row_ = 0;

@@ -14,8 +14,12 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPainter>
+#include <QPdfView>
+#include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +30,7 @@
 #include "storage/cheap_vault.h"
 #include "storage/vault_manager.h"
 #include "ui/components/dialogs.h"
+#include "ui/components/file_opener.h"
 #include "ui/components/image_view.h"
 #include "ui/components/preview_dialog.h"
 #include "ui/components/rename_file_dialog.h"
@@ -62,6 +67,22 @@ QByteArray encoded_image(const char* format) {
     QBuffer device(&bytes);
     device.open(QIODevice::WriteOnly);
     image.save(&device, format);
+    return bytes;
+}
+
+// A PDF of `pages` pages, written by Qt into memory.
+QByteArray made_pdf(int pages) {
+    QByteArray bytes;
+    QBuffer device(&bytes);
+    device.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&device);
+    QPainter painter(&writer);
+    for (int page = 1; page <= pages; ++page) {
+        if (page > 1)
+            writer.newPage();
+        painter.drawText(100, 100, QStringLiteral("Página %1").arg(page));
+    }
+    painter.end();
     return bytes;
 }
 
@@ -198,6 +219,15 @@ class FileActionsControllerTest : public QObject {
         QTest::newRow("Latin-1 text → decoded as Latin-1")
             << "carta.txt" << QByteArray("Canci\xf3n de cuna, se\xf1or") << false << false
             << "preview_text_page" << QStringLiteral("Canción de cuna, señor|Texto Latin-1");
+        QTest::newRow("PDF → its pages")
+            << "informe.pdf" << made_pdf(2) << false << false << "preview_pdf"
+            << "Documento PDF de 2 página(s)";
+        QTest::newRow("damaged PDF → the card, saying so")
+            << "roto.pdf" << QByteArray("%PDF-1.7\n1 0 obj << /Type /Catalog") << false << false
+            << "preview_card"
+            << QStringLiteral(
+                   "Parece un PDF, pero no se puede mostrar (dañado, o protegido con "
+                   "contraseña).");
         QTest::newRow("binary → the card")
             << "datos.bin" << QByteArray("\x00\x01\x02\xff\xfe binario\x00\x10", 16) << false
             << false << "preview_card"
@@ -252,6 +282,10 @@ class FileActionsControllerTest : public QObject {
                 shown);
         } else if (page == QLatin1String("preview_text_page")) {
             QCOMPARE(text->toPlainText() + u'|' + label_text(dialog, "lbl_text_encoding"), shown);
+        } else if (page == QLatin1String("preview_pdf")) {
+            QCOMPARE(
+                dialog->findChild<QPdfView*>(QStringLiteral("preview_pdf_view"))->accessibleName(),
+                shown);
         } else if (page == QLatin1String("preview_card")) {
             QCOMPARE(label_text(dialog, "card_note"), shown);
             QCOMPARE(label_text(dialog, "card_sha256"), QString::fromStdString(entry.sha256));
@@ -270,6 +304,64 @@ class FileActionsControllerTest : public QObject {
         QCOMPARE(after, before);
         QVERIFY(!QApplication::clipboard()->text().contains(QStringLiteral("Canci")));
         save_screen(dialog, QStringLiteral("preview_") + page);
+    }
+
+    // "Abrir con…" on the card of a file with no preview: the preview
+    // closes, the checked copy goes to the desktop's program from the
+    // private runtime folder, and it is shredded when the view goes.
+    void the_cards_open_with_hands_a_copy_to_the_desktop() {
+        struct RecordingOpener : FileOpener {
+            QStringList* opened = nullptr;
+            bool open_file(const QString& path) override {
+                opened->append(path);
+                return true;
+            }
+        };
+        QStringList opened;
+        auto opener = std::make_unique<RecordingOpener>();
+        opener->opened = &opened;
+        set_file_opener(std::move(opener));
+        const QByteArray content("\x00\x01\x02 binario", 11);
+        VaultView* view = make_view(vault_with({{"datos.bin", content}}));
+        PreviewDialog* dialog = preview_row(view, 0);
+        QCOMPARE(page_shown(dialog), QStringLiteral("preview_card"));
+
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btn_open_with")),
+                          Qt::LeftButton);
+
+        QTRY_VERIFY(open_dialogs_of<PreviewDialog>().empty());
+        QTRY_COMPARE(opened.size(), 1);
+        const fs::path copy = opened.front().toStdString();
+        QCOMPARE(copy.parent_path().parent_path(),
+                 fs::path(root_.filePath(QStringLiteral("XDG_RUNTIME_DIR")).toStdString()));
+        QCOMPARE(QByteArray::fromStdString(read_bytes(copy)), content);
+        QCOMPARE(label_text(view, "lbl_opened_files"), QStringLiteral("1 archivo abierto"));
+        delete view;
+        set_file_opener(nullptr);
+        QVERIFY(!fs::exists(copy.parent_path()));
+    }
+
+    // In a PDF, Page Down and the arrows down scroll through the pages, and
+    // Right still moves on to the next file.
+    void a_pdf_scrolls_by_keyboard() {
+        VaultView* view =
+            make_view(vault_with({{"a.pdf", made_pdf(4)}, {"b.txt", QByteArray("segundo")}}));
+        PreviewDialog* dialog = preview_row(view, 0);
+        auto* pdf = dialog->findChild<QPdfView*>(QStringLiteral("preview_pdf_view"));
+        QTRY_VERIFY(pdf->hasFocus());
+        QCOMPARE(pdf->verticalScrollBar()->value(), 0);
+
+        QTest::keyClick(pdf, Qt::Key_PageDown);
+        QTRY_VERIFY(pdf->verticalScrollBar()->value() > 0);
+        const int after_page_down = pdf->verticalScrollBar()->value();
+        QTest::keyClick(pdf, Qt::Key_Down);
+        QTRY_VERIFY(pdf->verticalScrollBar()->value() > after_page_down);
+        QCOMPARE(dialog->file_id(), manager_->list_files().at(0).id);
+
+        QTest::keyClick(pdf, Qt::Key_Right);
+        auto* text = dialog->findChild<QPlainTextEdit*>(QStringLiteral("preview_text"));
+        QTRY_COMPARE(text->toPlainText(), QStringLiteral("segundo"));
+        settle(view);
     }
 
     // Right and Left move through the files as the list shows them, and
@@ -387,7 +479,7 @@ class FileActionsControllerTest : public QObject {
             if (!name.isEmpty())
                 announced << name;
         }
-        QCOMPARE(announced, QStringList({"Vista previa", "Extraer…", "Renombrar",
+        QCOMPARE(announced, QStringList({"Vista previa", "Abrir con…", "Extraer…", "Renombrar",
                                          "Reemplazar contenido…", "Copiar SHA-256", "Borrar"}));
         save_screen(host_.get(), QStringLiteral("file_row_menu"));
 

@@ -30,6 +30,7 @@
 #include "storage/durability_error.h"
 #include "storage/error_text.h"
 #include "storage/file_syncing_error.h"
+#include "storage/health_words.h"
 #include "storage/vault_manager.h"
 #include "utils/errors.h"
 #include "utils/formatting.h"
@@ -357,15 +358,7 @@ int run_passwd(const CommandLine& line) {
 
 // The word that starts a verify line for a file that failed its check.
 const char* damage_kind(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const DataCorruptionError&) {
-        return "DAÑADO";
-    } catch (const FileNotFoundError&) {
-        return "FALTA";
-    } catch (...) {
-        return "ILEGIBLE";
-    }
+    return health_word(failed_check_state(error));
 }
 
 int run_verify(const CommandLine& line) {
@@ -386,7 +379,7 @@ int run_verify(const CommandLine& line) {
             manager->verify_file(entry.id, report);
         } catch (const FileStillSyncingError&) {
             progress.clear();
-            std::cout << "SINCRONIZANDO\t" << printable(entry.id) << '\t'
+            std::cout << health_word(HealthState::syncing) << '\t' << printable(entry.id) << '\t'
                       << printable(entry.original_name) << '\n';
             ++syncing;
         } catch (...) {
@@ -407,17 +400,20 @@ int run_verify(const CommandLine& line) {
     for (const OrphanPayload& orphan : orphans) {
         const auto damage = damaged_orphans.find(orphan.id);
         if (damage == damaged_orphans.end()) {
-            std::cout << "HUÉRFANO\t" << orphan.id << '\t' << orphan.payload_size << '\n';
+            std::cout << health_word(HealthState::orphan) << '\t' << orphan.id << '\t'
+                      << orphan.payload_size << '\n';
         } else {
-            std::cout << "HUÉRFANO DAÑADO\t" << orphan.id << '\t' << orphan.payload_size << '\t'
-                      << printable(damage->second) << '\n';
+            std::cout << health_word(HealthState::damaged_orphan) << '\t' << orphan.id << '\t'
+                      << orphan.payload_size << '\t' << printable(damage->second) << '\n';
         }
     }
     const SyncOverview& overview = manager->sync_overview();
     for (const fs::path& copy : overview.unmerged_copies)
-        std::cout << "COPIA SIN FUSIONAR\t" << printable(copy.string()) << '\n';
+        std::cout << health_word(HealthState::unmerged_copy) << '\t' << printable(copy.string())
+                  << '\n';
     for (const fs::path& copy : overview.header_copies)
-        std::cout << "COPIA DE CABECERA\t" << printable(copy.string()) << '\n';
+        std::cout << health_word(HealthState::header_copy) << '\t' << printable(copy.string())
+                  << '\n';
     const bool unsettled = syncing != 0 || !overview.unmerged_copies.empty();
     std::cout << "Verificados " << files.size() << " archivos: ";
     if (damaged != 0)
@@ -481,7 +477,8 @@ int run_recover(const CommandLine& line) {
     for (const fs::path& copy : report.moved_copies)
         std::cout << "COPIA APARTADA\t" << printable(copy.string()) << '\n';
     for (const fs::path& copy : report.foreign_copies)
-        std::cout << "COPIA SIN FUSIONAR\t" << printable(copy.string()) << '\n';
+        std::cout << health_word(HealthState::unmerged_copy) << '\t' << printable(copy.string())
+                  << '\n';
     std::cout << "Recuperados " << report.merged.size() + report.recovered.size() << " archivos; "
               << report.refused.size() << " no se pudieron autenticar.\n";
     if (report.refused.empty())

@@ -17,6 +17,7 @@
 #include "cli/exit_status.h"
 #include "cli/extract_all_command.h"
 #include "cli/extract_destination.h"
+#include "cli/forget_missing.h"
 #include "cli/help_text.h"
 #include "cli/password_input.h"
 #include "cli/rename_command.h"
@@ -370,6 +371,7 @@ int run_verify(const CommandLine& line) {
             ? ProgressCallback([&progress](auto done, auto total) { progress.update(done, total); })
             : ProgressCallback();
     std::size_t damaged = 0;
+    std::size_t missing = 0;  // of the damaged: listed, their payload gone
     std::size_t syncing = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const FileEntry& entry = files[i];
@@ -388,6 +390,7 @@ int run_verify(const CommandLine& line) {
             std::cout << damage_kind(error) << '\t' << printable(entry.id) << '\t'
                       << printable(entry.original_name) << '\t' << message_of(error) << '\n';
             ++damaged;
+            missing += failed_check_state(error) == HealthState::missing ? 1 : 0;
         }
     }
     progress.clear();
@@ -434,6 +437,11 @@ int run_verify(const CommandLine& line) {
                   << " archivos cifrados sin entrada en el manifiesto; 'ferrolume-cli recover' "
                      "los vuelve a listar.\n";
     }
+    if (missing != 0) {
+        std::cout << missing
+                  << " archivos listados ya no tienen su archivo cifrado; 'ferrolume-cli recover "
+                     "--forget-missing' los quita de la lista.\n";
+    }
     if (!damaged_orphans.empty()) {
         std::cout << damaged_orphans.size()
                   << " archivos cifrados sin entrada están dañados y no se pueden recuperar; "
@@ -464,8 +472,9 @@ void discard_damaged(VaultManager& manager, const CommandLine& line) {
 
 int run_recover(const CommandLine& line) {
     const bool discard = line.has_option("--discard-damaged");
-    if (line.has_option("--yes") && !discard)
-        throw UsageError("La opción --yes solo acompaña a --discard-damaged.");
+    const bool forget = line.has_option("--forget-missing");
+    if (line.has_option("--yes") && !discard && !forget)
+        throw UsageError("La opción --yes solo acompaña a --discard-damaged o a --forget-missing.");
     const auto manager = open_unlocked(line.operands[0]);
     const RecoveryReport report = manager->recover_orphans();
     for (const FileEntry& entry : report.merged)
@@ -481,6 +490,9 @@ int run_recover(const CommandLine& line) {
                   << '\n';
     std::cout << "Recuperados " << report.merged.size() + report.recovered.size() << " archivos; "
               << report.refused.size() << " no se pudieron autenticar.\n";
+    const bool none_missing = !forget || forget_missing(*manager, line);
+    if (!none_missing)
+        return STATUS_DAMAGED_VAULT;
     if (report.refused.empty())
         return STATUS_SUCCESS;
     if (!discard)

@@ -18,10 +18,11 @@ set_source_files_properties(${FERROLUME_REPLACEABLE_SOURCES}
   ${PROJECT_SOURCE_DIR}/src/storage
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
-# The interface library is not batched yet: about thirty of its files' private
-# helpers and layout constants share names (CARD_WIDTH, make_label, ...),
-# which batches would put into one translation unit.
-foreach(batched_target ferrolume_utils ferrolume_crypto ferrolume_storage ferrolume-cli)
+# A batch is one translation unit, so the private helpers and constants of
+# the files in it share one anonymous namespace: such names must differ from
+# file to file (a clash fails this build, which CI runs).
+foreach(batched_target ferrolume_utils ferrolume_crypto ferrolume_storage ferrolume-cli
+    ferrolume_ui)
   if(TARGET ${batched_target})
     set_target_properties(${batched_target} PROPERTIES UNITY_BUILD ON)
   endif()

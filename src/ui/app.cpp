@@ -33,6 +33,7 @@
 #include "ui/path_text.h"
 #include "ui/session_lock_watcher.h"
 #include "ui/theme.h"
+#include "ui/utf8_text.h"
 #include "ui/views/locked_view.h"
 #include "ui/views/missing_folder_view.h"
 #include "ui/views/onboarding.h"
@@ -45,10 +46,6 @@ namespace ferrolume {
 namespace {
 
 constexpr const char* WINDOW_TITLE = "Ferrolume - Lanternhold Desktop";
-
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // Owns a replaced manager until Qt's deferred deletion, which runs only
 // once the event loop it was replaced in has returned: a replaced view

@@ -18,7 +18,7 @@ const Palette* palette_in_use = &DARK_PALETTE;
 // U+2022 BULLET, the masking character of password entries.
 constexpr int PASSWORD_MASK_CODE_POINT = 0x2022;
 
-QString q(const char* text) {
+QString latin1(const char* text) {
     return QString::fromLatin1(text);
 }
 
@@ -55,7 +55,7 @@ QFont with_fallbacks(const QString& family, int size, bool bold) {
 }  // namespace
 
 QFont font(int size, bool bold) {
-    return with_fallbacks(q(FONT_FAMILY), size, bold);
+    return with_fallbacks(latin1(FONT_FAMILY), size, bold);
 }
 
 QFont default_font(int size, bool bold) {
@@ -68,23 +68,23 @@ void install_font_substitutions() {
         return;
     }
     installed = true;
-    QFont::insertSubstitutions(q(FONT_FAMILY),
+    QFont::insertSubstitutions(latin1(FONT_FAMILY),
                                {QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"),
                                 QStringLiteral("Noto Color Emoji")});
-    QFont::insertSubstitutions(
-        q(FONT_MONO_FAMILY), {QStringLiteral("Noto Sans Mono"), QStringLiteral("DejaVu Sans Mono"),
-                              QStringLiteral("Noto Color Emoji")});
+    QFont::insertSubstitutions(latin1(FONT_MONO_FAMILY), {QStringLiteral("Noto Sans Mono"),
+                                                          QStringLiteral("DejaVu Sans Mono"),
+                                                          QStringLiteral("Noto Color Emoji")});
 }
 
 QString frame_style(const QString& object_name, const char* fill, int radius, int border_width,
                     const char* border) {
     QString style = QStringLiteral("#%1 { background-color: %2; border-radius: %3px;")
-                        .arg(object_name, q(fill))
+                        .arg(object_name, latin1(fill))
                         .arg(radius);
     if (border_width > 0 && border != nullptr) {
-        style += QStringLiteral(" border: %1px solid %2;").arg(border_width).arg(q(border));
+        style += QStringLiteral(" border: %1px solid %2;").arg(border_width).arg(latin1(border));
     } else if (fill == colours().card && colours().card_outline != nullptr) {
-        style += QStringLiteral(" border: 1px solid %1;").arg(q(colours().card_outline));
+        style += QStringLiteral(" border: 1px solid %1;").arg(latin1(colours().card_outline));
     } else {
         style += QStringLiteral(" border: none;");
     }
@@ -100,9 +100,9 @@ QString filled_button_style(const char* fill, const char* hover, int radius) {
                " QPushButton:hover { background-color: %2; border-color: %2; }"
                " QPushButton:focus { border-color: %6; }"
                " QPushButton:disabled { color: %5; }")
-        .arg(q(fill), q(hover), q(colours().on_fill))
+        .arg(latin1(fill), latin1(hover), latin1(colours().on_fill))
         .arg(radius)
-        .arg(q(colours().text_muted), q(colours().focus_ring));
+        .arg(latin1(colours().text_muted), latin1(colours().focus_ring));
 }
 
 QString outline_button_style(const char* border, const char* hover, int radius) {
@@ -112,13 +112,13 @@ QString outline_button_style(const char* border, const char* hover, int radius) 
                " QPushButton:hover { background-color: %2; }"
                // The ring's extra pixel comes out of the padding, not the label.
                " QPushButton:focus { border: 2px solid %5; padding: 0px 11px; }")
-        .arg(q(border), q(hover), q(colours().text_primary))
+        .arg(latin1(border), latin1(hover), latin1(colours().text_primary))
         .arg(radius)
-        .arg(q(colours().accent));
+        .arg(latin1(colours().accent));
 }
 
 QString text_style(const char* colour) {
-    return QStringLiteral("color: %1; background: transparent;").arg(q(colour));
+    return QStringLiteral("color: %1; background: transparent;").arg(latin1(colour));
 }
 
 QLabel* plain_label(QWidget* parent, const QString& text, const QFont& font, const char* colour) {
@@ -141,9 +141,10 @@ QString entry_style() {
                "QLineEdit { background-color: %1; color: %2; border: 2px solid %3;"
                " border-radius: 6px; padding: 0px 8px; lineedit-password-character: %4; }"
                " QLineEdit:focus { border-color: %5; }")
-        .arg(q(colours().entry_fill), q(colours().entry_text), q(colours().entry_border))
+        .arg(latin1(colours().entry_fill), latin1(colours().entry_text),
+             latin1(colours().entry_border))
         .arg(PASSWORD_MASK_CODE_POINT)
-        .arg(q(colours().accent));
+        .arg(latin1(colours().accent));
 }
 
 QString checkbox_style() {
@@ -152,7 +153,8 @@ QString checkbox_style() {
                " QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid %2;"
                " border-radius: 5px; background: transparent; }"
                " QCheckBox::indicator:checked { background-color: %3; border-color: %3; }")
-        .arg(q(colours().entry_text), q(colours().checkbox_border), q(colours().accent));
+        .arg(latin1(colours().entry_text), latin1(colours().checkbox_border),
+             latin1(colours().accent));
 }
 
 QString radio_style(const char* mark) {
@@ -162,12 +164,12 @@ QString radio_style(const char* mark) {
                " border-radius: 9px; background: transparent; }"
                " QRadioButton::indicator:checked { width: 8px; height: 8px; border: 5px solid %3; "
                "}")
-        .arg(q(colours().entry_text), q(colours().checkbox_border), q(mark));
+        .arg(latin1(colours().entry_text), latin1(colours().checkbox_border), latin1(mark));
 }
 
 void apply_placeholder_colour(QWidget* entry) {
     QPalette palette = entry->palette();
-    palette.setColor(QPalette::PlaceholderText, QColor(q(colours().entry_placeholder)));
+    palette.setColor(QPalette::PlaceholderText, QColor(latin1(colours().entry_placeholder)));
     entry->setPalette(palette);
 }
 

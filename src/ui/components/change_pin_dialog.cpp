@@ -21,7 +21,7 @@ namespace ferrolume {
 
 namespace {
 
-constexpr int DIALOG_WIDTH = 440;
+constexpr int CHANGE_PIN_DIALOG_WIDTH = 440;
 constexpr int ENTRY_HEIGHT = 36;
 
 QString title_for(ChangePinDialog::Mode mode, bool pin_set) {
@@ -52,8 +52,8 @@ ChangePinDialog::ChangePinDialog(QWidget* parent, PinChecker* checker, Mode mode
     : FerrolumeDialog(parent), checker_(checker), mode_(mode), pin_set_(pin_set) {
     const bool asks_new = mode_ == Mode::change;
     const int height = 200 + (pin_set_ ? 70 : 0) + (asks_new ? 140 : 0);
-    prepare_window(title_for(mode_, pin_set_) + QStringLiteral(" - Ferrolume"), DIALOG_WIDTH,
-                   height);
+    prepare_window(title_for(mode_, pin_set_) + QStringLiteral(" - Ferrolume"),
+                   CHANGE_PIN_DIALOG_WIDTH, height);
     QVBoxLayout* card = build_card();
     form_ = new QWidget();
     form_->setObjectName(QStringLiteral("change_pin_content"));

@@ -27,8 +27,8 @@ namespace ferrolume {
 
 namespace {
 
-constexpr int DIALOG_WIDTH = 520;
-constexpr int DIALOG_HEIGHT = 580;
+constexpr int CREATE_DIALOG_WIDTH = 520;
+constexpr int CREATE_DIALOG_HEIGHT = 580;
 constexpr const char* BASE_FOLDER_NAME = "Ferrolume_Vaults";
 
 QLineEdit* make_entry(const QString& object_name, const QString& placeholder, bool masked,
@@ -40,7 +40,8 @@ QLineEdit* make_entry(const QString& object_name, const QString& placeholder, bo
 }  // namespace
 
 CreateVaultDialog::CreateVaultDialog(QWidget* parent) : FerrolumeDialog(parent) {
-    prepare_window(QStringLiteral("Crear Nuevo Baúl - Ferrolume"), DIALOG_WIDTH, DIALOG_HEIGHT);
+    prepare_window(QStringLiteral("Crear Nuevo Baúl - Ferrolume"), CREATE_DIALOG_WIDTH,
+                   CREATE_DIALOG_HEIGHT);
     QVBoxLayout* card = build_card();
 
     auto* scroll = new QScrollArea();

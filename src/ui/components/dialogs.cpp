@@ -39,7 +39,7 @@ constexpr int TITLE_FONT_SIZE = 15;
 constexpr int BODY_FONT_SIZE = 12;
 constexpr int BUTTON_FONT_SIZE = 13;
 constexpr int ICON_FONT_SIZE = 24;
-constexpr int ICON_WIDTH = 32;
+constexpr int MESSAGE_ICON_WIDTH = 32;
 
 const QString CHOICE_KEEP = QStringLiteral("keep");
 const QString CHOICE_SHRED = QStringLiteral("shred");
@@ -220,7 +220,7 @@ MessageDialog::MessageDialog(QWidget* parent, const QString& title, const QStrin
     header->setSpacing(BUTTON_GAP);
     QLabel* icon = make_label(surface, QStringLiteral("lbl_icon"), kind.icon, ICON_FONT_SIZE, true,
                               kind.accent);
-    icon->setFixedWidth(ICON_WIDTH);
+    icon->setFixedWidth(MESSAGE_ICON_WIDTH);
     icon->setAlignment(Qt::AlignCenter);
     header->addWidget(icon);
     header->addWidget(make_title(surface, title), 1);

@@ -13,10 +13,10 @@ namespace ferrolume {
 
 namespace {
 
-constexpr int DIALOG_WIDTH = 480;
-constexpr int DIALOG_HEIGHT = 250;
-constexpr int SIDE_MARGIN = 16;
-constexpr int BUTTON_HEIGHT = 32;
+constexpr int CONFLICT_DIALOG_WIDTH = 480;
+constexpr int CONFLICT_DIALOG_HEIGHT = 250;
+constexpr int CONFLICT_SIDE_MARGIN = 16;
+constexpr int CONFLICT_BUTTON_HEIGHT = 32;
 
 QPushButton* make_button(QWidget* parent, const char* name, const QString& text,
                          const QString& style, const QString& description) {
@@ -24,7 +24,7 @@ QPushButton* make_button(QWidget* parent, const char* name, const QString& text,
     button->setObjectName(QLatin1String(name));
     button->setAutoDefault(false);
     button->setFont(Theme::font(12));
-    button->setFixedHeight(BUTTON_HEIGHT);
+    button->setFixedHeight(CONFLICT_BUTTON_HEIGHT);
     button->setMinimumWidth(90);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(style);
@@ -36,10 +36,11 @@ QPushButton* make_button(QWidget* parent, const char* name, const QString& text,
 
 ExportConflictDialog::ExportConflictDialog(QWidget* parent, const QString& file_name, int remaining)
     : FerrolumeDialog(parent) {
-    prepare_window(QStringLiteral("Archivo Existente"), DIALOG_WIDTH, DIALOG_HEIGHT);
+    prepare_window(QStringLiteral("Archivo Existente"), CONFLICT_DIALOG_WIDTH,
+                   CONFLICT_DIALOG_HEIGHT);
     QVBoxLayout* card = build_card();
     QWidget* surface = card->parentWidget();
-    card->setContentsMargins(SIDE_MARGIN, 12, SIDE_MARGIN, 12);
+    card->setContentsMargins(CONFLICT_SIDE_MARGIN, 12, CONFLICT_SIDE_MARGIN, 12);
     card->setSpacing(8);
 
     QLabel* title = Theme::plain_label(surface, QStringLiteral("Archivo Existente"),

@@ -19,7 +19,7 @@ class DesktopFolderOpener : public FolderOpener {
     }
 };
 
-std::unique_ptr<FolderOpener>& current() {
+std::unique_ptr<FolderOpener>& installed_opener() {
     static std::unique_ptr<FolderOpener> opener = std::make_unique<DesktopFolderOpener>();
     return opener;
 }
@@ -27,11 +27,12 @@ std::unique_ptr<FolderOpener>& current() {
 }  // namespace
 
 FolderOpener& folder_opener() {
-    return *current();
+    return *installed_opener();
 }
 
 void set_folder_opener(std::unique_ptr<FolderOpener> replacement) {
-    current() = replacement ? std::move(replacement) : std::make_unique<DesktopFolderOpener>();
+    installed_opener() =
+        replacement ? std::move(replacement) : std::make_unique<DesktopFolderOpener>();
 }
 
 void open_folder_for_user(QWidget* parent, const QString& folder) {

@@ -10,6 +10,7 @@
 
 #include "storage/health_words.h"
 #include "ui/theme.h"
+#include "ui/utf8_text.h"
 #include "utils/formatting.h"
 
 namespace ferrolume {
@@ -20,10 +21,6 @@ constexpr int WIDTH = 560;
 constexpr int HEIGHT = 420;
 constexpr int MARGIN = 16;
 constexpr std::size_t SHORT_ID_LENGTH = 8;
-
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QString summary_line(const HealthReport& report) {
     if (report.healthy()) {

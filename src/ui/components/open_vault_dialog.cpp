@@ -24,8 +24,8 @@ namespace ferrolume {
 
 namespace {
 
-constexpr int DIALOG_WIDTH = 480;
-constexpr int DIALOG_HEIGHT = 280;
+constexpr int OPEN_DIALOG_WIDTH = 480;
+constexpr int OPEN_DIALOG_HEIGHT = 280;
 
 // The last component of the folder as typed; a trailing separator is ignored.
 QString folder_name(const QString& folder) {
@@ -44,7 +44,8 @@ std::optional<std::string> header_vault_id(const Json& header) {
 }  // namespace
 
 OpenVaultDialog::OpenVaultDialog(QWidget* parent) : FerrolumeDialog(parent) {
-    prepare_window(QStringLiteral("Abrir Baúl Existente - Ferrolume"), DIALOG_WIDTH, DIALOG_HEIGHT);
+    prepare_window(QStringLiteral("Abrir Baúl Existente - Ferrolume"), OPEN_DIALOG_WIDTH,
+                   OPEN_DIALOG_HEIGHT);
     QVBoxLayout* column = build_card();
     column->setContentsMargins(16, 16, 16, 16);
 

@@ -18,20 +18,17 @@
 #include "ui/components/vault_dialog_parts.h"
 #include "ui/jobs/preview_content.h"
 #include "ui/theme.h"
+#include "ui/utf8_text.h"
 #include "utils/formatting.h"
 
 namespace ferrolume {
 
 namespace {
 
-constexpr int DIALOG_WIDTH = 860;
-constexpr int DIALOG_HEIGHT = 640;
+constexpr int PREVIEW_DIALOG_WIDTH = 860;
+constexpr int PREVIEW_DIALOG_HEIGHT = 640;
 constexpr int MINIMUM_WIDTH = 520;
 constexpr int MINIMUM_HEIGHT = 400;
-
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QString size_text(std::int64_t bytes) {
     return q(format_bytes(static_cast<double>(bytes)));
@@ -60,7 +57,8 @@ QLabel* value_label(const QString& object_name) {
 }  // namespace
 
 PreviewDialog::PreviewDialog(QWidget* parent) : FerrolumeDialog(parent) {
-    prepare_window(QStringLiteral("Vista Previa - Ferrolume"), DIALOG_WIDTH, DIALOG_HEIGHT);
+    prepare_window(QStringLiteral("Vista Previa - Ferrolume"), PREVIEW_DIALOG_WIDTH,
+                   PREVIEW_DIALOG_HEIGHT);
     // A picture or a long text deserves the room the user gives it.
     setMinimumSize(MINIMUM_WIDTH, MINIMUM_HEIGHT);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);

@@ -20,9 +20,9 @@ namespace ferrolume {
 
 namespace {
 
-constexpr int WIDTH = 460;
-constexpr int HEIGHT = 270;
-constexpr int MARGIN = 16;
+constexpr int PROGRESS_WIDTH = 460;
+constexpr int PROGRESS_HEIGHT = 270;
+constexpr int PROGRESS_MARGIN = 16;
 constexpr int SECONDS_PER_MINUTE = 60;
 constexpr int SECONDS_PER_HOUR = 3600;
 constexpr int PERCENT = 100;
@@ -57,14 +57,14 @@ QString remaining_time_text(qint64 seconds) {
 JobProgressDialog::JobProgressDialog(QWidget* parent, const QString& operation,
                                      std::shared_ptr<JobControl> control)
     : FerrolumeDialog(parent), control_(std::move(control)) {
-    prepare_window(operation, WIDTH, HEIGHT);
+    prepare_window(operation, PROGRESS_WIDTH, PROGRESS_HEIGHT);
     setObjectName(QStringLiteral("progress_dialog"));
     setStyleSheet(QStringLiteral("QDialog#progress_dialog { background-color: %1; }")
                       .arg(QString::fromLatin1(Theme::colours().background)));
     QVBoxLayout* card = build_card();
     QWidget* surface = card->parentWidget();
     auto* content = new QVBoxLayout();
-    content->setContentsMargins(MARGIN, MARGIN, MARGIN, MARGIN);
+    content->setContentsMargins(PROGRESS_MARGIN, PROGRESS_MARGIN, PROGRESS_MARGIN, PROGRESS_MARGIN);
     content->setSpacing(6);
     card->addLayout(content);
 

@@ -17,14 +17,15 @@ namespace ferrolume {
 
 namespace {
 
-constexpr int DIALOG_WIDTH = 480;
-constexpr int DIALOG_HEIGHT = 250;
+constexpr int RENAME_FILE_DIALOG_WIDTH = 480;
+constexpr int RENAME_FILE_DIALOG_HEIGHT = 250;
 
 }  // namespace
 
 RenameFileDialog::RenameFileDialog(QWidget* parent, const QString& current_name)
     : FerrolumeDialog(parent), current_name_(current_name) {
-    prepare_window(QStringLiteral("Renombrar Archivo - Ferrolume"), DIALOG_WIDTH, DIALOG_HEIGHT);
+    prepare_window(QStringLiteral("Renombrar Archivo - Ferrolume"), RENAME_FILE_DIALOG_WIDTH,
+                   RENAME_FILE_DIALOG_HEIGHT);
     QVBoxLayout* card = build_card();
     auto* content = new QWidget();
     content->setObjectName(QStringLiteral("rename_file_content"));

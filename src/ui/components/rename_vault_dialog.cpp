@@ -17,14 +17,15 @@ namespace ferrolume {
 
 namespace {
 
-constexpr int DIALOG_WIDTH = 460;
-constexpr int DIALOG_HEIGHT = 230;
+constexpr int RENAME_VAULT_DIALOG_WIDTH = 460;
+constexpr int RENAME_VAULT_DIALOG_HEIGHT = 230;
 
 }  // namespace
 
 RenameVaultDialog::RenameVaultDialog(QWidget* parent, VaultManager* manager)
     : FerrolumeDialog(parent), manager_(manager) {
-    prepare_window(QStringLiteral("Renombrar Baúl - Ferrolume"), DIALOG_WIDTH, DIALOG_HEIGHT);
+    prepare_window(QStringLiteral("Renombrar Baúl - Ferrolume"), RENAME_VAULT_DIALOG_WIDTH,
+                   RENAME_VAULT_DIALOG_HEIGHT);
     QVBoxLayout* card = build_card();
     auto* content = new QWidget();
     content->setObjectName(QStringLiteral("rename_content"));

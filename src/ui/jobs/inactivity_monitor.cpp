@@ -11,7 +11,7 @@ namespace ferrolume {
 
 namespace {
 
-constexpr double SECONDS_PER_MINUTE = 60.0;
+constexpr double MINUTE_IN_SECONDS = 60.0;
 
 double wall_clock_seconds() {
     return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
@@ -68,8 +68,7 @@ void InactivityMonitor::check() {
         }
         return;
     }
-    const double left =
-        static_cast<double>(minutes) * SECONDS_PER_MINUTE - (now() - last_activity_);
+    const double left = static_cast<double>(minutes) * MINUTE_IN_SECONDS - (now() - last_activity_);
     if (left > 0.0) {
         if (left <= NOTICE_SECONDS && !notice_shown_) {
             notice_shown_ = true;

@@ -10,7 +10,7 @@ namespace ferrolume {
 
 namespace {
 
-constexpr int BAR_HEIGHT = 36;
+constexpr int COLUMN_BAR_HEIGHT = 36;
 // The rows sit in a list whose cards are inset by ROW_INSET; the bar's
 // titles are inset the same, so each title stands over its cells.
 constexpr int BAR_INSET = ROW_INSET;
@@ -66,7 +66,7 @@ void place(QWidget* title, const QRect& cell) {
 ColumnBar::ColumnBar(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("column_bar"));
     setStyleSheet(Theme::frame_style(objectName(), Theme::colours().card, 8));
-    setFixedHeight(BAR_HEIGHT);
+    setFixedHeight(COLUMN_BAR_HEIGHT);
     name_ = _make_sort_title("col_name", FileSortColumn::Name, Qt::AlignLeft);
     original_size_ = _make_sort_title("col_original_size", FileSortColumn::Size, Qt::AlignRight);
     encrypted_size_ =

@@ -17,6 +17,7 @@
 #include "ui/jobs/preview_content.h"
 #include "ui/jobs/stored_file_jobs.h"
 #include "ui/path_text.h"
+#include "ui/utf8_text.h"
 #include "ui/views/vault_file_list.h"
 #include "ui/views/vault_operations_controller.h"
 #include "utils/formatting.h"
@@ -24,10 +25,6 @@
 namespace ferrolume {
 
 namespace {
-
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 bool is_damage(const std::exception_ptr& failure) {
     try {

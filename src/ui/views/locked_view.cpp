@@ -26,7 +26,7 @@ namespace {
 
 constexpr int WRAPPER_MARGIN = 20;
 constexpr int CARD_WIDTH = 460;
-constexpr int CARD_RADIUS = 16;
+constexpr int LOCKED_CARD_RADIUS = 16;
 constexpr int CARD_INSET = 32;
 constexpr int ICON_SIZE = 64;
 constexpr int TEXT_WRAP = 380;
@@ -55,7 +55,7 @@ QString breakable_path(const QString& path) {
 
 // The message for the error line for what an unlock raised.
 // InvalidPasswordError is tested first: it belongs to the family too.
-QString failure_text(const std::exception_ptr& failure) {
+QString unlock_failure_text(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const InvalidPasswordError&) {
@@ -103,8 +103,8 @@ void LockedView::_build() {
     centring->setContentsMargins(0, 0, 0, 0);
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("locked_card"));
-    card->setStyleSheet(Theme::frame_style(card->objectName(), Theme::colours().card, CARD_RADIUS,
-                                           1, Theme::colours().border));
+    card->setStyleSheet(Theme::frame_style(card->objectName(), Theme::colours().card,
+                                           LOCKED_CARD_RADIUS, 1, Theme::colours().border));
     card->setFixedWidth(CARD_WIDTH);
     auto* wrapper = new QVBoxLayout();
     wrapper->setContentsMargins(WRAPPER_MARGIN, WRAPPER_MARGIN, WRAPPER_MARGIN, WRAPPER_MARGIN);
@@ -230,7 +230,7 @@ void LockedView::_attempt_unlock() {
 
 void LockedView::finish_unlock(const std::exception_ptr& failure) {
     if (failure) {
-        show_error(failure_text(failure));
+        show_error(unlock_failure_text(failure));
     }
     _set_busy(false);
 }

@@ -17,12 +17,12 @@ namespace ferrolume {
 
 namespace {
 
-constexpr int CARD_WIDTH = 540;
-constexpr int CARD_MARGIN = 20;
-constexpr int CARD_RADIUS = 16;
-constexpr int SIDE_MARGIN = 32;
-constexpr int PROGRESS_WIDTH = 160;
-constexpr int PROGRESS_HEIGHT = 6;
+constexpr int ONBOARDING_CARD_WIDTH = 540;
+constexpr int ONBOARDING_CARD_MARGIN = 20;
+constexpr int ONBOARDING_CARD_RADIUS = 16;
+constexpr int ONBOARDING_SIDE_MARGIN = 32;
+constexpr int STEP_BAR_WIDTH = 160;
+constexpr int STEP_BAR_HEIGHT = 6;
 constexpr int PROGRESS_MAX = 100;
 
 // The toolkit's "blue" progress bar colours.
@@ -66,13 +66,13 @@ void OnboardingView::_build_frame() {
 
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("onboarding_card"));
-    card->setFixedWidth(CARD_WIDTH);
-    card->setStyleSheet(Theme::frame_style(card->objectName(), Theme::colours().card, CARD_RADIUS,
-                                           1, Theme::colours().border));
+    card->setFixedWidth(ONBOARDING_CARD_WIDTH);
+    card->setStyleSheet(Theme::frame_style(card->objectName(), Theme::colours().card,
+                                           ONBOARDING_CARD_RADIUS, 1, Theme::colours().border));
     row->addStretch(1);
-    row->addSpacing(CARD_MARGIN);
+    row->addSpacing(ONBOARDING_CARD_MARGIN);
     row->addWidget(card);
-    row->addSpacing(CARD_MARGIN);
+    row->addSpacing(ONBOARDING_CARD_MARGIN);
     row->addStretch(1);
 
     auto* card_layout = new QVBoxLayout(card);
@@ -80,7 +80,7 @@ void OnboardingView::_build_frame() {
     card_layout->setSpacing(0);
 
     auto* indicator = new QHBoxLayout();
-    indicator->setContentsMargins(SIDE_MARGIN, 24, SIDE_MARGIN, 8);
+    indicator->setContentsMargins(ONBOARDING_SIDE_MARGIN, 24, ONBOARDING_SIDE_MARGIN, 8);
     lbl_step_num_ =
         make_wizard_label(card, QString(), Theme::font(11, true), Theme::colours().accent);
     lbl_step_num_->setObjectName(QStringLiteral("lbl_step_num"));
@@ -89,7 +89,7 @@ void OnboardingView::_build_frame() {
     step_progress_->setObjectName(QStringLiteral("step_progress"));
     step_progress_->setRange(0, PROGRESS_MAX);
     step_progress_->setTextVisible(false);
-    step_progress_->setFixedSize(PROGRESS_WIDTH, PROGRESS_HEIGHT);
+    step_progress_->setFixedSize(STEP_BAR_WIDTH, STEP_BAR_HEIGHT);
     step_progress_->setStyleSheet(
         QStringLiteral("QProgressBar { background-color: %1; border: none; border-radius: 3px; }"
                        " QProgressBar::chunk { background-color: %2; border-radius: 3px; }")
@@ -98,7 +98,7 @@ void OnboardingView::_build_frame() {
     card_layout->addLayout(indicator);
 
     auto* content_holder = new QVBoxLayout();
-    content_holder->setContentsMargins(SIDE_MARGIN, 8, SIDE_MARGIN, 24);
+    content_holder->setContentsMargins(ONBOARDING_SIDE_MARGIN, 8, ONBOARDING_SIDE_MARGIN, 24);
     content_frame_ = new QWidget(card);
     content_frame_->setObjectName(QStringLiteral("content_frame"));
     content_layout_ = new QVBoxLayout(content_frame_);

@@ -18,15 +18,15 @@ namespace ferrolume {
 
 namespace {
 
-constexpr int CARD_MARGIN = 20;
-constexpr int CARD_WIDTH = 420;
-constexpr int CARD_RADIUS = 16;
-constexpr int CARD_INSET = 32;
-constexpr int ICON_SIZE = 54;
+constexpr int PIN_CARD_MARGIN = 20;
+constexpr int PIN_CARD_WIDTH = 420;
+constexpr int PIN_CARD_RADIUS = 16;
+constexpr int PIN_CARD_INSET = 32;
+constexpr int PIN_ICON_SIZE = 54;
 constexpr int ICON_RADIUS = 27;
-constexpr int ENTRY_HEIGHT = 40;
-constexpr int BUTTON_HEIGHT = 38;
-constexpr int FOCUS_DELAY_MS = 100;
+constexpr int PIN_ENTRY_HEIGHT = 40;
+constexpr int PIN_BUTTON_HEIGHT = 38;
+constexpr int PIN_FOCUS_DELAY_MS = 100;
 
 const QString WRONG_PIN_MESSAGE = QStringLiteral("PIN incorrecto.");
 
@@ -40,7 +40,7 @@ QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, cons
 QFrame* make_icon_circle(QWidget* parent) {
     auto* circle = new QFrame(parent);
     circle->setObjectName(QStringLiteral("pin_icon_circle"));
-    circle->setFixedSize(ICON_SIZE, ICON_SIZE);
+    circle->setFixedSize(PIN_ICON_SIZE, PIN_ICON_SIZE);
     circle->setStyleSheet(
         Theme::frame_style(circle->objectName(), Theme::colours().accent, ICON_RADIUS));
     auto* layout = new QVBoxLayout(circle);
@@ -67,15 +67,16 @@ PinScreenView::PinScreenView(QWidget* master) : QWidget(master) {
 
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("pin_card"));
-    card->setFixedWidth(CARD_WIDTH);
-    card->setStyleSheet(Theme::frame_style(card->objectName(), Theme::colours().card, CARD_RADIUS));
-    row->addSpacing(CARD_MARGIN);
+    card->setFixedWidth(PIN_CARD_WIDTH);
+    card->setStyleSheet(
+        Theme::frame_style(card->objectName(), Theme::colours().card, PIN_CARD_RADIUS));
+    row->addSpacing(PIN_CARD_MARGIN);
     row->addWidget(card);
-    row->addSpacing(CARD_MARGIN);
+    row->addSpacing(PIN_CARD_MARGIN);
     row->addStretch(1);
 
     auto* content = new QVBoxLayout(card);
-    content->setContentsMargins(CARD_INSET, CARD_INSET, CARD_INSET, CARD_INSET);
+    content->setContentsMargins(PIN_CARD_INSET, PIN_CARD_INSET, PIN_CARD_INSET, PIN_CARD_INSET);
     content->setSpacing(0);
 
     content->addWidget(make_icon_circle(card), 0, Qt::AlignHCenter);
@@ -88,7 +89,7 @@ PinScreenView::PinScreenView(QWidget* master) : QWidget(master) {
     content->addSpacing(16);
 
     pin_entry_ = Theme::text_entry(card, QStringLiteral("pin_entry"),
-                                   QStringLiteral("PIN de aplicación..."), ENTRY_HEIGHT,
+                                   QStringLiteral("PIN de aplicación..."), PIN_ENTRY_HEIGHT,
                                    Theme::default_font(14), true, QStringLiteral("PIN de acceso"));
     content->addWidget(pin_entry_);
     content->addSpacing(8);
@@ -101,7 +102,7 @@ PinScreenView::PinScreenView(QWidget* master) : QWidget(master) {
 
     btn_login_ = new QPushButton(QStringLiteral("Acceder"), card);
     btn_login_->setObjectName(QStringLiteral("btn_pin_login"));
-    btn_login_->setFixedHeight(BUTTON_HEIGHT);
+    btn_login_->setFixedHeight(PIN_BUTTON_HEIGHT);
     btn_login_->setCursor(Qt::PointingHandCursor);
     btn_login_->setStyleSheet(
         Theme::filled_button_style(Theme::colours().accent, Theme::colours().accent_hover));
@@ -109,7 +110,7 @@ PinScreenView::PinScreenView(QWidget* master) : QWidget(master) {
 
     connect(btn_login_, &QPushButton::clicked, this, [this] { _attempt_login(); });
     connect(pin_entry_, &QLineEdit::returnPressed, this, [this] { _attempt_login(); });
-    QTimer::singleShot(FOCUS_DELAY_MS, pin_entry_, [entry = pin_entry_] { entry->setFocus(); });
+    QTimer::singleShot(PIN_FOCUS_DELAY_MS, pin_entry_, [entry = pin_entry_] { entry->setFocus(); });
 
     countdown_ =
         new WaitCountdown(error_label_, [this](bool enabled) { set_input_enabled(enabled); });

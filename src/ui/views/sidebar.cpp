@@ -18,6 +18,7 @@
 #include "ui/components/elided_label.h"
 #include "ui/components/themed_widgets.h"
 #include "ui/theme.h"
+#include "ui/utf8_text.h"
 #include "ui/views/toggle_switch.h"
 #include "ui/views/vault_list_accessibility.h"
 #include "utils/version.h"
@@ -64,10 +65,6 @@ QString option_menu_style() {
                " background-color: #1f6aa5; }")
         .arg(QString::fromLatin1(colours.menu_fill), QString::fromLatin1(colours.text_primary),
              QString::fromLatin1(colours.focus_ring), QString::fromLatin1(colours.border));
-}
-
-QString q(const char* text) {
-    return QString::fromUtf8(text);
 }
 
 QLabel* make_label(const QString& text, const QFont& font, const char* colour) {
@@ -326,8 +323,8 @@ void SidebarView::_build_bottom_box(const std::string& current_theme, int curren
 void SidebarView::build_pin_actions(QBoxLayout* column) {
     auto* row = new QHBoxLayout();
     row->setSpacing(8);
-    const auto make = [this, row](const QString& text, const QString& name,
-                                  const QString& accessible_name) {
+    const auto make = [row](const QString& text, const QString& name,
+                            const QString& accessible_name) {
         auto* button = new QPushButton(text);
         button->setObjectName(name);
         button->setAccessibleName(accessible_name);

@@ -10,12 +10,12 @@
 #include <optional>
 
 #include "storage/already_stored.h"
-#include "storage/error_text.h"
 #include "storage/safe_names.h"
 #include "storage/vault_manager.h"
 #include "ui/components/change_password_dialog.h"
 #include "ui/components/choosers.h"
 #include "ui/components/dialogs.h"
+#include "ui/components/error_message.h"
 #include "ui/components/export_conflict_dialog.h"
 #include "ui/components/folder_opener.h"
 #include "ui/components/health_dialog.h"
@@ -25,27 +25,12 @@
 #include "ui/jobs/operation_summaries.h"
 #include "ui/jobs/vault_operations.h"
 #include "ui/path_text.h"
+#include "ui/utf8_text.h"
 #include "ui/views/already_stored_questions.h"
 #include "ui/views/vault_change_watcher.h"
 #include "ui/views/vault_file_list.h"
 
 namespace ferrolume {
-
-namespace {
-
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QString failure_text(const std::exception_ptr& failure) {
-    return QString::fromUtf8(error_text(failure));
-}
-
-QString failure_text(const std::exception& error) {
-    return QString::fromUtf8(error_text(error));
-}
-
-}  // namespace
 
 VaultOperationsController::VaultOperationsController(QWidget* view, VaultManager* vault_manager,
                                                      JobRunner* jobs, const VaultFileList* files)
@@ -141,7 +126,7 @@ VaultOperationsController::DiskChange VaultOperationsController::take_in_disk_ch
         // Another vault now lives in the folder: the manager has locked, and
         // the view goes with it. The message belongs to the window, which
         // outlives the view.
-        new MessageDialog(view_->window(), QStringLiteral("Baúl Bloqueado"), failure_text(error),
+        new MessageDialog(view_->window(), QStringLiteral("Baúl Bloqueado"), error_message(error),
                           QStringLiteral("warning"));
         emit lockRequested();
         return DiskChange::VaultReplaced;
@@ -229,7 +214,7 @@ void VaultOperationsController::check_already_stored(
         [this, sources, found, shred_originals](const std::exception_ptr& failure) {
             if (failure) {
                 if (!is_cancellation(failure))
-                    show(QStringLiteral("Error al Importar"), failure_text(failure),
+                    show(QStringLiteral("Error al Importar"), error_message(failure),
                          QStringLiteral("error"));
                 return;
             }
@@ -280,7 +265,7 @@ void VaultOperationsController::export_files(const std::vector<std::string>& fil
     } catch (const std::exception& error) {
         show(QStringLiteral("Error al Exportar"),
              QStringLiteral("No se pudo descifrar o exportar el archivo:\n%1")
-                 .arg(failure_text(error)),
+                 .arg(error_message(error)),
              QStringLiteral("error"));
         return;
     }
@@ -471,7 +456,7 @@ void VaultOperationsController::recover_orphans() {
             if (failure) {
                 show(QStringLiteral("Error al Recuperar"),
                      QStringLiteral("No se pudieron recuperar los archivos:\n%1")
-                         .arg(failure_text(failure)),
+                         .arg(error_message(failure)),
                      QStringLiteral("error"));
                 return;
             }
@@ -518,7 +503,7 @@ void VaultOperationsController::remove_missing_entries(const std::vector<std::st
             if (failure) {
                 show(QStringLiteral("Error al Quitar"),
                      QStringLiteral("No se quitó ningún archivo de la lista:\n%1")
-                         .arg(failure_text(failure)),
+                         .arg(error_message(failure)),
                      QStringLiteral("error"));
                 return;
             }
@@ -548,7 +533,7 @@ void VaultOperationsController::discard_damaged_orphans(std::size_t count) {
             if (failure) {
                 show(QStringLiteral("Error al Descartar"),
                      QStringLiteral("No se pudieron descartar los archivos:\n%1")
-                         .arg(failure_text(failure)),
+                         .arg(error_message(failure)),
                      QStringLiteral("error"));
                 return;
             }

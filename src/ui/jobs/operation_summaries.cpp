@@ -7,7 +7,6 @@
 #include <string>
 
 #include "storage/error_text.h"
-#include "ui/components/error_message.h"
 #include "ui/jobs/job_control.h"
 #include "ui/utf8_text.h"
 
@@ -18,6 +17,10 @@ namespace {
 // An import names its first few errors; the rest would push the message
 // off the screen.
 constexpr int MAX_REPORTED_IMPORT_ERRORS = 5;
+
+QString failure_reason(const std::exception_ptr& failure) {
+    return QString::fromUtf8(error_text(failure));
+}
 
 // "name: reason" is made here, at the end, and never read back: names may
 // hold ": " themselves. A failure that belongs to no one file has no name.
@@ -118,7 +121,7 @@ OperationSummary import_summary(const ImportOutcome& outcome, bool shred_origina
                            "confirmar que el baúl esté en disco."));
     }
     if (failure)
-        errors.append(error_message(failure));
+        errors.append(failure_reason(failure));
     if (!errors.isEmpty()) {
         return {QStringLiteral("Aviso de Importación"),
                 QStringLiteral("Se importaron %1 archivos, pero ocurrieron errores:\n%2")
@@ -250,7 +253,7 @@ std::optional<OperationSummary> check_failure_summary(const std::exception_ptr& 
         return std::nullopt;
     return OperationSummary{
         QStringLiteral("Error al Verificar"),
-        QStringLiteral("No se pudo verificar el baúl:\n%1").arg(error_message(failure)),
+        QStringLiteral("No se pudo verificar el baúl:\n%1").arg(failure_reason(failure)),
         SummaryKind::error};
 }
 

@@ -120,11 +120,10 @@ collect_beside "sanitizer build"
 part_done "sanitizer build (the rest of it)"
 
 # ThreadSanitizer on the tests whose code runs on several threads (ctest
-# label "threads"; only they are built) and on the interface's job tests
-# (label "threads_qt_clean"). Its options and the suppressions for
-# uninstrumented libraries come with each test. The interface's other
-# threaded tests (label threads_qt) are not run here yet: see
-# tests/tsan_uninstrumented_libraries.supp. It compiles beside the
+# label "threads"; only they are built) and on the interface's threaded
+# tests, the whole window's included (label "threads_qt_clean"). Its options
+# and the suppressions for uninstrumented libraries come with each test:
+# see tests/tsan_uninstrumented_libraries.supp. It compiles beside the
 # sanitizer tests.
 start_beside "ThreadSanitizer build" bash -c '
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \

@@ -19,6 +19,7 @@
 #include "storage/export_temporaries.h"
 #include "ui/appearance.h"
 #include "ui/components/change_pin_dialog.h"
+#include "ui/components/close_during_jobs.h"
 #include "ui/components/config_chooser_memory.h"
 #include "ui/components/create_vault_dialog.h"
 #include "ui/components/dialogs.h"
@@ -34,6 +35,7 @@
 #include "ui/session_lock_watcher.h"
 #include "ui/theme.h"
 #include "ui/utf8_text.h"
+#include "ui/views/busy_view_shelf.h"
 #include "ui/views/locked_view.h"
 #include "ui/views/missing_folder_view.h"
 #include "ui/views/onboarding.h"
@@ -112,6 +114,8 @@ FerrolumeApp::FerrolumeApp(std::optional<std::filesystem::path> config_dir, Wall
     pin_checker_ = new PinChecker(this, config_, std::move(wall_clock));
     chooser_memory_ = std::make_unique<ConfigChooserMemory>(config_);
     new JobProgressDialogs(jobs_);
+    busy_views_ = new BusyViewShelf(this, jobs_, [this](QWidget* view) { _retire(view); });
+    close_during_jobs_ = new CloseDuringJobs(this, jobs_);
     inactivity_ = new InactivityMonitor(
         this, [this] { return config_.auto_lock_minutes; }, [this] { return jobs_->any_busy(); },
         [this] { return _any_vault_unlocked(); });
@@ -322,6 +326,13 @@ QWidget* FerrolumeApp::_vault_content(const VaultRegistryItem& item) {
     }
     VaultManager* manager = found->second.get();
     if (manager->is_unlocked()) {
+        // Back to a vault left while its job ran: the same view, with the
+        // job's progress or, once it ended, what it reported.
+        if (VaultView* kept = busy_views_->take(manager)) {
+            kept->setParent(workspace_);
+            kept->show();
+            return kept;
+        }
         auto* view = new VaultView(workspace_, manager, &file_sort_, jobs_);
         connect(view, &VaultView::lockRequested, this, [this, id] { _lock_vault(id); });
         connect(view, &VaultView::statsChanged, this, [this] { _refresh_sidebar(); });
@@ -405,6 +416,7 @@ void FerrolumeApp::_start_unlock(const std::string& vault_id, SecretText passwor
         },
         [this, vault_id, unlocked, done = std::move(done)](const std::exception_ptr& failure) {
             if (!failure) {
+                busy_views_->drop(_manager(vault_id));
                 vault_managers_[vault_id] = std::move(*unlocked);
                 _after_unlock(vault_id);
             }
@@ -426,7 +438,9 @@ void FerrolumeApp::_after_unlock(const std::string& vault_id) {
         _save_config();
     }
     _refresh_sidebar();
-    _render_workspace();
+    // The user may have moved on to another vault while this one unlocked.
+    if (active_vault_id_ == vault_id)
+        _render_workspace();
     // Asked once the unlock has finished and its view is shown.
     QTimer::singleShot(0, this, [this, vault_id] { _offer_header_copy_password(vault_id); });
 }
@@ -477,6 +491,7 @@ void FerrolumeApp::_lock_vault(const std::string& vault_id) {
     if (VaultManager* manager = _manager(vault_id)) {
         // The key goes only once no worker uses it.
         jobs_->stop_and_wait(manager);
+        busy_views_->drop(manager);
         manager->lock();
     }
     _refresh_sidebar();
@@ -485,6 +500,7 @@ void FerrolumeApp::_lock_vault(const std::string& vault_id) {
 
 void FerrolumeApp::lock_all_vaults() {
     jobs_->stop_all_and_wait();
+    busy_views_->drop_all();
     for (auto& [id, manager] : vault_managers_) {
         if (manager && manager->is_unlocked())
             manager->lock();
@@ -658,6 +674,7 @@ void FerrolumeApp::_retire_manager(std::unique_ptr<VaultManager> manager) {
     if (!manager)
         return;
     jobs_->stop_and_wait(manager.get());
+    busy_views_->drop(manager.get());
     manager->lock();
     emit manager_retired(manager.get());
     (new RetiredManager(std::move(manager)))->deleteLater();
@@ -871,6 +888,7 @@ void FerrolumeApp::_on_closing() {
     } catch (...) {
     }
     jobs_->stop_all_and_wait();
+    busy_views_->drop_all();
     pin_checker_->stop();
     for (auto& [id, manager] : vault_managers_) {
         if (manager)
@@ -887,6 +905,11 @@ void FerrolumeApp::_on_closing() {
 }
 
 void FerrolumeApp::closeEvent(QCloseEvent* event) {
+    // Work the user waits on is cancelled only when they say so.
+    if (!closing_done_ && !close_during_jobs_->may_close()) {
+        event->ignore();
+        return;
+    }
     _on_closing();
     event->accept();
 }
@@ -917,7 +940,8 @@ void FerrolumeApp::_clear_workspace() {
     if (!workspace_ || workspace_layout_ == nullptr)
         return;
     while (QLayoutItem* item = workspace_layout_->takeAt(0)) {
-        if (QWidget* widget = item->widget())
+        QWidget* widget = item->widget();
+        if (widget != nullptr && !busy_views_->keep_if_busy(widget))
             _retire(widget);
         delete item;
     }

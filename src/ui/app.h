@@ -29,6 +29,8 @@ class QVBoxLayout;
 
 namespace ferrolume {
 
+class BusyViewShelf;
+class CloseDuringJobs;
 class ConfigChooserMemory;
 class InactivityMonitor;
 class PinChecker;
@@ -47,8 +49,10 @@ class SessionLockWatcher;
 // once and left to Qt's deferred deletion, which waits until the event loop
 // they were replaced in has returned; replaced managers go the same way.
 //
-// Long vault work runs as jobs (JobRunner); locking, unlinking and closing
-// stop a vault's job and wait for its worker before the key is wiped.
+// Long vault work runs as jobs (JobRunner), one per vault; a job holds only
+// its own vault's view, which is kept (BusyViewShelf) while the user works
+// in another vault. Locking, unlinking and closing stop a vault's job and
+// wait for its worker before the key is wiped; closing asks first.
 class FerrolumeApp : public QWidget {
     Q_OBJECT
   public:
@@ -201,6 +205,9 @@ class FerrolumeApp : public QWidget {
     QVBoxLayout* workspace_layout_ = nullptr;
     QPointer<QWidget> workspace_content_;
     JobRunner* jobs_ = nullptr;
+    // The views of vaults whose job runs while another vault is shown.
+    BusyViewShelf* busy_views_ = nullptr;
+    CloseDuringJobs* close_during_jobs_ = nullptr;
     // PIN checks are no vault's work: locking the vaults must not stop one.
     PinChecker* pin_checker_ = nullptr;
     InactivityMonitor* inactivity_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "ui/components/job_panel.h"
 #include "ui/components/progress_dialog.h"
 #include "ui/jobs/job_runner.h"
 
@@ -20,6 +21,10 @@ JobProgressDialog* JobProgressDialogs::dialog(const void* vault) const {
 void JobProgressDialogs::show_dialog(const void* vault, QWidget* dialog_parent,
                                      const QString& operation,
                                      std::shared_ptr<JobControl> control) {
+    // A view with a progress panel shows its own jobs, without holding up
+    // the rest of the window.
+    if (is_progress_host(dialog_parent))
+        return;
     dialogs_[vault] = new JobProgressDialog(dialog_parent, operation, std::move(control));
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -93,6 +94,25 @@ void JobRunner::stop_all_and_wait() {
 std::shared_ptr<JobControl> JobRunner::control(const void* vault) const {
     const auto found = jobs_.find(vault);
     return found == jobs_.end() ? nullptr : found->second.control;
+}
+
+QString JobRunner::operation(const void* vault) const {
+    const auto found = jobs_.find(vault);
+    return found == jobs_.end() ? QString() : found->second.operation;
+}
+
+std::vector<JobRunner::Shown> JobRunner::shown_jobs() const {
+    std::vector<const Job*> shown;
+    for (const auto& [vault, job] : jobs_) {
+        if (job.dialog_parent)
+            shown.push_back(&job);
+    }
+    std::sort(shown.begin(), shown.end(),
+              [](const Job* a, const Job* b) { return a->serial < b->serial; });
+    std::vector<Shown> result;
+    for (const Job* job : shown)
+        result.push_back({job->operation, job->control});
+    return result;
 }
 
 void JobRunner::announce_progress(const void* vault, quint64 serial) {

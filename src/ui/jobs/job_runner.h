@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "ui/jobs/job_control.h"
 
@@ -57,6 +58,16 @@ class JobRunner : public QObject {
 
     // The shared state of the vault's running job, or null.
     std::shared_ptr<JobControl> control(const void* vault) const;
+    // The operation the vault's running job was started as, or empty.
+    QString operation(const void* vault) const;
+
+    // A running job the user waits on: one started with a progress parent.
+    struct Shown {
+        QString operation;
+        std::shared_ptr<JobControl> control;
+    };
+    // Those jobs, oldest first; background work (an unlock) is left out.
+    std::vector<Shown> shown_jobs() const;
 
   signals:
     // The vault's job still runs after DIALOG_DELAY_MS: its progress is

@@ -89,7 +89,7 @@ bool VaultOperationsController::run_job(const QString& operation, bool changes_f
                 self->on_vault_changed_on_disk();
             finished(std::move(failure));
         },
-        view_->window());
+        view_);
 }
 
 // ---- Folder changes made by other programs ------------------------------

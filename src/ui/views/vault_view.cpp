@@ -17,6 +17,7 @@
 #include "storage/vault_manager.h"
 #include "ui/components/dialogs.h"
 #include "ui/components/folder_opener.h"
+#include "ui/components/job_panel.h"
 #include "ui/components/job_progress_dialogs.h"
 #include "ui/jobs/job_runner.h"
 #include "ui/path_text.h"
@@ -26,6 +27,7 @@
 #include "ui/views/sync_notice.h"
 #include "ui/views/vault_file_list.h"
 #include "ui/views/vault_header_card.h"
+#include "ui/views/vault_job_watch.h"
 #include "ui/views/vault_operations_controller.h"
 #include "ui/views/vault_toolbar.h"
 #include "utils/formatting.h"
@@ -79,6 +81,8 @@ VaultView::VaultView(QWidget* parent, VaultManager* vault_manager, SessionFileSo
     header_->show_folder(to_path_text(vault_manager_->vault_path()));
     root->addWidget(header_);
     root->addSpacing(8);
+    job_panel_ = new JobPanel(this);
+    root->addWidget(job_panel_);
     sync_notice_ = new SyncNotice(this);
     root->addWidget(sync_notice_);
     toolbar_ = new VaultToolbar(this);
@@ -94,6 +98,11 @@ VaultView::VaultView(QWidget* parent, VaultManager* vault_manager, SessionFileSo
     file_actions_ = new FileActionsController(this, vault_manager_, operations_, files_);
     connect_parts();
     install_shortcuts();
+    // A job blocks this vault only: its progress shows here, and the rest of
+    // the window stays free for other vaults.
+    job_watch_ = new VaultJobWatch(this, jobs_, vault_manager_, job_panel_,
+                                   {header_, sync_notice_, toolbar_, column_bar_, files_},
+                                   [this] { focus_first_control(); });
 
     QTimer::singleShot(0, this, [this] { focus_first_control(); });
 }

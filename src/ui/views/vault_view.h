@@ -12,10 +12,12 @@ namespace ferrolume {
 class VaultManager;
 class ColumnBar;
 class FileActionsController;
+class JobPanel;
 class JobRunner;
 class SyncNotice;
 class VaultFileList;
 class VaultHeaderCard;
+class VaultJobWatch;
 class VaultOperationsController;
 class VaultToolbar;
 
@@ -42,6 +44,9 @@ class VaultView : public QWidget {
     // Reads the vault's files and statistics into the view, which reports
     // them (statsChanged): called once, after its signals are connected.
     void load();
+
+    // The vault shown: its jobs are shown in this view's progress panel.
+    VaultManager* vault_manager() const { return vault_manager_; }
 
   signals:
     // The lock button, Ctrl+L, or another vault found in the folder. Sent
@@ -96,6 +101,8 @@ class VaultView : public QWidget {
     VaultFileList* files_ = nullptr;
     VaultOperationsController* operations_ = nullptr;
     FileActionsController* file_actions_ = nullptr;
+    JobPanel* job_panel_ = nullptr;
+    VaultJobWatch* job_watch_ = nullptr;
     int delete_row_ = 0;
 };
 

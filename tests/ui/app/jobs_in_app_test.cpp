@@ -1,9 +1,14 @@
 // The window and its jobs: locking by hand, "Bloquear Todos", the inactivity
 // lock and closing while a job runs stop the job first and leave no partial
 // file; a running job holds the inactivity lock off; closing with a question
-// open still locks, saves and quits; unlocking runs in the background.
+// open still locks, saves and quits; unlocking runs in the background. A job
+// holds only its own vault: its progress shows in that vault's view while
+// another vault is unlocked and used, and closing asks before cancelling it.
 
+#include <QAccessible>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,10 +24,14 @@
 #include "storage/vault_manager.h"
 #include "storage/vault_manager_test_access.h"
 #include "ui/app.h"
+#include "ui/components/close_during_jobs.h"
 #include "ui/components/dialogs.h"
+#include "ui/components/job_panel.h"
 #include "ui/jobs/inactivity_monitor.h"
 #include "ui/support/app_test_access.h"
 #include "ui/support/app_test_helpers.h"
+#include "ui/support/file_list_reading.h"
+#include "ui/support/screenshots.h"
 #include "ui/support/vault_screen_helpers.h"
 #include "ui/support/vault_view_test_access.h"
 #include "ui/views/locked_view.h"
@@ -35,6 +44,7 @@ using namespace ferrolume::testing;
 namespace {
 
 constexpr const char* PASSWORD = "clave-de-prueba-2";
+constexpr const char* OTHER_PASSWORD = "otra-clave-de-casa";
 
 // Holds the worker at the first payload write until the job is asked to
 // stop or the test lets it go, so that the test acts while it surely runs.
@@ -76,6 +86,9 @@ class JobsInAppTest : public QObject {
   private:
     QTemporaryDir root_;
     fs::path template_;
+    fs::path other_template_;
+    fs::path other_path_;
+    std::string other_id_;
     int cases_ = 0;
     fs::path case_dir_;
     fs::path vault_path_;
@@ -84,14 +97,17 @@ class JobsInAppTest : public QObject {
     double clock_ = 5'000'000.0;
 
     VaultManager* manager() const { return app_->vault_managers().at(vault_id_).get(); }
+    VaultManager* other_manager() const { return app_->vault_managers().at(other_id_).get(); }
 
     template <typename View>
     View* shown() const {
         return qobject_cast<View*>(app_->workspace_content());
     }
 
-    // A fresh copy of the vault, registered, and the window showing it unlocked.
-    void start_unlocked() {
+    // A fresh copy of the vault, registered, and the window showing it
+    // unlocked; with `second_vault`, another vault ("Casa") registered too,
+    // still locked.
+    void start_unlocked(bool second_vault = false) {
         case_dir_ = fs::path(root_.path().toStdString()) / ("case_" + std::to_string(++cases_));
         vault_path_ = case_dir_ / "vault";
         fs::create_directories(case_dir_);
@@ -101,6 +117,13 @@ class JobsInAppTest : public QObject {
             AppConfig config(case_dir_ / "config");
             config.is_onboarded = true;
             config.register_vault(vault_id_, "Trabajo", vault_path_);
+            if (second_vault) {
+                other_path_ = case_dir_ / "casa";
+                fs::copy(other_template_, other_path_, fs::copy_options::recursive);
+                other_id_ =
+                    VaultManager(other_path_).load_header().at("vault_id").get<std::string>();
+                config.register_vault(other_id_, "Casa", other_path_);
+            }
             config.save();
         }
         app_ = std::make_unique<FerrolumeApp>(case_dir_ / "config");
@@ -108,12 +131,40 @@ class JobsInAppTest : public QObject {
         app_->inactivity()->mark_activity();
         app_->show();
         QVERIFY(QTest::qWaitForWindowExposed(app_.get()));
+        app_->activateWindow();
+        STEP(select_vault(vault_id_));
         auto* locked = shown<LockedView>();
         QVERIFY(locked != nullptr);
         type_into(locked->findChild<QLineEdit*>(QStringLiteral("entry_password")),
                   QString::fromLatin1(PASSWORD));
         click(locked->findChild<QPushButton*>(QStringLiteral("btn_unlock")));
         QTRY_VERIFY(shown<VaultView>() != nullptr);
+    }
+
+    // A click on the vault's card in the sidebar.
+    void select_vault(const std::string& id) {
+        QWidget* card = app_->sidebar()->findChild<QWidget*>(
+            QStringLiteral("vault_card_%1").arg(QString::fromStdString(id)));
+        QVERIFY(card != nullptr);
+        QTest::mouseClick(card, Qt::LeftButton);
+    }
+
+    // The other vault selected and unlocked through its locked view.
+    void unlock_other_vault() {
+        STEP(select_vault(other_id_));
+        auto* locked = shown<LockedView>();
+        QVERIFY(locked != nullptr);
+        type_into(locked->findChild<QLineEdit*>(QStringLiteral("entry_password")),
+                  QString::fromLatin1(OTHER_PASSWORD));
+        click(locked->findChild<QPushButton*>(QStringLiteral("btn_unlock")));
+        QTRY_VERIFY(shown<VaultView>() != nullptr);
+        QCOMPARE(shown<VaultView>()->vault_manager(), other_manager());
+    }
+
+    // The progress panel of a vault view, once it shows a job.
+    static JobPanel* shown_panel(const VaultView* view) {
+        auto* panel = view->findChild<JobPanel*>();
+        return panel != nullptr && panel->isVisible() ? panel : nullptr;
     }
 
     // Starts importing a file of a few chunks; the worker is held at its
@@ -145,6 +196,8 @@ class JobsInAppTest : public QObject {
         QVERIFY(root_.isValid());
         template_ = fs::path(root_.path().toStdString()) / "template";
         testing_support::create_cheap_vault(template_, "Trabajo", PASSWORD);
+        other_template_ = fs::path(root_.path().toStdString()) / "other_template";
+        testing_support::create_cheap_vault(other_template_, "Casa", OTHER_PASSWORD);
     }
 
     void cleanup() {
@@ -171,8 +224,16 @@ class JobsInAppTest : public QObject {
             FerrolumeAppTestAccess::lock_vault(*app_, vault_id_);
         else if (how == QLatin1String("every vault"))
             app_->lock_all_vaults();
-        else
+        else {
+            // Asked first; the answer cancels the job and quits.
+            when(
+                [] { return visible_dialog(QString::fromUtf8(CloseDuringJobs::TITLE)) != nullptr; },
+                [] {
+                    click(visible_dialog(QString::fromUtf8(CloseDuringJobs::TITLE))
+                              ->findChild<QPushButton*>(QStringLiteral("btn_confirm")));
+                });
             QVERIFY(app_->close());
+        }
 
         QVERIFY(!manager()->is_unlocked());
         QVERIFY(VaultManagerTestAccess::dek(*manager()) == nullptr);
@@ -217,6 +278,223 @@ class JobsInAppTest : public QObject {
         VaultManager reopened(vault_path_);
         reopened.unlock(SecretText::copy_of(PASSWORD));
         QCOMPARE(reopened.list_files().size(), 1U);
+    }
+
+    // A job in one vault while the user works in another: the progress
+    // shows in the job's own view, nothing blocks the window, the other
+    // vault is unlocked, listed and imported into, a second job in the busy
+    // vault is refused, and coming back shows the same job. Its summary
+    // comes whether the user is back before it ends or still elsewhere.
+    void another_vault_is_used_while_a_job_runs_data() {
+        QTest::addColumn<bool>("back_before_it_ends");
+        QTest::newRow("back before it ends") << true;
+        QTest::newRow("still in the other vault when it ends") << false;
+    }
+    void another_vault_is_used_while_a_job_runs() {
+        QFETCH(bool, back_before_it_ends);
+        STEP(start_unlocked(true));
+        QPointer<VaultView> busy_view = shown<VaultView>();
+        // The file list has the focus when the job starts.
+        VaultViewTestAccess::file_list(busy_view)->setFocus();
+        HeldWorker held;
+        STEP(start_import(held));
+
+        QTRY_VERIFY(shown_panel(busy_view) != nullptr);
+        JobPanel* panel = shown_panel(busy_view);
+        QVERIFY(QGuiApplication::modalWindow() == nullptr);
+        QVERIFY(visible_dialogs().isEmpty());
+        QCOMPARE(panel->accessibleName(),
+                 QStringLiteral("Operación en curso: Cifrando e importando"));
+        QVERIFY(panel->accessibleDescription().endsWith(QStringLiteral("\u00A0%")));
+        QVERIFY(!VaultViewTestAccess::file_list(busy_view)->isEnabled());
+        QVERIFY(panel->cancel_button()->isEnabled());
+        // At the window's smallest size the panel keeps its whole label.
+        app_->resize(FerrolumeApp::MIN_WIDTH, FerrolumeApp::MIN_HEIGHT);
+        QTRY_COMPARE(app_->size(), QSize(FerrolumeApp::MIN_WIDTH, FerrolumeApp::MIN_HEIGHT));
+        QVERIFY(panel->cancel_button()->width() >= panel->cancel_button()->sizeHint().width());
+        QVERIFY(panel->geometry().right() <= busy_view->width());
+        QVERIFY(!save_screen(app_.get(), QStringLiteral("job_in_its_vault_view")).isEmpty());
+        // The focus left the disabled list for "Cancelar", not for nowhere.
+        QCOMPARE(app_->focusWidget(), panel->cancel_button());
+
+        // A second job in the same vault is refused, the first goes on.
+        const std::shared_ptr<JobControl> first = app_->jobs()->control(manager());
+        VaultViewTestAccess::import_paths(
+            busy_view, {QString::fromStdString((case_dir_ / "grande.bin").string())});
+        std::vector<ShownMessage> refused = take_messages();
+        QCOMPARE(refused.size(), 1U);
+        QCOMPARE(refused.front().title, QStringLiteral("Operación en Curso"));
+        QCOMPARE(app_->jobs()->control(manager()), first);
+
+        STEP(unlock_other_vault());
+        VaultView* other_view = shown<VaultView>();
+        QVERIFY(shown_panel(other_view) == nullptr);
+        const fs::path note = case_dir_ / "nota.txt";
+        write_file(note, "de casa");
+        answer_next<ChoiceDialog>([](ChoiceDialog* dialog) { dialog->_on_proceed(); });
+        VaultViewTestAccess::import_paths(other_view, {QString::fromStdString(note.string())});
+        QTRY_VERIFY(!app_->jobs()->is_busy(other_manager()));
+        QCOMPARE(take_messages().front().title, QStringLiteral("Importación Exitosa"));
+        QCOMPARE(shown_names(VaultViewTestAccess::file_model(other_view)),
+                 QStringList{QStringLiteral("nota.txt")});
+        QVERIFY(app_->jobs()->is_busy(manager()));
+        // The keys act on the vault shown, not also on the one left waiting
+        // for its job (two claims on a key would leave it doing nothing).
+        QTest::keyClick(app_.get(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(app_->focusWidget() != nullptr);
+        QCOMPARE(app_->focusWidget()->objectName(), QStringLiteral("search_entry"));
+        QVERIFY(other_view->isAncestorOf(app_->focusWidget()));
+
+        if (back_before_it_ends) {
+            STEP(select_vault(vault_id_));
+            QCOMPARE(shown<VaultView>(), busy_view.data());
+            QVERIFY(shown_panel(busy_view) != nullptr);
+        }
+        held.release();
+        QTRY_VERIFY(!app_->jobs()->is_busy(manager()));
+        QTRY_VERIFY(!open_dialogs_of<MessageDialog>().empty());
+        QCOMPARE(take_messages().front().title, QStringLiteral("Importación Exitosa"));
+        if (!back_before_it_ends) {
+            QVERIFY(shown<VaultView>() == other_view);
+            STEP(select_vault(vault_id_));
+        }
+        QVERIFY(busy_view != nullptr);
+        QCOMPARE(shown<VaultView>(), busy_view.data());
+        QVERIFY(shown_panel(busy_view) == nullptr);
+        QVERIFY(VaultViewTestAccess::file_list(busy_view)->isEnabled());
+        QCOMPARE(shown_names(VaultViewTestAccess::file_model(busy_view)),
+                 QStringList{QStringLiteral("grande.bin")});
+    }
+
+    // "Bloquear Todos" while a job runs in a vault that is not shown: the
+    // job stops before any key goes, both vaults lock, and the view kept
+    // for the job goes with its vault.
+    void lock_all_stops_a_job_of_a_vault_not_shown() {
+        STEP(start_unlocked(true));
+        QPointer<VaultView> busy_view = shown<VaultView>();
+        HeldWorker held;
+        STEP(start_import(held));
+        STEP(unlock_other_vault());
+
+        click(app_->sidebar()->findChild<QPushButton*>(QStringLiteral("btn_lock_all")));
+
+        QVERIFY(!manager()->is_unlocked());
+        QVERIFY(!other_manager()->is_unlocked());
+        QVERIFY(VaultManagerTestAccess::dek(*manager()) == nullptr);
+        expect_nothing_imported();
+        QCoreApplication::processEvents();
+        QVERIFY(take_messages().empty());
+        QVERIFY(shown<LockedView>() != nullptr);
+        QTRY_VERIFY(busy_view == nullptr);
+    }
+
+    // "Cancelar" in the view's progress panel, by mouse or Escape: the job
+    // stops, nothing of it stays, the panel says so while it winds down and
+    // keeps the focus on an enabled control, and the summary tells.
+    void the_progress_panel_cancels_its_job_data() {
+        QTest::addColumn<bool>("by_escape");
+        QTest::newRow("click") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void the_progress_panel_cancels_its_job() {
+        QFETCH(bool, by_escape);
+        STEP(start_unlocked());
+        QPointer<VaultView> view = shown<VaultView>();
+        HeldWorker held;
+        STEP(start_import(held));
+        QTRY_VERIFY(shown_panel(view) != nullptr);
+        JobPanel* panel = shown_panel(view);
+        panel->cancel_button()->setFocus();
+
+        if (by_escape)
+            QTest::keyClick(panel->cancel_button(), Qt::Key_Escape);
+        else
+            click(panel->cancel_button());
+
+        QCOMPARE(panel->cancel_button()->text(), QStringLiteral("Cancelando…"));
+        QTRY_VERIFY(!app_->jobs()->any_busy());
+        QVERIFY(shown_panel(view) == nullptr);
+        QVERIFY(app_->focusWidget() == nullptr || app_->focusWidget()->isEnabled());
+        QTRY_VERIFY(!open_dialogs_of<MessageDialog>().empty());
+        QCOMPARE(take_messages().front().title, QStringLiteral("Importación Cancelada"));
+        expect_nothing_imported();
+    }
+
+    // Closing while a job runs asks, naming the job as it stands. Staying
+    // lets it finish whole; cancelling stops it, leaves nothing of it and
+    // quits.
+    void closing_during_a_job_asks_first_data() {
+        QTest::addColumn<bool>("cancel_and_quit");
+        QTest::newRow("stay") << false;
+        QTest::newRow("cancel and quit") << true;
+    }
+    void closing_during_a_job_asks_first() {
+        QFETCH(bool, cancel_and_quit);
+        STEP(start_unlocked());
+        HeldWorker held;
+        STEP(start_import(held));
+        QString question;
+        when([] { return visible_dialog(QString::fromUtf8(CloseDuringJobs::TITLE)) != nullptr; },
+             [&] {
+                 FerrolumeDialog* dialog =
+                     visible_dialog(QString::fromUtf8(CloseDuringJobs::TITLE));
+                 for (QLabel* label : dialog->findChildren<QLabel*>())
+                     question += label->text();
+                 QVERIFY(!save_screen(dialog, QStringLiteral("close_during_a_job")).isEmpty());
+                 // The safe answer has the focus.
+                 QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("btn_cancel"));
+                 click(dialog->findChild<QPushButton*>(cancel_and_quit
+                                                           ? QStringLiteral("btn_confirm")
+                                                           : QStringLiteral("btn_cancel")));
+             });
+
+        const bool closed = app_->close();
+
+        QVERIFY2(question.contains(QStringLiteral(
+                     "Hay una operación en curso (Cifrando e importando «grande.bin», ")),
+                 qPrintable(question));
+        QVERIFY2(question.contains(QStringLiteral("\u00A0%). ¿Cancelarla y salir?")),
+                 qPrintable(question));
+        QCOMPARE(closed, cancel_and_quit);
+        QCOMPARE(app_->isVisible(), !cancel_and_quit);
+        if (cancel_and_quit) {
+            QVERIFY(!manager()->is_unlocked());
+            expect_nothing_imported();
+            return;
+        }
+        QVERIFY(app_->jobs()->is_busy(manager()));
+        held.release();
+        QTRY_VERIFY(!app_->jobs()->any_busy());
+        QTRY_VERIFY(!open_dialogs_of<MessageDialog>().empty());
+        QCOMPARE(take_messages().front().title, QStringLiteral("Importación Exitosa"));
+        VaultManager reopened(vault_path_);
+        reopened.unlock(SecretText::copy_of(PASSWORD));
+        QCOMPARE(reopened.list_files().size(), 1U);
+    }
+
+    // An unlock ends while the user has moved on to another vault: the
+    // vault shown stays as it is, with what was typed there.
+    void an_unlock_ending_elsewhere_leaves_the_shown_vault_alone() {
+        STEP(start_unlocked(true));
+        app_->lock_all_vaults();
+        auto* locked = shown<LockedView>();
+        QVERIFY(locked != nullptr);
+        type_into(locked->findChild<QLineEdit*>(QStringLiteral("entry_password")),
+                  QString::fromLatin1(PASSWORD));
+        click(locked->findChild<QPushButton*>(QStringLiteral("btn_unlock")));
+        STEP(select_vault(other_id_));
+        QPointer<LockedView> other = shown<LockedView>();
+        QVERIFY(other != nullptr && other != locked);
+        type_into(other->findChild<QLineEdit*>(QStringLiteral("entry_password")),
+                  QStringLiteral("a medio"));
+
+        QTRY_VERIFY(manager()->is_unlocked());
+        QCoreApplication::processEvents();
+        QCOMPARE(shown<LockedView>(), other.data());
+        QCOMPARE(other->findChild<QLineEdit*>(QStringLiteral("entry_password"))->text(),
+                 QStringLiteral("a medio"));
+        STEP(select_vault(vault_id_));
+        QVERIFY(shown<VaultView>() != nullptr);
     }
 
     void closing_with_a_question_open_locks_saves_and_quits() {

@@ -29,7 +29,7 @@ const std::vector<CommandShape>& command_shapes() {
         {"rm", 2, UNLIMITED, {}},
         {"passwd", 1, 1, {}},
         {"verify", 1, 1, {}},
-        {"recover", 1, 1, {"--discard-damaged", "--yes"}},
+        {"recover", 1, 1, {"--discard-damaged", "--forget-missing", "--yes"}},
     };
     return shapes;
 }

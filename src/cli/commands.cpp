@@ -17,6 +17,7 @@
 #include "cli/exit_status.h"
 #include "cli/extract_all_command.h"
 #include "cli/extract_destination.h"
+#include "cli/forget_missing.h"
 #include "cli/help_text.h"
 #include "cli/password_input.h"
 #include "cli/rename_command.h"
@@ -30,6 +31,7 @@
 #include "storage/durability_error.h"
 #include "storage/error_text.h"
 #include "storage/file_syncing_error.h"
+#include "storage/health_words.h"
 #include "storage/vault_manager.h"
 #include "utils/errors.h"
 #include "utils/formatting.h"
@@ -367,15 +369,7 @@ int run_passwd(const CommandLine& line) {
 
 // The word that starts a verify line for a file that failed its check.
 const char* damage_kind(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const DataCorruptionError&) {
-        return "DAÑADO";
-    } catch (const FileNotFoundError&) {
-        return "FALTA";
-    } catch (...) {
-        return "ILEGIBLE";
-    }
+    return health_word(failed_check_state(error));
 }
 
 int run_verify(const CommandLine& line) {
@@ -387,6 +381,7 @@ int run_verify(const CommandLine& line) {
             ? ProgressCallback([&progress](auto done, auto total) { progress.update(done, total); })
             : ProgressCallback();
     std::size_t damaged = 0;
+    std::size_t missing = 0;  // of the damaged: listed, their payload gone
     std::size_t syncing = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const FileEntry& entry = files[i];
@@ -396,7 +391,7 @@ int run_verify(const CommandLine& line) {
             manager->verify_file(entry.id, report);
         } catch (const FileStillSyncingError&) {
             progress.clear();
-            std::cout << "SINCRONIZANDO\t" << printable(entry.id) << '\t'
+            std::cout << health_word(HealthState::syncing) << '\t' << printable(entry.id) << '\t'
                       << printable(entry.original_name) << '\n';
             ++syncing;
         } catch (...) {
@@ -405,6 +400,7 @@ int run_verify(const CommandLine& line) {
             std::cout << damage_kind(error) << '\t' << printable(entry.id) << '\t'
                       << printable(entry.original_name) << '\t' << message_of(error) << '\n';
             ++damaged;
+            missing += failed_check_state(error) == HealthState::missing ? 1 : 0;
         }
     }
     progress.clear();
@@ -417,17 +413,20 @@ int run_verify(const CommandLine& line) {
     for (const OrphanPayload& orphan : orphans) {
         const auto damage = damaged_orphans.find(orphan.id);
         if (damage == damaged_orphans.end()) {
-            std::cout << "HUÉRFANO\t" << orphan.id << '\t' << orphan.payload_size << '\n';
+            std::cout << health_word(HealthState::orphan) << '\t' << orphan.id << '\t'
+                      << orphan.payload_size << '\n';
         } else {
-            std::cout << "HUÉRFANO DAÑADO\t" << orphan.id << '\t' << orphan.payload_size << '\t'
-                      << printable(damage->second) << '\n';
+            std::cout << health_word(HealthState::damaged_orphan) << '\t' << orphan.id << '\t'
+                      << orphan.payload_size << '\t' << printable(damage->second) << '\n';
         }
     }
     const SyncOverview& overview = manager->sync_overview();
     for (const fs::path& copy : overview.unmerged_copies)
-        std::cout << "COPIA SIN FUSIONAR\t" << printable(copy.string()) << '\n';
+        std::cout << health_word(HealthState::unmerged_copy) << '\t' << printable(copy.string())
+                  << '\n';
     for (const fs::path& copy : overview.header_copies)
-        std::cout << "COPIA DE CABECERA\t" << printable(copy.string()) << '\n';
+        std::cout << health_word(HealthState::header_copy) << '\t' << printable(copy.string())
+                  << '\n';
     const bool unsettled = syncing != 0 || !overview.unmerged_copies.empty();
     std::cout << "Verificados " << files.size() << " archivos: ";
     if (damaged != 0)
@@ -447,6 +446,11 @@ int run_verify(const CommandLine& line) {
         std::cout << orphans.size() - damaged_orphans.size()
                   << " archivos cifrados sin entrada en el manifiesto; 'ferrolume-cli recover' "
                      "los vuelve a listar.\n";
+    }
+    if (missing != 0) {
+        std::cout << missing
+                  << " archivos listados ya no tienen su archivo cifrado; 'ferrolume-cli recover "
+                     "--forget-missing' los quita de la lista.\n";
     }
     if (!damaged_orphans.empty()) {
         std::cout << damaged_orphans.size()
@@ -478,8 +482,9 @@ void discard_damaged(VaultManager& manager, const CommandLine& line) {
 
 int run_recover(const CommandLine& line) {
     const bool discard = line.has_option("--discard-damaged");
-    if (line.has_option("--yes") && !discard)
-        throw UsageError("La opción --yes solo acompaña a --discard-damaged.");
+    const bool forget = line.has_option("--forget-missing");
+    if (line.has_option("--yes") && !discard && !forget)
+        throw UsageError("La opción --yes solo acompaña a --discard-damaged o a --forget-missing.");
     const auto manager = open_unlocked(line.operands[0]);
     const RecoveryReport report = manager->recover_orphans();
     for (const FileEntry& entry : report.merged)
@@ -491,9 +496,13 @@ int run_recover(const CommandLine& line) {
     for (const fs::path& copy : report.moved_copies)
         std::cout << "COPIA APARTADA\t" << printable(copy.string()) << '\n';
     for (const fs::path& copy : report.foreign_copies)
-        std::cout << "COPIA SIN FUSIONAR\t" << printable(copy.string()) << '\n';
+        std::cout << health_word(HealthState::unmerged_copy) << '\t' << printable(copy.string())
+                  << '\n';
     std::cout << "Recuperados " << report.merged.size() + report.recovered.size() << " archivos; "
               << report.refused.size() << " no se pudieron autenticar.\n";
+    const bool none_missing = !forget || forget_missing(*manager, line);
+    if (!none_missing)
+        return STATUS_DAMAGED_VAULT;
     if (report.refused.empty())
         return STATUS_SUCCESS;
     if (!discard)

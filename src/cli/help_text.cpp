@@ -33,12 +33,15 @@ Trabaja directamente con carpetas de baúles de Ferrolume.
   passwd CARPETA                         cambia la contraseña maestra
   verify CARPETA                         comprueba la integridad de todos los archivos
                                          y lista los huérfanos (cifrados sin entrada)
-  recover CARPETA [--discard-damaged [--yes]]
+  recover CARPETA [--discard-damaged] [--forget-missing] [--yes]
                                          vuelve a listar los huérfanos y fusiona las
                                          copias del manifiesto que dejan los
                                          programas de sincronización; con
                                          --discard-damaged elimina, tras confirmarlo,
-                                         los huérfanos dañados (--yes no pregunta)
+                                         los huérfanos dañados; con --forget-missing
+                                         quita de la lista, tras confirmarlo, los
+                                         archivos sin su archivo cifrado (--yes no
+                                         pregunta)
   --help                                 muestra esta ayuda
   --version                              muestra la versión
 

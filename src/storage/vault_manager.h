@@ -270,6 +270,12 @@ class VaultManager {
     // authentication. Returns those removed; one that cannot be removed is
     // left out and stays.
     std::vector<DamagedOrphan> discard_damaged_orphans();
+    // Under the write lock, in one manifest change: takes off the list those
+    // of `file_ids` that are still listed and whose payload is still gone,
+    // with nothing arriving for it from another device. An entry whose
+    // payload came back (or is on its way) since it was found missing stays.
+    // Nothing else on disk is touched. Returns the ids removed.
+    DeletionReport remove_missing_entries(const std::vector<std::string>& file_ids);
 
     // Takes in a manifest that another program saved since this manager last
     // read or wrote it, and reconciles with the data folder (merging, under

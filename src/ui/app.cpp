@@ -77,6 +77,14 @@ bool folder_holds_vault(const std::string& path_text) {
            std::filesystem::is_regular_file(folder / META_FILENAME, ec);
 }
 
+// The inactivity notice in the colours of the appearance now in use.
+void colour_idle_notice(QLabel* notice) {
+    notice->setStyleSheet(QStringLiteral("QLabel#lbl_idle_notice { background-color: %1; "
+                                         "color: %2; }")
+                              .arg(QString::fromLatin1(Theme::colours().warning),
+                                   QString::fromLatin1(Theme::colours().on_fill)));
+}
+
 // The locked view warns before an unlock that would block for a long time; a
 // header that cannot be read shows nothing here, unlocking reports it.
 QString costly_unlock_notice(VaultManager& manager) {
@@ -426,6 +434,11 @@ void FerrolumeApp::_after_unlock(const std::string& vault_id) {
     locked_for_inactivity_.erase(vault_id);
     if (VaultRegistryItem* item = config_.registered_vaults.find(vault_id)) {
         item->last_opened = utc_now_iso();
+        // A linked vault is listed under its folder's name until its
+        // manifest can be read: from now on the sidebar shows the name the
+        // header shows.
+        if (const VaultManager* manager = _manager(vault_id))
+            item->name = manager->vault_name();
         // The vault is open whatever happens to the configuration file: a
         // failed save is the configuration's error, never the unlock's.
         _save_config();
@@ -512,6 +525,27 @@ void FerrolumeApp::_on_create_vault_clicked() {
                 const std::string vault_id = manager->vault_id().value_or(std::string());
                 _adopt_vault(vault_id, std::move(manager), name, path);
             });
+    dialog->set_name_lookup([this](const std::string& vault_id) -> std::optional<std::string> {
+        if (const VaultRegistryItem* item = config_.registered_vaults.find(vault_id))
+            return item->name;
+        return std::nullopt;
+    });
+    connect(dialog, &CreateVaultDialog::openExistingRequested, this,
+            [this](const std::filesystem::path& folder) { _open_vault_folder(folder); });
+}
+
+void FerrolumeApp::_open_vault_folder(const std::filesystem::path& folder) {
+    std::optional<FoundVault> found = find_vault_in_folder(this, to_path_text(folder));
+    if (!found || !found->vault_id)
+        return;
+    // Already listed: shown as it is, so an open vault stays open.
+    if (config_.registered_vaults.find(*found->vault_id) != nullptr) {
+        active_vault_id_ = *found->vault_id;
+        _refresh_sidebar();
+        _render_workspace();
+        return;
+    }
+    _adopt_vault(*found->vault_id, std::move(found->manager), folder.filename().string(), folder);
 }
 
 void FerrolumeApp::_on_open_vault_clicked() {
@@ -672,6 +706,8 @@ void FerrolumeApp::_on_theme_changed(const std::string& theme) {
     config_.theme = theme;
     apply_appearance_mode(q(theme));
     _set_window_background(Theme::colours().background);
+    // The notice outlives the rebuilt views: it takes the new colours here.
+    colour_idle_notice(idle_notice_);
     _recolour_main_layout();
     // Saved after the views are rebuilt, so a failure message shows in the
     // new colours.
@@ -825,10 +861,7 @@ void FerrolumeApp::build_idle_notice() {
     idle_notice_->setFocusPolicy(Qt::NoFocus);
     idle_notice_->setAlignment(Qt::AlignCenter);
     idle_notice_->setContentsMargins(12, 6, 12, 6);
-    idle_notice_->setStyleSheet(QStringLiteral("QLabel#lbl_idle_notice { background-color: %1; "
-                                               "color: %2; }")
-                                    .arg(QString::fromLatin1(Theme::colours().warning),
-                                         QString::fromLatin1(Theme::colours().on_fill)));
+    colour_idle_notice(idle_notice_);
     idle_notice_->hide();
     connect(inactivity_, &InactivityMonitor::lock_coming, idle_notice_, [this](int seconds) {
         idle_notice_->setText(

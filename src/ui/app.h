@@ -137,6 +137,9 @@ class FerrolumeApp : public QWidget {
     void _relocate_vault(const std::string& vault_id, const QString& folder);
     // The header stored a new display name in the vault: the list follows.
     void _on_vault_renamed(const std::string& vault_id, const std::string& name);
+    // Links the vault in `folder` as "Abrir Existente" does, or shows it when
+    // it is listed already.
+    void _open_vault_folder(const std::filesystem::path& folder);
     // Remembers a folder an extraction writes into (see _sweep_export_leftovers).
     void _on_export_started(const std::filesystem::path& folder);
     // Removes, away from the window's thread, the temporaries that killed

@@ -18,6 +18,7 @@
 #include "crypto/password_rule_cases.h"
 #include "crypto/secret_text.h"
 #include "storage/cheap_vault.h"
+#include "storage/health_words.h"
 #include "storage/vault_manager.h"
 #include "storage/vault_manager_test_access.h"
 #include "utils/json_text.h"
@@ -286,8 +287,13 @@ TEST_F(CliTest, FlippedPayloadByteIsCaughtByExtractAndVerify) {
     const CliResult verified = cli({"verify", vault.string()});
     EXPECT_EQ(verified.status, 4) << verified.err;
     const std::vector<std::string> lines = lines_of(verified.out);
-    ASSERT_EQ(lines.size(), 3u) << verified.out;
-    EXPECT_EQ(lines[0].rfind("FALTA\t" + missing_id + "\t", 0), 0u) << lines[0];
+    ASSERT_EQ(lines.size(), 4u) << verified.out;
+    // The window's check names the states with the same words.
+    EXPECT_EQ(lines[0].rfind(
+                  std::string(health_word(HealthState::missing)) + "\t" + missing_id + "\t", 0),
+              0u)
+        << lines[0];
+    EXPECT_EQ(lines[0].rfind("FALTA\t", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1].rfind("DA\xc3\x91"
                              "ADO\t" +
                                  damaged_id + "\t",
@@ -295,7 +301,52 @@ TEST_F(CliTest, FlippedPayloadByteIsCaughtByExtractAndVerify) {
               0u)
         << lines[1];
     EXPECT_NE(lines[2].find("3 archivos: 2 "), std::string::npos) << lines[2];
+    EXPECT_EQ(lines[3],
+              "1 archivos listados ya no tienen su archivo cifrado; 'ferrolume-cli recover "
+              "--forget-missing' los quita de la lista.");
 }
+
+struct ForgetCase {
+    const char* label;
+    std::vector<std::string> options;
+    std::string answer;  // the line after the password
+    bool forgotten;
+    // Recovering alone does not judge missing files; refusing to forget
+    // them leaves the vault damaged.
+    int status;
+};
+
+class CliForgetMissingTest : public CliTest, public ::testing::WithParamInterface<ForgetCase> {};
+
+// Only the file whose encrypted copy is gone leaves the list, and only on a
+// yes; the others, and every payload, stay.
+TEST_P(CliForgetMissingTest, TakesMissingFilesOffTheListOnlyWhenConfirmed) {
+    const ForgetCase& c = GetParam();
+    const fs::path vault = copy_of_base();
+    const std::string missing_id = (*ids_)[1];
+    fs::remove(vault / "data" / (missing_id + ".dat"));
+    fs::remove(vault / "data" / (missing_id + ".entry"));
+    std::vector<std::string> arguments = {"recover", vault.string()};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+
+    const CliResult recovered = cli(arguments, PASSWORD + "\n" + c.answer);
+    EXPECT_EQ(recovered.status, c.status) << recovered.out << recovered.err;
+    EXPECT_EQ(recovered.out.find("QUITADO\t" + missing_id + "\t") != std::string::npos, c.forgotten)
+        << recovered.out;
+    const CliResult listed = cli({"ls", vault.string()});
+    EXPECT_EQ(listed.out.find(missing_id) == std::string::npos, c.forgotten) << listed.out;
+    EXPECT_NE(listed.out.find((*ids_)[0]), std::string::npos) << listed.out;
+    EXPECT_EQ(cli({"verify", vault.string()}).status, c.forgotten ? 0 : 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CliForgetMissingTest,
+    ::testing::Values(ForgetCase{"not_asked_for", {}, "", false, 0},
+                      ForgetCase{"yes_typed", {"--forget-missing"}, "s\n", true, 0},
+                      ForgetCase{"no_typed", {"--forget-missing"}, "n\n", false, 4},
+                      ForgetCase{"end_of_input", {"--forget-missing"}, "", false, 4},
+                      ForgetCase{"yes_option", {"--forget-missing", "--yes"}, "", true, 0}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(CliTest, VerifyOfHealthyVaultSucceeds) {
     const CliResult verified = cli({"verify", base_vault().string()});

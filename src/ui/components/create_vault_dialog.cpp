@@ -16,6 +16,7 @@
 #include "ui/components/dialog_completion.h"
 #include "ui/components/dialogs.h"
 #include "ui/components/error_message.h"
+#include "ui/components/existing_vault_question.h"
 #include "ui/components/new_password_fields.h"
 #include "ui/components/themed_widgets.h"
 #include "ui/components/vault_dialog_parts.h"
@@ -180,10 +181,12 @@ void CreateVaultDialog::_on_create() {
     }
     // Checked before anything is written, so an existing vault is never overwritten.
     if (name_taken(vault_folder / META_FILENAME)) {
-        new MessageDialog(this, QStringLiteral("Baúl Existente"),
-                          QStringLiteral("Ya existe un baúl en la ruta especificada:\n%1")
-                              .arg(to_path_text(vault_folder)),
-                          QStringLiteral("error"));
+        offer_existing_vault(this, vault_folder, _known_name(vault_folder), [self, vault_folder] {
+            if (self) {
+                hide_then_report(
+                    self, [self, vault_folder] { emit self->openExistingRequested(vault_folder); });
+            }
+        });
         return;
     }
 
@@ -202,6 +205,21 @@ void CreateVaultDialog::_on_create() {
     hide_then_report(this, [this, name = name.toStdString(), vault_folder] {
         emit vaultCreated(name, vault_folder);
     });
+}
+
+std::optional<std::string> CreateVaultDialog::_known_name(
+    const std::filesystem::path& folder) const {
+    if (!name_lookup_)
+        return std::nullopt;
+    try {
+        VaultManager existing(folder);
+        existing.load_header();
+        if (const std::optional<std::string> id = existing.vault_id())
+            return name_lookup_(*id);
+    } catch (const std::exception&) {
+        // An unreadable header names nothing: the message stays neutral.
+    }
+    return std::nullopt;
 }
 
 std::unique_ptr<VaultManager> CreateVaultDialog::take_vault() {

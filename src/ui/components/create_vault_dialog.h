@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ui/components/modal_base.h"
@@ -34,19 +36,30 @@ class CreateVaultDialog : public FerrolumeDialog {
     // The new, unlocked vault announced by `vaultCreated`; empty once taken.
     std::unique_ptr<VaultManager> take_vault();
 
+    // The name under which a vault (by id) is known here, if it is: a vault
+    // already in the chosen folder is named by it.
+    using NameLookup = std::function<std::optional<std::string>(const std::string& vault_id)>;
+    void set_name_lookup(NameLookup lookup) { name_lookup_ = std::move(lookup); }
+
   signals:
     // `name` trimmed; `folder` the base folder joined with the safe folder
     // name, not made absolute.
     void vaultCreated(const std::string& name, const std::filesystem::path& folder);
+    // The chosen folder holds a vault already and the user chose to open it
+    // instead (reported as vaultCreated is, once the dialog is hidden).
+    void openExistingRequested(const std::filesystem::path& folder);
 
   private:
     void _on_browse();
     void _on_create();
+    // The name of the vault in `folder`, when its header names one known here.
+    std::optional<std::string> _known_name(const std::filesystem::path& folder) const;
 
     std::unique_ptr<VaultManager> created_vault_;
     QLineEdit* name_entry_ = nullptr;
     QLineEdit* path_entry_ = nullptr;
     NewPasswordFields* password_fields_ = nullptr;
+    NameLookup name_lookup_;
 };
 
 }  // namespace ferrolume

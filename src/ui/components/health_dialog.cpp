@@ -8,6 +8,7 @@
 #include <map>
 #include <utility>
 
+#include "storage/health_words.h"
 #include "ui/theme.h"
 #include "ui/utf8_text.h"
 #include "utils/formatting.h"
@@ -35,16 +36,22 @@ QString summary_line(const HealthReport& report) {
             .arg(report.checked);
     }
     QString line = QStringLiteral(
-                       "Se verificaron %1 archivo(s): %2 dañado(s), %3 ausente(s), "
-                       "%4 huérfano(s).")
+                       "Se verificaron %1 archivo(s): %2 dañado(s), %3 sin archivo "
+                       "cifrado, %4 huérfano(s).")
                        .arg(report.checked)
-                       .arg(report.damaged.size())
+                       .arg(report.damaged.size() + report.unreadable.size())
                        .arg(report.missing.size())
                        .arg(report.orphans.size());
     if (!report.syncing.empty()) {
         line += QStringLiteral(" %1 todavía se está(n) sincronizando.").arg(report.syncing.size());
     }
     return line;
+}
+
+// One line of the list: the state's word, as the terminal prints it, then
+// what it means here.
+QString finding(HealthState state, const QString& details) {
+    return QString::fromUtf8(health_word(state)) + QStringLiteral("  ") + details;
 }
 
 QString file_name_of(const std::filesystem::path& path) {
@@ -56,24 +63,34 @@ QString file_name_of(const std::filesystem::path& path) {
 QStringList health_lines(const HealthReport& report) {
     QStringList lines;
     for (const auto& [name, reason] : report.damaged) {
-        lines.append(QStringLiteral("DAÑADO  %1 — %2").arg(q(name), QString::fromUtf8(reason)));
+        lines.append(finding(HealthState::damaged, QStringLiteral("%1 — %2"))
+                         .arg(q(name), QString::fromUtf8(reason)));
+    }
+    for (const auto& [name, reason] : report.unreadable) {
+        lines.append(finding(HealthState::unreadable, QStringLiteral("%1 — %2"))
+                         .arg(q(name), QString::fromUtf8(reason)));
     }
     for (const std::string& name : report.missing) {
-        lines.append(QStringLiteral("AUSENTE  %1 — falta su archivo cifrado").arg(q(name)));
+        lines.append(finding(HealthState::missing,
+                             QStringLiteral("%1 — su archivo cifrado ya no está en el baúl; se "
+                                            "puede quitar de la lista"))
+                         .arg(q(name)));
     }
     for (const std::string& name : report.syncing) {
-        lines.append(QStringLiteral("SINCRONIZANDO  %1 — su archivo cifrado todavía llega de "
-                                    "otro equipo")
+        lines.append(finding(HealthState::syncing,
+                             QStringLiteral("%1 — su archivo cifrado todavía llega de otro equipo"))
                          .arg(q(name)));
     }
     for (const std::filesystem::path& copy : report.unmerged_copies) {
-        lines.append(QStringLiteral("COPIA SIN FUSIONAR  %1 — se incorpora sola cuando lleguen "
-                                    "los archivos que nombra")
+        lines.append(finding(HealthState::unmerged_copy,
+                             QStringLiteral("%1 — se incorpora sola cuando lleguen los archivos "
+                                            "que nombra"))
                          .arg(file_name_of(copy)));
     }
     for (const std::filesystem::path& copy : report.header_copies) {
-        lines.append(QStringLiteral("COPIA DE CABECERA  %1 — la contraseña se cambió en otro "
-                                    "equipo; la de esta copia también abre el baúl")
+        lines.append(finding(HealthState::header_copy,
+                             QStringLiteral("%1 — la contraseña se cambió en otro equipo; la de "
+                                            "esta copia también abre el baúl"))
                          .arg(file_name_of(copy)));
     }
     std::map<std::string, std::string> damage;
@@ -83,12 +100,14 @@ QStringList health_lines(const HealthReport& report) {
         const QString size = q(format_bytes(static_cast<double>(orphan.payload_size)));
         const auto damaged = damage.find(orphan.id);
         if (damaged == damage.end()) {
-            lines.append(QStringLiteral("HUÉRFANO  %1 (%2) — sin entrada en el manifiesto; "
-                                        "se puede recuperar")
+            lines.append(finding(HealthState::orphan,
+                                 QStringLiteral("%1 (%2) — sin entrada en el manifiesto; se puede "
+                                                "recuperar"))
                              .arg(q(orphan.id), size));
         } else {
-            lines.append(QStringLiteral("HUÉRFANO DAÑADO  %1 (%2) — %3; no se puede recuperar, "
-                                        "solo descartar")
+            lines.append(finding(HealthState::damaged_orphan,
+                                 QStringLiteral("%1 (%2) — %3; no se puede recuperar, solo "
+                                                "descartar"))
                              .arg(q(orphan.id), size, QString::fromUtf8(damaged->second)));
         }
     }
@@ -175,6 +194,15 @@ HealthReportDialog::HealthReportDialog(QWidget* parent, const HealthReport& repo
             Theme::colours().danger, Theme::colours().danger_hover,
             &HealthReportDialog::discardRequested);
         buttons->addWidget(btn_discard_);
+        buttons->addSpacing(8);
+    }
+    if (!report.missing.empty()) {
+        btn_remove_missing_ = action_button(
+            surface, QStringLiteral("Quitar de la lista"), "btn_remove_missing",
+            QStringLiteral("Quitar del baúl las entradas cuyo archivo cifrado ya no está"),
+            Theme::colours().danger, Theme::colours().danger_hover,
+            &HealthReportDialog::removeMissingRequested);
+        buttons->addWidget(btn_remove_missing_);
         buttons->addSpacing(8);
     }
     if (report.orphans.size() > report.damaged_orphans.size()) {

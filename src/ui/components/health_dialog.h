@@ -12,10 +12,10 @@ class QPushButton;
 namespace ferrolume {
 
 // What "Verificar baúl" found: a scrollable list (plain text) of damaged,
-// missing and orphaned files, with "Recuperar" when there are orphans and
-// "Descartar" when some of them are damaged. `recoverRequested` and
-// `discardRequested` are reported once the dialog has closed; whoever
-// discards asks before removing.
+// missing and orphaned files, with "Quitar de la lista" when payloads are
+// gone, "Recuperar" when there are orphans and "Descartar" when some of them
+// are damaged. Each request is reported once the dialog has closed; whoever
+// removes anything asks first.
 class HealthReportDialog : public FerrolumeDialog {
     Q_OBJECT
   public:
@@ -24,10 +24,14 @@ class HealthReportDialog : public FerrolumeDialog {
     QListWidget* findings() const { return list_; }
     QPushButton* recover_button() const { return btn_recover_; }
     QPushButton* discard_button() const { return btn_discard_; }
+    QPushButton* remove_missing_button() const { return btn_remove_missing_; }
 
   signals:
     void recoverRequested();
     void discardRequested();
+    // "Quitar de la lista" for the entries whose payload is gone; whoever
+    // removes them asks first.
+    void removeMissingRequested();
 
   private:
     QPushButton* action_button(QWidget* surface, const QString& text, const char* name,
@@ -37,6 +41,7 @@ class HealthReportDialog : public FerrolumeDialog {
     QListWidget* list_ = nullptr;
     QPushButton* btn_recover_ = nullptr;
     QPushButton* btn_discard_ = nullptr;
+    QPushButton* btn_remove_missing_ = nullptr;
 };
 
 // The lines of a health report, as the dialog lists them.

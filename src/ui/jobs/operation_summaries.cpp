@@ -58,6 +58,8 @@ QString summary_kind_name(SummaryKind kind) {
     switch (kind) {
         case SummaryKind::success:
             return QStringLiteral("success");
+        case SummaryKind::info:
+            return QStringLiteral("info");
         case SummaryKind::warning:
             return QStringLiteral("warning");
         case SummaryKind::error:
@@ -65,6 +67,30 @@ QString summary_kind_name(SummaryKind kind) {
     }
     return QStringLiteral("error");
 }
+
+namespace {
+
+// The files left out because the vault holds them already, or an empty text.
+// With shredding asked it says that their originals were kept all the same.
+QString skipped_note(const std::vector<std::string>& names, bool shred_originals) {
+    if (names.empty())
+        return {};
+    QStringList lines;
+    for (const std::string& name : names)
+        lines.append(QStringLiteral("• ") + q(name));
+    const QString intro =
+        shred_originals ? QStringLiteral(
+                              "Se omitieron %1 archivo(s) que ya estaban guardados; sus "
+                              "originales se conservaron sin triturar:")
+                        : QStringLiteral("Se omitieron %1 archivo(s) que ya estaban guardados:");
+    return intro.arg(names.size()) + u'\n' + lines.join(u'\n');
+}
+
+QString skipped_paragraph(const QString& note) {
+    return note.isEmpty() ? QString() : QStringLiteral("\n\n") + note;
+}
+
+}  // namespace
 
 OperationSummary import_summary(const ImportOutcome& outcome, bool shred_originals,
                                 const std::exception_ptr& failure) {
@@ -82,6 +108,11 @@ OperationSummary import_summary(const ImportOutcome& outcome, bool shred_origina
                           .arg(imported.join(u'\n')),
                 SummaryKind::warning};
     }
+    const QString skipped = skipped_note(outcome.skipped_already_stored, shred_originals);
+    if (imported.isEmpty() && outcome.failures.empty() && !failure && !skipped.isEmpty()) {
+        return {QStringLiteral("Nada que Importar"),
+                QStringLiteral("No se importó ningún archivo. ") + skipped, SummaryKind::info};
+    }
     QStringList errors = failure_lines(outcome.failures);
     errors.append(failure_lines(outcome.originals_not_destroyed));
     if (outcome.durability_unconfirmed) {
@@ -94,8 +125,9 @@ OperationSummary import_summary(const ImportOutcome& outcome, bool shred_origina
     if (!errors.isEmpty()) {
         return {QStringLiteral("Aviso de Importación"),
                 QStringLiteral("Se importaron %1 archivos, pero ocurrieron errores:\n%2")
-                    .arg(imported.size())
-                    .arg(errors.mid(0, MAX_REPORTED_IMPORT_ERRORS).join(u'\n')),
+                        .arg(imported.size())
+                        .arg(errors.mid(0, MAX_REPORTED_IMPORT_ERRORS).join(u'\n')) +
+                    skipped_paragraph(skipped),
                 SummaryKind::warning};
     }
     const QString result =
@@ -103,8 +135,9 @@ OperationSummary import_summary(const ImportOutcome& outcome, bool shred_origina
                         : QStringLiteral("conservando los originales.");
     return {QStringLiteral("Importación Exitosa"),
             QStringLiteral("Se han cifrado e importado correctamente %1 archivo(s) %2")
-                .arg(imported.size())
-                .arg(result),
+                    .arg(imported.size())
+                    .arg(result) +
+                skipped_paragraph(skipped),
             SummaryKind::success};
 }
 
@@ -222,6 +255,25 @@ std::optional<OperationSummary> check_failure_summary(const std::exception_ptr& 
         QStringLiteral("Error al Verificar"),
         QStringLiteral("No se pudo verificar el baúl:\n%1").arg(failure_reason(failure)),
         SummaryKind::error};
+}
+
+OperationSummary missing_removal_summary(std::size_t removed, std::size_t asked,
+                                         bool durability_unconfirmed) {
+    QString text = QStringLiteral("Se quitaron %1 archivo(s) de la lista.").arg(removed);
+    if (removed < asked) {
+        text += QStringLiteral(
+                    " Los otros %1 se conservaron: su archivo cifrado volvió a "
+                    "aparecer o está llegando desde otro equipo.")
+                    .arg(asked - removed);
+    }
+    if (durability_unconfirmed) {
+        text += QStringLiteral(
+            " El cambio se guardó, pero no se pudo confirmar que esté en "
+            "disco.");
+    }
+    const bool clean = removed == asked && !durability_unconfirmed;
+    return {QStringLiteral("Lista Corregida"), text,
+            clean ? SummaryKind::success : SummaryKind::warning};
 }
 
 }  // namespace ferrolume

@@ -11,7 +11,7 @@
 namespace ferrolume {
 
 // How a summary is shown: the message dialog's colour and symbol.
-enum class SummaryKind { success, warning, error };
+enum class SummaryKind { success, info, warning, error };
 
 // What the user is told once an operation of the vault view has ended. Built
 // from the job's outcome alone, so that every wording can be checked without
@@ -46,5 +46,10 @@ std::vector<OperationSummary> delete_summaries(const DeleteOutcome& outcome,
 
 // The health check could not run (a stop is no failure: nothing then).
 std::optional<OperationSummary> check_failure_summary(const std::exception_ptr& failure);
+
+// After "Quitar de la lista": `removed` of the `asked` entries left the list
+// (the others got their payload back meanwhile, or it is on its way).
+OperationSummary missing_removal_summary(std::size_t removed, std::size_t asked,
+                                         bool durability_unconfirmed);
 
 }  // namespace ferrolume

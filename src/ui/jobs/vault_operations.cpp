@@ -8,6 +8,7 @@
 #include "crypto/exceptions.h"
 #include "storage/error_text.h"
 #include "storage/file_syncing_error.h"
+#include "storage/health_words.h"
 #include "utils/errors.h"
 
 namespace ferrolume {
@@ -30,6 +31,25 @@ std::uint64_t total_size(const std::vector<Item>& items, SizeOf size_of) {
     for (const Item& item : items)
         total += size_of(item);
     return total;
+}
+
+void note_failed_check(const FileEntry& entry, const std::exception_ptr& failure,
+                       std::string reason, HealthReport& report) {
+    switch (failed_check_state(failure)) {
+        case HealthState::syncing:
+            report.syncing.push_back(entry.original_name);
+            break;
+        case HealthState::missing:
+            report.missing.push_back(entry.original_name);
+            report.missing_ids.push_back(entry.id);
+            break;
+        case HealthState::unreadable:
+            report.unreadable.emplace_back(entry.original_name, std::move(reason));
+            break;
+        default:
+            report.damaged.emplace_back(entry.original_name, std::move(reason));
+            break;
+    }
 }
 
 }  // namespace
@@ -152,12 +172,8 @@ void check_health_job(VaultManager& vault, JobControl& control, HealthReport& re
             vault.verify_file(entry.id, control.file_progress());
         } catch (const OperationCancelledError&) {
             throw;
-        } catch (const FileStillSyncingError&) {
-            report.syncing.push_back(entry.original_name);
-        } catch (const FileNotFoundError&) {
-            report.missing.push_back(entry.original_name);
         } catch (const std::exception& error) {
-            report.damaged.emplace_back(entry.original_name, error_text(error));
+            note_failed_check(entry, std::current_exception(), error_text(error), report);
         }
         ++report.checked;
         control.finish_file(plaintext_size(entry));

@@ -28,6 +28,9 @@ struct ImportOutcome {
     std::vector<FileFailure> originals_not_destroyed;
     // Stored, but the vault's save could not be confirmed on disk.
     bool durability_unconfirmed = false;
+    // Left out on the user's word because the vault holds them already; their
+    // originals stay where they are.
+    std::vector<std::string> skipped_already_stored;
 };
 
 // Imports every file as one batch with one manifest save (the core's batch
@@ -71,8 +74,10 @@ void delete_files_job(VaultManager& vault, const std::vector<FileEntry>& entries
 
 struct HealthReport {
     int checked = 0;
-    std::vector<FileFailure> damaged;  // authentication or checksum failed, unreadable
-    std::vector<std::string> missing;  // listed, but the payload is gone
+    std::vector<FileFailure> damaged;      // authentication or checksum failed
+    std::vector<FileFailure> unreadable;   // the payload could not be read
+    std::vector<std::string> missing;      // listed, but the payload is gone
+    std::vector<std::string> missing_ids;  // their ids, in the same order
     std::vector<OrphanPayload> orphans;
     // Those orphans that fail authentication: they can only be discarded.
     std::vector<DamagedOrphan> damaged_orphans;
@@ -85,7 +90,9 @@ struct HealthReport {
     std::vector<std::filesystem::path> header_copies;
 
     // Nothing damaged, missing or orphaned.
-    bool damage_free() const { return damaged.empty() && missing.empty() && orphans.empty(); }
+    bool damage_free() const {
+        return damaged.empty() && unreadable.empty() && missing.empty() && orphans.empty();
+    }
     // Nothing at all to report: the vault is intact and settled.
     bool healthy() const {
         return damage_free() && syncing.empty() && unmerged_copies.empty() && header_copies.empty();

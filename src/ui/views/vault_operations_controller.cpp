@@ -2,12 +2,14 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <memory>
 #include <optional>
 
+#include "storage/already_stored.h"
 #include "storage/safe_names.h"
 #include "storage/vault_manager.h"
 #include "ui/components/change_password_dialog.h"
@@ -24,6 +26,7 @@
 #include "ui/jobs/vault_operations.h"
 #include "ui/path_text.h"
 #include "ui/utf8_text.h"
+#include "ui/views/already_stored_questions.h"
 #include "ui/views/vault_change_watcher.h"
 #include "ui/views/vault_file_list.h"
 
@@ -192,9 +195,51 @@ void VaultOperationsController::import_paths(const QStringList& paths) {
     std::vector<std::filesystem::path> sources;
     for (const QString& path : paths)
         sources.push_back(to_fs_path(path));
+    if (any_name_listed(files_->files(), sources))
+        check_already_stored(sources, *shred);
+    else
+        start_import(sources, {}, *shred);
+}
+
+void VaultOperationsController::check_already_stored(
+    const std::vector<std::filesystem::path>& sources, bool shred_originals) {
+    auto found = std::make_shared<std::vector<bool>>();
+    const std::vector<FileEntry> listed = files_->files();
+    run_job(
+        QStringLiteral("Comprobando si ya están guardados"), false,
+        [listed, sources, found](JobControl& control) {
+            *found =
+                find_already_stored(listed, sources, [&control] { control.throw_if_cancelled(); });
+        },
+        [this, sources, found, shred_originals](const std::exception_ptr& failure) {
+            if (failure) {
+                if (!is_cancellation(failure))
+                    show(QStringLiteral("Error al Importar"), error_message(failure),
+                         QStringLiteral("error"));
+                return;
+            }
+            // The questions wait for answers: asked once the job has fully
+            // ended, not from inside its end.
+            QTimer::singleShot(0, this, [this, sources, found, shred_originals] {
+                QPointer<VaultOperationsController> self(this);
+                ImportSelection selection = ask_about_already_stored(view_, sources, *found);
+                if (self)
+                    start_import(selection.to_import, std::move(selection.skipped),
+                                 shred_originals);
+            });
+        });
+}
+
+void VaultOperationsController::start_import(const std::vector<std::filesystem::path>& sources,
+                                             std::vector<std::string> skipped,
+                                             bool shred_originals) {
     auto outcome = std::make_shared<ImportOutcome>();
+    outcome->skipped_already_stored = std::move(skipped);
+    if (sources.empty()) {
+        show(import_summary(*outcome, shred_originals, nullptr));
+        return;
+    }
     VaultManager* manager = vault_manager_;
-    const bool shred_originals = *shred;
     run_job(
         QStringLiteral("Cifrando e importando"), true,
         [manager, sources, shred_originals, outcome](JobControl& control) {
@@ -396,6 +441,8 @@ void VaultOperationsController::check_health() {
             connect(
                 dialog, &HealthReportDialog::discardRequested, this,
                 [this, count = report->damaged_orphans.size()] { discard_damaged_orphans(count); });
+            connect(dialog, &HealthReportDialog::removeMissingRequested, this,
+                    [this, ids = report->missing_ids] { remove_missing_entries(ids); });
         });
 }
 
@@ -413,8 +460,55 @@ void VaultOperationsController::recover_orphans() {
                      QStringLiteral("error"));
                 return;
             }
-            show(QStringLiteral("Recuperación"), recovery_summary(*report),
-                 report->refused.empty() ? QStringLiteral("success") : QStringLiteral("warning"));
+            auto* message = new MessageDialog(
+                view_, QStringLiteral("Recuperación"), recovery_summary(*report),
+                report->refused.empty() ? QStringLiteral("success") : QStringLiteral("warning"));
+            // A recovered file comes back under a made-up name: its real
+            // one is best given now, while the user knows which it is.
+            if (!report->recovered.empty())
+                offer_rename(message, report->recovered.front().id);
+        });
+}
+
+void VaultOperationsController::offer_rename(MessageDialog* message, const std::string& file_id) {
+    QPushButton* rename =
+        message->add_action(QStringLiteral("Renombrar…"), QStringLiteral("btn_rename_recovered"));
+    connect(rename, &QPushButton::clicked, this, [this, message, file_id] {
+        message->close();
+        emit renameRequested(file_id);
+    });
+}
+
+void VaultOperationsController::remove_missing_entries(const std::vector<std::string>& file_ids) {
+    if (refuse_while_busy() || file_ids.empty())
+        return;
+    QPointer<VaultOperationsController> self(this);
+    const bool confirmed = ConfirmDialog::ask(
+        view_, QStringLiteral("Quitar de la Lista"),
+        QStringLiteral("¿Quitar %1 archivo(s) de la lista del baúl?\n\nSu archivo cifrado ya no "
+                       "está en la carpeta del baúl, así que no se pueden extraer. No se borra "
+                       "nada más.")
+            .arg(file_ids.size()),
+        QStringLiteral("Quitar de la lista"), QStringLiteral("Conservar"), true);
+    if (!self || !confirmed)
+        return;
+    auto report = std::make_shared<DeletionReport>();
+    VaultManager* manager = vault_manager_;
+    run_job(
+        QStringLiteral("Quitando archivos de la lista"), true,
+        [manager, file_ids, report](JobControl&) {
+            *report = manager->remove_missing_entries(file_ids);
+        },
+        [this, report, asked = file_ids.size()](const std::exception_ptr& failure) {
+            if (failure) {
+                show(QStringLiteral("Error al Quitar"),
+                     QStringLiteral("No se quitó ningún archivo de la lista:\n%1")
+                         .arg(error_message(failure)),
+                     QStringLiteral("error"));
+                return;
+            }
+            show(missing_removal_summary(report->removed.size(), asked,
+                                         report->durability_unconfirmed));
         });
 }
 

@@ -18,6 +18,7 @@ class QWidget;
 namespace ferrolume {
 
 class JobRunner;
+class MessageDialog;
 class VaultFileList;
 class VaultManager;
 struct OperationSummary;
@@ -80,6 +81,8 @@ class VaultOperationsController : public QObject {
     // An extraction into `folder` is about to start, so that the folder can
     // be swept of what a killed extraction left there.
     void exportStarted(const std::filesystem::path& folder);
+    // The user asked to name a file (a recovered one) from a message.
+    void renameRequested(const std::string& file_id);
 
   private:
     enum class DiskChange { None, FilesChanged, VaultReplaced };
@@ -91,7 +94,16 @@ class VaultOperationsController : public QObject {
     void on_vault_changed_on_disk();
 
     void delete_entries(const std::vector<FileEntry>& entries);
+    // Looks (on the worker) for chosen files the vault already holds, then
+    // asks about each before the import starts.
+    void check_already_stored(const std::vector<std::filesystem::path>& sources,
+                              bool shred_originals);
+    void start_import(const std::vector<std::filesystem::path>& sources,
+                      std::vector<std::string> skipped, bool shred_originals);
     void recover_orphans();
+    void remove_missing_entries(const std::vector<std::string>& file_ids);
+    // Adds "Renombrar…" for `file_id` to a message.
+    void offer_rename(MessageDialog* message, const std::string& file_id);
     // Asks, then removes the orphans that fail authentication (`count` of
     // them when the health check ran).
     void discard_damaged_orphans(std::size_t count);

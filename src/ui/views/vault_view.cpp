@@ -150,6 +150,8 @@ void VaultView::connect_parts() {
     connect(files_, &VaultFileList::previewRequested, file_actions_,
             &FileActionsController::preview);
     connect(files_, &VaultFileList::renameRequested, file_actions_, &FileActionsController::rename);
+    connect(operations_, &VaultOperationsController::renameRequested, file_actions_,
+            &FileActionsController::rename);
     connect(files_, &VaultFileList::rowMenuRequested, this, &VaultView::open_row_menu);
     connect(file_actions_, &FileActionsController::filesChangedInPlace, this,
             &VaultView::reload_keeping_place);

@@ -1,7 +1,9 @@
 // The inactivity lock as the user meets it: thirty seconds before, a line
 // of the window warns of it without taking the focus, and activity takes the
 // warning away; once it has locked, the locked view says why.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,10 +15,13 @@
 #include "storage/cheap_vault.h"
 #include "storage/vault_manager.h"
 #include "ui/app.h"
+#include "ui/appearance.h"
 #include "ui/jobs/inactivity_monitor.h"
 #include "ui/support/app_test_access.h"
 #include "ui/support/app_test_helpers.h"
+#include "ui/theme.h"
 #include "ui/views/locked_view.h"
+#include "ui/views/sidebar.h"
 #include "ui/views/vault_view.h"
 
 using namespace ferrolume;
@@ -121,6 +126,27 @@ class IdleLockNoticeTest : public QObject {
         QVERIFY(reason_label() != nullptr);
         QVERIFY2(!reason_label()->isVisibleTo(app.workspace_content()),
                  "a lock by hand is no lock for inactivity");
+    }
+
+    // The notice is a line of the window that survives a theme switch: it
+    // is painted in the colours of the mode switched to, each way.
+    void the_notice_follows_a_theme_switch() {
+        FerrolumeApp& app = start_unlocked();
+        QCOMPARE(current_appearance_mode(), QStringLiteral("dark"));
+        const auto notice_fill = [&app]() -> QColor {
+            app.inactivity()->check();
+            if (!app.idle_notice()->isVisible())
+                return {};
+            return app.idle_notice()->grab().toImage().pixelColor(2, 2);
+        };
+        for (const QString& mode : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            click(app.sidebar()->findChild<QAbstractButton*>(QStringLiteral("theme_switch")));
+            QCoreApplication::processEvents();
+            QCOMPARE(current_appearance_mode(), mode);
+            clock_ += 31;
+            QCOMPARE(notice_fill(), QColor(QString::fromLatin1(Theme::colours().warning)));
+            app.inactivity()->mark_activity();
+        }
     }
 
     void without_an_open_vault_there_is_nothing_to_announce() {

@@ -26,23 +26,30 @@
 #include "ui/app.h"
 #include "ui/appearance.h"
 #include "ui/components/change_password_dialog.h"
+#include "ui/components/change_pin_dialog.h"
 #include "ui/components/create_vault_dialog.h"
 #include "ui/components/dialogs.h"
+#include "ui/components/duplicate_import_dialog.h"
+#include "ui/components/existing_vault_question.h"
 #include "ui/components/export_conflict_dialog.h"
 #include "ui/components/health_dialog.h"
 #include "ui/components/open_vault_dialog.h"
 #include "ui/components/progress_dialog.h"
 #include "ui/components/rename_vault_dialog.h"
+#include "ui/jobs/inactivity_monitor.h"
 #include "ui/jobs/job_control.h"
+#include "ui/jobs/pin_checker.h"
 #include "ui/jobs/vault_operations.h"
 #include "ui/support/app_test_access.h"
 #include "ui/support/app_test_helpers.h"
 #include "ui/support/screenshots.h"
+#include "ui/support/vault_screen_helpers.h"
 #include "ui/support/vault_view_test_access.h"
 #include "ui/theme.h"
 #include "ui/views/file_list_model.h"
 #include "ui/views/locked_view.h"
 #include "ui/views/onboarding.h"
+#include "ui/views/pin_screen.h"
 #include "ui/views/sidebar.h"
 #include "ui/views/vault_view.h"
 
@@ -127,6 +134,7 @@ HealthReport report_with_findings() {
     report.checked = 3;
     report.damaged.emplace_back("informe.pdf", "la autenticación falló");
     report.missing.emplace_back("foto.jpg");
+    report.missing_ids.emplace_back("8d1e07b4");
     report.orphans.push_back({"5f2c9a", 2048});
     return report;
 }
@@ -138,7 +146,9 @@ class LightThemeTest : public QObject {
 
     std::unique_ptr<QTemporaryDir> case_dir_;
     std::unique_ptr<FerrolumeApp> app_;
+    std::unique_ptr<AppConfig> pin_config_;  // read by a "Cambiar PIN" dialog's checker
     std::string vault_id_;
+    double clock_ = 1'000'000.0;
 
     fs::path dir() const { return fs::path(case_dir_->path().toStdString()); }
     fs::path config_dir() const { return dir() / "config"; }
@@ -220,7 +230,32 @@ class LightThemeTest : public QObject {
     // stored `theme`; dialogs open over the unlocked vault.
     void render_screen(const std::string& theme, const QString& name) {
         const bool wizard = name.startsWith(QLatin1String("wizard"));
-        write_config(theme, !wizard, name == QLatin1String("pin"));
+        write_config(theme, !wizard, name.startsWith(QLatin1String("pin")));
+        if (name == QLatin1String("pin_countdown")) {
+            FerrolumeApp& app = start();
+            app.resize(app.minimumSize());
+            auto* pin = app.findChild<PinScreenView*>();
+            QVERIFY(pin != nullptr);
+            pin->refuse_pin([] { return 8; });
+            check_render(&app, name);
+            return;
+        }
+        if (name == QLatin1String("idle_notice") || name == QLatin1String("locked_idle")) {
+            FerrolumeApp& app = start_unlocked(3);
+            app.resize(app.minimumSize());
+            app.set_clock([this] { return clock_; });
+            app.inactivity()->mark_activity();
+            clock_ += 10 * 60 - 25;
+            app.inactivity()->check();
+            QVERIFY(app.idle_notice()->isVisible());
+            if (name == QLatin1String("locked_idle")) {
+                clock_ += 30;
+                app.inactivity()->check();
+                QVERIFY(qobject_cast<LockedView*>(app.workspace_content()) != nullptr);
+            }
+            check_render(&app, name);
+            return;
+        }
         if (name == QLatin1String("pin") || wizard || name == QLatin1String("locked")) {
             FerrolumeApp& app = start();
             if (wizard) {
@@ -310,6 +345,30 @@ class LightThemeTest : public QObject {
                  return new ExportConflictDialog(&app, QStringLiteral("informe_anual.pdf"), 2);
              }},
             {"dialog_health", [&] { return new HealthReportDialog(&app, report_with_findings()); }},
+            {"dialog_already_stored",
+             [&] {
+                 return new DuplicateImportDialog(&app, QStringLiteral("informe_anual.pdf"), 2);
+             }},
+            {"dialog_existing_vault",
+             [&]() -> QDialog* {
+                 offer_existing_vault(&app, dir() / "Mis baúles de trabajo" / "Baúl Principal",
+                                      std::string("Documentos Personales"), [] {});
+                 return open_dialogs_of<MessageDialog>().back();
+             }},
+            {"dialog_weak_password",
+             [&] {
+                 return new ConfirmDialog(
+                     &app, QStringLiteral("¿Usar una Contraseña Débil?"),
+                     QStringLiteral("La contraseña es débil. ¿Usarla de todos modos?"),
+                     QStringLiteral("Usar"), QStringLiteral("Cambiar"));
+             }},
+            {"dialog_change_pin",
+             [&] {
+                 pin_config_ = std::make_unique<AppConfig>(config_dir());
+                 pin_config_->load();
+                 auto* checker = new PinChecker(&app, *pin_config_);
+                 return new ChangePinDialog(&app, checker, ChangePinDialog::Mode::change, true);
+             }},
             {"dialog_progress",
              [&] {
                  auto control = std::make_shared<JobControl>();
@@ -340,6 +399,7 @@ class LightThemeTest : public QObject {
     void cleanup() {
         close_all_dialogs();
         app_.reset();
+        pin_config_.reset();
         apply_appearance_mode(QStringLiteral("dark"));
     }
 
@@ -347,6 +407,13 @@ class LightThemeTest : public QObject {
         QTest::addColumn<QString>("theme");
         QTest::addColumn<QString>("screen");
         const QStringList screens{"pin",
+                                  "pin_countdown",
+                                  "idle_notice",
+                                  "locked_idle",
+                                  "dialog_already_stored",
+                                  "dialog_existing_vault",
+                                  "dialog_weak_password",
+                                  "dialog_change_pin",
                                   "wizard_1",
                                   "wizard_2",
                                   "wizard_3",

@@ -24,6 +24,8 @@
 #include "storage/vault_manager.h"
 #include "ui/app.h"
 #include "ui/components/change_password_dialog.h"
+#include "ui/components/create_vault_dialog.h"
+#include "ui/components/dialogs.h"
 #include "ui/components/elided_label.h"
 #include "ui/components/open_vault_dialog.h"
 #include "ui/components/rename_vault_dialog.h"
@@ -36,6 +38,7 @@
 #include "ui/views/locked_view.h"
 #include "ui/views/missing_folder_view.h"
 #include "ui/views/onboarding.h"
+#include "ui/views/sidebar.h"
 #include "ui/views/vault_view.h"
 
 using namespace ferrolume;
@@ -142,6 +145,86 @@ class VaultLifecycleTest : public QObject {
             QStringLiteral("btn_unlock")));  // empty: refused, nothing else happens
         FerrolumeAppTestAccess::unlock(app, id, PASSWORD);
         QVERIFY(shown<VaultView>() != nullptr);
+    }
+
+    // Linking names a vault after its folder, since its manifest cannot be
+    // read before the password; once unlocked, the sidebar, the header and
+    // the stored list all use the name the manifest holds.
+    void linked_vault_is_listed_under_its_own_name_once_unlocked() {
+        const fs::path folder = dir() / "Baúl Principal";
+        const std::string id = make_vault(folder, "Documentos Personales");
+        register_vaults({{id, folder}}, "Baúl Principal");
+        FerrolumeApp& app = start();
+        const auto card_name = [&app, &id] {
+            QCoreApplication::processEvents();
+            for (QWidget* card : app.sidebar()->findChildren<QWidget*>(
+                     QStringLiteral("vault_card_") + QString::fromStdString(id))) {
+                if (!card->isHidden())
+                    return card->accessibleName();
+            }
+            return QString();
+        };
+        QCOMPARE(card_name(), QStringLiteral("Baúl Baúl Principal"));
+
+        VaultView* view = unlocked_view(id);
+        QVERIFY(view != nullptr);
+        QCOMPARE(view->findChild<ElidedLabel*>(QStringLiteral("lbl_title"))->full_text(),
+                 QStringLiteral("Documentos Personales"));
+        QCOMPARE(card_name(), QStringLiteral("Baúl Documentos Personales"));
+        QCOMPARE(AppConfig(config_dir()).registered_vaults.find(id)->name,
+                 std::string("Documentos Personales"));
+    }
+
+    // Creating over a vault the user renamed earlier (its folder kept the
+    // old name) names that vault, and "Abrir baúl" shows it instead; one not
+    // listed yet is linked as "Abrir Existente" links it.
+    void creating_over_a_vault_offers_to_open_it_data() {
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("listed already") << true;
+        QTest::newRow("not listed") << false;
+    }
+
+    void creating_over_a_vault_offers_to_open_it() {
+        QFETCH(bool, listed);
+        const fs::path base = dir() / "baules";
+        const std::string other = make_vault(dir() / "otro", "Otro");
+        const std::string id = make_vault(base / "Baúl Principal", "Baúl Principal");
+        if (listed)
+            register_vaults({{other, dir() / "otro"}, {id, base / "Baúl Principal"}},
+                            "Documentos Personales");
+        else
+            register_vaults({{other, dir() / "otro"}}, "Otro");
+        FerrolumeApp& app = start();
+        emit app.sidebar()->vaultSelected(other);
+        FerrolumeAppTestAccess::unlock(app, other, PASSWORD);
+
+        click(app.findChild<QPushButton*>(QStringLiteral("btn_new_vault")));
+        QTRY_VERIFY(app.findChild<CreateVaultDialog*>() != nullptr);
+        auto* dialog = app.findChild<CreateVaultDialog*>();
+        dialog->findChild<QLineEdit*>(QStringLiteral("name_entry"))->setText("Baúl Principal");
+        dialog->findChild<QLineEdit*>(QStringLiteral("path_entry"))->setText(q(base));
+        dialog->findChild<QLineEdit*>(QStringLiteral("pwd_entry"))
+            ->setText("Otra-Clave-Larga-2026!x");
+        dialog->findChild<QLineEdit*>(QStringLiteral("confirm_pwd_entry"))
+            ->setText("Otra-Clave-Larga-2026!x");
+        click(dialog->findChild<QPushButton*>(QStringLiteral("btn_create")));
+        QTRY_COMPARE(open_dialogs_of<MessageDialog>().size(), std::size_t{1});
+        MessageDialog* message = open_dialogs_of<MessageDialog>().front();
+        const QString text = message->findChild<QLabel*>(QStringLiteral("lbl_message"))->text();
+        QVERIFY2(
+            text.contains(listed ? QStringLiteral("ya contiene el baúl «Documentos Personales»")
+                                 : QStringLiteral("ya contiene un baúl.")),
+            qPrintable(text));
+        click(message->findChild<QPushButton*>(QStringLiteral("btn_open_existing")));
+
+        QTRY_COMPARE(app.active_vault_id().value_or(""), id);
+        QTRY_VERIFY(shown<LockedView>() != nullptr);
+        QVERIFY(app.findChild<CreateVaultDialog*>() == nullptr);
+        QVERIFY2(app.vault_managers().at(other)->is_unlocked(), "the open vault stayed open");
+        const AppConfig stored(config_dir());
+        QCOMPARE(stored.registered_vaults.size(), std::size_t{2});
+        QCOMPARE(stored.registered_vaults.find(id)->name,
+                 std::string(listed ? "Documentos Personales" : "Baúl Principal"));
     }
 
     // The vault exists once created: a configuration that cannot be saved

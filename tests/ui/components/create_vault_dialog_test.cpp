@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "storage/vault_manager.h"
+#include "ui/components/existing_vault_question.h"
 #include "ui/components/strength_meter.h"
 #include "ui/support/app_test_helpers.h"
 #include "ui/support/fake_choosers.h"
@@ -274,9 +275,111 @@ class CreateVaultDialogTest : public QObject {
         QCOMPARE(messages.size(), std::size_t{1});
         QCOMPARE(messages[0].title, QStringLiteral("Baúl Existente"));
         QCOMPARE(messages[0].message,
-                 QStringLiteral("Ya existe un baúl en la ruta especificada:\n") + qpath(target));
+                 existing_vault_text(target, std::nullopt) +
+                     QStringLiteral("\nNo se creó nada. Puedes abrir ese baúl en lugar de crear "
+                                    "uno nuevo."));
         QCOMPARE(tree_of(base), before);
         QCOMPARE(created.calls, 0);
+    }
+
+    // The message names the folder (its last part always whole) and the
+    // vault, when its header's id is one known here; a header that cannot
+    // be read, or an unknown vault, leaves the neutral form.
+    void existing_vault_message_names_folder_and_vault_data() {
+        QTest::addColumn<QString>("header");  // "real", "unknown" or "damaged"
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("known vault")
+            << "real" << QStringLiteral("ya contiene el baúl «Documentos Personales».");
+        QTest::newRow("vault not known here")
+            << "unknown" << QStringLiteral("ya contiene un baúl.");
+        QTest::newRow("unreadable header") << "damaged" << QStringLiteral("ya contiene un baúl.");
+    }
+
+    void existing_vault_message_names_folder_and_vault() {
+        QFETCH(QString, header);
+        QFETCH(QString, expected);
+        const fs::path base = fresh_base() / "una carpeta con un nombre bastante largo" / "y otra";
+        const fs::path target = base / "Baúl Principal";
+        fs::create_directories(target);
+        if (header == QLatin1String("damaged")) {
+            std::ofstream(target / "vault.meta") << "no es json";
+        } else {
+            std::ofstream(target / "vault.meta") << R"({"vault_id": "id-del-baul"})";
+        }
+        Created created;
+        CreateVaultDialog* dialog = open_dialog(created);
+        dialog->set_name_lookup([header](const std::string& id) -> std::optional<std::string> {
+            if (header == QLatin1String("real") && id == "id-del-baul")
+                return std::string("Documentos Personales");
+            return std::nullopt;
+        });
+        fill(dialog, QStringLiteral("Baúl Principal"), qpath(base), QStringLiteral("secreto1"),
+             QStringLiteral("secreto1"));
+        press_create(dialog);
+        const auto messages = take_messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QVERIFY2(messages[0].message.startsWith(QStringLiteral("La carpeta «")),
+                 qPrintable(messages[0].message));
+        QVERIFY2(messages[0].message.contains(QStringLiteral("…/Baúl Principal» ") + expected),
+                 qPrintable(messages[0].message));
+    }
+
+    // "Abrir baúl" closes the message and the dialog, then asks for the
+    // vault in that folder to be opened; "Aceptar" leaves the dialog open.
+    void existing_vault_can_be_opened_instead_data() {
+        QTest::addColumn<bool>("open");
+        QTest::newRow("open it") << true;
+        QTest::newRow("stay") << false;
+    }
+
+    void existing_vault_can_be_opened_instead() {
+        QFETCH(bool, open);
+        const fs::path base = fresh_base();
+        fs::create_directories(base / "Personal");
+        std::ofstream(base / "Personal" / "vault.meta") << "{}";
+        Created created;
+        CreateVaultDialog* dialog = open_dialog(created);
+        std::vector<fs::path> asked;
+        QObject::connect(dialog, &CreateVaultDialog::openExistingRequested, host_.get(),
+                         [&asked](const fs::path& folder) { asked.push_back(folder); });
+        fill(dialog, QStringLiteral("Personal"), qpath(base), QStringLiteral("secreto1"),
+             QStringLiteral("secreto1"));
+        press_create(dialog);
+        const auto shown = open_dialogs_of<MessageDialog>();
+        QCOMPARE(shown.size(), std::size_t{1});
+        click(shown[0]->findChild<QPushButton*>(open ? QStringLiteral("btn_open_existing")
+                                                     : QStringLiteral("btn_accept")));
+        if (open) {
+            QTRY_VERIFY(guard_.isNull());
+            QCOMPARE(asked, std::vector<fs::path>{base / "Personal"});
+        } else {
+            QTest::qWait(20);
+            QVERIFY(!guard_.isNull() && dialog->isVisible());
+            QVERIFY(asked.empty());
+        }
+        QVERIFY(open_dialogs_of<MessageDialog>().empty());
+        QCOMPARE(created.calls, 0);
+    }
+
+    void folder_is_elided_in_the_middle_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("short stays whole") << QStringLiteral("/home/ana/Baúl Principal")
+                                           << QStringLiteral("/home/ana/Baúl Principal");
+        QTest::newRow("trailing separator dropped") << QStringLiteral("/home/ana/Baúl Principal/")
+                                                    << QStringLiteral("/home/ana/Baúl Principal");
+        QTest::newRow("long keeps the head and the last folder")
+            << QStringLiteral("/home/ana/Documentos/Trabajo/Proyectos antiguos/2019/Baúl Principal")
+            << QStringLiteral("/home/ana/Documentos/Trabajo/…/Baúl Principal");
+        QTest::newRow("a long first folder leaves only the last")
+            << QStringLiteral("/una-carpeta-de-nombre-larguisimo-que-no-cabe/x/Baúl Principal")
+            << QStringLiteral("…/Baúl Principal");
+    }
+
+    void folder_is_elided_in_the_middle() {
+        QFETCH(QString, folder);
+        QFETCH(QString, shown);
+        QCOMPARE(middle_elided_folder(fs::path(folder.toStdString())), shown);
     }
 
     void creates_vault_in_safe_folder_and_calls_back_after_closing() {

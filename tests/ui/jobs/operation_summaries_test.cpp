@@ -60,22 +60,39 @@ const std::vector<Case>& import_cases() {
     static const std::vector<Case> cases = {
         {"two stored, originals kept",
          [] {
-             return std::vector{import_summary({{"a.txt", "b.png"}, {}, {}, false}, false, {})};
+             return std::vector{import_summary({{"a.txt", "b.png"}, {}, {}, false, {}}, false, {})};
          },
          {{"Importación Exitosa",
            "Se han cifrado e importado correctamente 2 archivo(s) conservando los originales.",
            SummaryKind::success}}},
         {"one stored, original shredded",
          [] {
-             return std::vector{import_summary({{"a.txt"}, {}, {}, false}, true, {})};
+             return std::vector{import_summary({{"a.txt"}, {}, {}, false, {}}, true, {})};
          },
          {{"Importación Exitosa",
            "Se han cifrado e importado correctamente 1 archivo(s) y sus originales fueron "
            "triturados de forma segura.",
            SummaryKind::success}}},
+        {"one stored, one already stored and skipped, shredding asked",
+         [] {
+             return std::vector{import_summary({{"a.txt"}, {}, {}, false, {"b.txt"}}, true, {})};
+         },
+         {{"Importación Exitosa",
+           "Se han cifrado e importado correctamente 1 archivo(s) y sus originales fueron "
+           "triturados de forma segura.\n\nSe omitieron 1 archivo(s) que ya estaban guardados; "
+           "sus originales se conservaron sin triturar:\n• b.txt",
+           SummaryKind::success}}},
+        {"every file already stored → nothing imported, said in words",
+         [] {
+             return std::vector{import_summary({{}, {}, {}, false, {"a.txt", "b.txt"}}, false, {})};
+         },
+         {{"Nada que Importar",
+           "No se importó ningún archivo. Se omitieron 2 archivo(s) que ya estaban guardados:\n"
+           "• a.txt\n• b.txt",
+           SummaryKind::info}}},
         {"stopped after one → what was imported",
          [] {
-             return std::vector{import_summary({{"a.txt"}, {}, {}, false}, false, cancelled())};
+             return std::vector{import_summary({{"a.txt"}, {}, {}, false, {}}, false, cancelled())};
          },
          {{"Importación Cancelada",
            "Se canceló la importación. 1 archivo(s) quedaron importados antes de cancelar:\n"
@@ -90,7 +107,8 @@ const std::vector<Case>& import_cases() {
              return std::vector{import_summary({{"a.txt"},
                                                 {{"acta: 2024.txt", "permiso denegado."}},
                                                 {{"a.txt", "no se pudo triturar."}},
-                                                true},
+                                                true,
+                                                {}},
                                                true, {})};
          },
          {{"Aviso de Importación",

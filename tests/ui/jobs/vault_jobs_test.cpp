@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -25,6 +26,7 @@
 #include "ui/components/health_dialog.h"
 #include "ui/components/job_progress_dialogs.h"
 #include "ui/components/progress_dialog.h"
+#include "ui/components/rename_file_dialog.h"
 #include "ui/jobs/job_runner.h"
 #include "ui/jobs/vault_operations.h"
 #include "ui/support/app_test_helpers.h"
@@ -577,7 +579,8 @@ class VaultJobsTest : public QObject {
         QListWidget* findings = reports[0]->findings();
         QCOMPARE(findings->count(), 3);
         QVERIFY(findings->item(0)->text().startsWith(QStringLiteral("DAÑADO  a.bin")));
-        QVERIFY(findings->item(1)->text().startsWith(QStringLiteral("AUSENTE  b.bin")));
+        // The terminal's word for the same state.
+        QVERIFY(findings->item(1)->text().startsWith(QStringLiteral("FALTA  b.bin")));
         QVERIFY(findings->item(2)->text().startsWith(QStringLiteral("HUÉRFANO  ") +
                                                      QString::fromStdString(orphan.id)));
         QVERIFY(reports[0]->recover_button() != nullptr);
@@ -593,6 +596,88 @@ class VaultJobsTest : public QObject {
         for (const FileEntry& entry : VaultViewTestAccess::current_files(view))
             listed = listed || entry.original_name == recovered_name;
         QVERIFY(listed);
+    }
+
+    // The recovered file comes back under a made-up name; the message about
+    // it offers to give it its own, which is stored for the same payload.
+    void recovered_file_can_be_renamed_from_the_message() {
+        VaultManager& vault = open_vault();
+        const fs::path source = three_sources()[0];
+        const QByteArray manifest_before = read_file(vault.manifest_file());
+        const FileEntry orphan = vault.import_file(source);
+        write_file(vault.manifest_file(), manifest_before);
+        fs::remove(vault.data_dir() / (orphan.id + ".entry"));
+        QVERIFY(vault.reload_if_changed());
+        VaultView* view = make_view(vault);
+
+        view->findChild<QPushButton*>(QStringLiteral("btn_check_health"))->click();
+        wait_for_job(view);
+        const std::vector<HealthReportDialog*> reports = open_dialogs_of<HealthReportDialog>();
+        QCOMPARE(reports.size(), 1U);
+        click(reports[0]->recover_button());
+        wait_for_job(view);
+        const std::vector<MessageDialog*> messages = open_dialogs_of<MessageDialog>();
+        QCOMPARE(messages.size(), 1U);
+        auto* rename = messages[0]->findChild<QPushButton*>(QStringLiteral("btn_rename_recovered"));
+        QVERIFY(rename != nullptr);
+        click(rename);
+        QTRY_COMPARE(open_dialogs_of<RenameFileDialog>().size(), 1U);
+        RenameFileDialog* dialog = open_dialogs_of<RenameFileDialog>().front();
+        auto* entry = dialog->findChild<QLineEdit*>(QStringLiteral("file_name_entry"));
+        QCOMPARE(entry->text(), QString::fromStdString("recuperado-" + orphan.id.substr(0, 8)));
+        entry->setText(QStringLiteral("a.bin"));
+        click(dialog->findChild<QPushButton*>(QStringLiteral("btn_rename_file")));
+        QTRY_VERIFY(vault.get_file_entry(orphan.id).has_value() &&
+                    vault.get_file_entry(orphan.id)->original_name == "a.bin");
+        wait_for_job(view);
+        QVERIFY(take_messages().empty());
+    }
+
+    void missing_payload_is_taken_off_the_list_once_confirmed_data() {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("confirmed") << true;
+        QTest::newRow("kept") << false;
+    }
+
+    // "Quitar de la lista" asks first; yes removes only the entry whose
+    // payload is gone, no leaves the list as it was.
+    void missing_payload_is_taken_off_the_list_once_confirmed() {
+        QFETCH(bool, confirm);
+        VaultManager& vault = open_vault();
+        const std::vector<fs::path> sources = three_sources();
+        const FileEntry kept = vault.import_file(sources[0]);
+        const FileEntry missing = vault.import_file(sources[1]);
+        // Gone for good: no record makes it look still on its way.
+        fs::remove(vault.data_dir() / (missing.id + ".entry"));
+        fs::remove(vault.data_dir() / (missing.id + ".dat"));
+        VaultView* view = make_view(vault);
+
+        view->findChild<QPushButton*>(QStringLiteral("btn_check_health"))->click();
+        wait_for_job(view);
+        const std::vector<HealthReportDialog*> reports = open_dialogs_of<HealthReportDialog>();
+        QCOMPARE(reports.size(), 1U);
+        QVERIFY(reports[0]->recover_button() == nullptr);
+        QVERIFY(reports[0]->remove_missing_button() != nullptr);
+        answer_next<ConfirmDialog>([confirm](ConfirmDialog* dialog) {
+            if (confirm)
+                dialog->_on_confirm();
+            else
+                dialog->close_with_negative_answer();
+        });
+        click(reports[0]->remove_missing_button());
+        wait_for_job(view);
+
+        const std::vector<FileEntry> listed = vault.list_files();
+        QCOMPARE(listed.size(), confirm ? 1U : 2U);
+        QCOMPARE(listed.front().id, kept.id);
+        QCOMPARE(static_cast<int>(VaultViewTestAccess::current_files(view).size()),
+                 confirm ? 1 : 2);
+        const std::vector<ShownMessage> messages = take_messages();
+        QCOMPARE(messages.size(), confirm ? 1U : 0U);
+        if (confirm) {
+            QCOMPARE(messages[0].title, QStringLiteral("Lista Corregida"));
+            QCOMPARE(messages[0].message, QStringLiteral("Se quitaron 1 archivo(s) de la lista."));
+        }
     }
 
     void health_check_discards_damaged_orphans_after_confirming() {

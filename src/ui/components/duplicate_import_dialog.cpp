@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/components/choice_button.h"
 #include "ui/components/message_text.h"
 #include "ui/theme.h"
 
@@ -13,34 +14,20 @@ namespace ferrolume {
 
 namespace {
 
-constexpr int DIALOG_WIDTH = 480;
-constexpr int DIALOG_HEIGHT = 250;
-constexpr int SIDE_MARGIN = 16;
-constexpr int BUTTON_HEIGHT = 32;
-
-QPushButton* make_button(QWidget* parent, const char* name, const QString& text,
-                         const QString& style, const QString& description) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    button->setFont(Theme::font(12));
-    button->setFixedHeight(BUTTON_HEIGHT);
-    button->setMinimumWidth(90);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(style);
-    button->setAccessibleDescription(description);
-    return button;
-}
+constexpr int DUPLICATE_DIALOG_WIDTH = 480;
+constexpr int DUPLICATE_DIALOG_HEIGHT = 250;
+constexpr int DUPLICATE_SIDE_MARGIN = 16;
 
 }  // namespace
 
 DuplicateImportDialog::DuplicateImportDialog(QWidget* parent, const QString& file_name,
                                              int remaining)
     : FerrolumeDialog(parent) {
-    prepare_window(QStringLiteral("Archivo Ya Guardado"), DIALOG_WIDTH, DIALOG_HEIGHT);
+    prepare_window(QStringLiteral("Archivo Ya Guardado"), DUPLICATE_DIALOG_WIDTH,
+                   DUPLICATE_DIALOG_HEIGHT);
     QVBoxLayout* card = build_card();
     QWidget* surface = card->parentWidget();
-    card->setContentsMargins(SIDE_MARGIN, 12, SIDE_MARGIN, 12);
+    card->setContentsMargins(DUPLICATE_SIDE_MARGIN, 12, DUPLICATE_SIDE_MARGIN, 12);
     card->setSpacing(8);
 
     QLabel* title =
@@ -71,9 +58,9 @@ DuplicateImportDialog::DuplicateImportDialog(QWidget* parent, const QString& fil
     const QString outline =
         Theme::outline_button_style(Theme::colours().border, Theme::colours().card_hover);
     QPushButton* store_copy =
-        make_button(surface, "btn_store_copy", QStringLiteral("Guardar otra copia"), outline,
-                    QStringLiteral("Guardar el archivo otra vez, junto al que ya está"));
-    QPushButton* skip = make_button(
+        make_choice_button(surface, "btn_store_copy", QStringLiteral("Guardar otra copia"), outline,
+                           QStringLiteral("Guardar el archivo otra vez, junto al que ya está"));
+    QPushButton* skip = make_choice_button(
         surface, "btn_skip", QStringLiteral("Omitir"),
         Theme::filled_button_style(Theme::colours().accent, Theme::colours().accent_hover),
         QStringLiteral("No importar este archivo; el original se queda donde está"));

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/components/choice_button.h"
 #include "ui/components/message_text.h"
 #include "ui/theme.h"
 
@@ -16,21 +17,6 @@ namespace {
 constexpr int CONFLICT_DIALOG_WIDTH = 480;
 constexpr int CONFLICT_DIALOG_HEIGHT = 250;
 constexpr int CONFLICT_SIDE_MARGIN = 16;
-constexpr int CONFLICT_BUTTON_HEIGHT = 32;
-
-QPushButton* make_button(QWidget* parent, const char* name, const QString& text,
-                         const QString& style, const QString& description) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    button->setFont(Theme::font(12));
-    button->setFixedHeight(CONFLICT_BUTTON_HEIGHT);
-    button->setMinimumWidth(90);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(style);
-    button->setAccessibleDescription(description);
-    return button;
-}
 
 }  // namespace
 
@@ -72,12 +58,12 @@ ExportConflictDialog::ExportConflictDialog(QWidget* parent, const QString& file_
     buttons->addStretch(1);
     const QString outline =
         Theme::outline_button_style(Theme::colours().border, Theme::colours().card_hover);
-    QPushButton* cancel = make_button(surface, "btn_cancel", QStringLiteral("Cancelar"), outline,
-                                      QStringLiteral("No extraer nada más"));
+    QPushButton* cancel = make_choice_button(surface, "btn_cancel", QStringLiteral("Cancelar"),
+                                             outline, QStringLiteral("No extraer nada más"));
     QPushButton* keep_both =
-        make_button(surface, "btn_keep_both", QStringLiteral("Conservar ambos"), outline,
-                    QStringLiteral("Guardar la copia con un nombre nuevo terminado en _1"));
-    QPushButton* replace = make_button(
+        make_choice_button(surface, "btn_keep_both", QStringLiteral("Conservar ambos"), outline,
+                           QStringLiteral("Guardar la copia con un nombre nuevo terminado en _1"));
+    QPushButton* replace = make_choice_button(
         surface, "btn_replace", QStringLiteral("Reemplazar"),
         Theme::filled_button_style(Theme::colours().danger, Theme::colours().danger_hover),
         QStringLiteral("Sobrescribir el archivo existente"));

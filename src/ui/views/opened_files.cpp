@@ -1,6 +1,7 @@
 #include "ui/views/opened_files.h"
 
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
@@ -68,6 +69,9 @@ OpenedFiles::OpenedFiles(QWidget* window, JobRunner* jobs)
     notices_ = new QVBoxLayout(notice_area_);
     notices_->setContentsMargins(16, 0, 16, 0);
     notices_->setSpacing(4);
+    // Hidden while empty: an empty area would still take the window layout's
+    // spacing below the views.
+    notice_area_->hide();
 }
 
 OpenedFiles::~OpenedFiles() {
@@ -195,8 +199,14 @@ void OpenedFiles::decrypt_and_open(OpenedCopy* copy, QWidget* parent) {
 void OpenedFiles::watch(OpenedCopy* copy) {
     auto* notice = new OpenedFileNotice(notice_area_, q(copy->entry().original_name));
     notices_->addWidget(notice);
-    // The notice goes with its copy.
+    notice_area_->show();
+    // The notice goes with its copy; the area hides once it is empty again,
+    // after the layout has let the notice go.
     connect(copy, &QObject::destroyed, notice, &QObject::deleteLater);
+    connect(notice, &QObject::destroyed, this, [this] {
+        QTimer::singleShot(0, notice_area_,
+                           [this] { notice_area_->setVisible(notices_->count() > 0); });
+    });
     connect(copy, &OpenedCopy::changed, notice, &OpenedFileNotice::offer);
     connect(notice, &OpenedFileNotice::saveChosen, this,
             [this, copy = QPointer<OpenedCopy>(copy), notice = QPointer<OpenedFileNotice>(notice)] {

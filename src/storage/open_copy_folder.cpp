@@ -1,8 +1,10 @@
 #include "storage/open_copy_folder.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +26,15 @@ constexpr int COPY_FOLDER_ATTEMPTS = 4;
                                           const std::filesystem::path& path, int error) {
     throw std::filesystem::filesystem_error(what, path,
                                             std::error_code(error, std::generic_category()));
+}
+
+// A file system kept in memory: what is written there never reaches a disk,
+// and it is gone when the machine stops, whatever happens to the program.
+bool is_memory_backed(const std::filesystem::path& folder) {
+    struct statfs info {};
+    if (::statfs(folder.c_str(), &info) != 0)
+        return false;
+    return info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC;
 }
 
 bool is_copy_folder_name(const std::string& name) {
@@ -101,6 +112,11 @@ RuntimeFolderCheck private_runtime_folder(const char* runtime_dir_value) {
     if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
         check.problem = "otros usuarios pueden entrar en la carpeta XDG_RUNTIME_DIR («" +
                         folder.string() + "»).";
+        return check;
+    }
+    if (!is_memory_backed(folder)) {
+        check.problem = "la carpeta XDG_RUNTIME_DIR («" + folder.string() +
+                        "») no está en memoria: la copia abierta quedaría en el disco.";
         return check;
     }
     check.folder = folder;

@@ -19,8 +19,9 @@ struct RuntimeFolderCheck {
 };
 
 // Checks the value of XDG_RUNTIME_DIR (null when unset): an absolute path of
-// a directory owned by this user and closed to everybody else. Plaintext
-// never goes anywhere else, so there is no fallback.
+// a directory owned by this user, closed to everybody else, on a file system
+// kept in memory (tmpfs or ramfs). Plaintext never goes anywhere else, so
+// there is no fallback.
 RuntimeFolderCheck private_runtime_folder(const char* runtime_dir_value);
 
 // A private folder (0700) for the decrypted copies of one opened file. It

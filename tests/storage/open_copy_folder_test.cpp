@@ -25,14 +25,23 @@ unsigned mode_of(const fs::path& path) {
     return info.st_mode & 07777;
 }
 
-// A runtime folder as the session manager makes it: ours, closed to others.
+// A runtime folder as the session manager makes it: ours, closed to others,
+// in memory (/dev/shm is tmpfs wherever this runs; if it is not, the cases
+// that expect a usable folder fail).
 class RuntimeFolder : public ::testing::Test {
   protected:
     RuntimeFolder() { fs::permissions(dir_.path(), fs::perms::owner_all); }
     const fs::path& runtime() const { return dir_.path(); }
 
-    TempDir dir_;
+    TempDir dir_{"/dev/shm"};
 };
+
+// A private folder of ours on a disk: the build tree the tests run in.
+std::string private_folder_on_disk(const fs::path&) {
+    static const TempDir on_disk(fs::current_path());
+    fs::permissions(on_disk.path(), fs::perms::owner_all);
+    return on_disk.path().string();
+}
 
 struct RuntimeCase {
     const char* name;
@@ -75,6 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return (folder / "compartida").string();
                     },
                     false},
+        RuntimeCase{"on_disk", private_folder_on_disk, false},
         RuntimeCase{"private", [](const fs::path& folder) { return folder.string(); }, true}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -20,7 +20,8 @@ namespace ferrolume::testing_support {
 // A fresh folder under the system's temporary folder, removed afterwards.
 class TempDir {
   public:
-    TempDir() : path_(std::filesystem::temp_directory_path() / ("ferrolume-test-" + uuid4())) {
+    explicit TempDir(const std::filesystem::path& parent = std::filesystem::temp_directory_path())
+        : path_(parent / ("ferrolume-test-" + uuid4())) {
         std::filesystem::create_directories(path_);
     }
     ~TempDir() {

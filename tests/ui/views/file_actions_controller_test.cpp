@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string_view>
 
 #include "storage/cheap_vault.h"
 #include "storage/vault_manager.h"
@@ -114,6 +115,7 @@ class FileActionsControllerTest : public QObject {
 
   private:
     QTemporaryDir root_;
+    QTemporaryDir memory_{QStringLiteral("/dev/shm/ferrolume-test-XXXXXX")};
     int vaults_ = 0;
     std::unique_ptr<QWidget> host_;
     std::unique_ptr<VaultManager> manager_;
@@ -170,8 +172,12 @@ class FileActionsControllerTest : public QObject {
         QVERIFY(root_.isValid());
         // The places a careless preview would leave plaintext, private to
         // this run so that their listing means something.
+        QVERIFY(memory_.isValid());
         for (const char* variable : {"HOME", "TMPDIR", "XDG_RUNTIME_DIR"}) {
-            const QString folder = root_.filePath(QString::fromLatin1(variable));
+            // The runtime folder is in memory, as a session manager makes it.
+            const QTemporaryDir& parent =
+                std::string_view(variable) == "XDG_RUNTIME_DIR" ? memory_ : root_;
+            const QString folder = parent.filePath(QString::fromLatin1(variable));
             QVERIFY(QDir().mkpath(folder));
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             qputenv(variable, folder.toLocal8Bit());
@@ -333,7 +339,7 @@ class FileActionsControllerTest : public QObject {
         QTRY_COMPARE(opened.size(), 1);
         const fs::path copy = opened.front().toStdString();
         QCOMPARE(copy.parent_path().parent_path(),
-                 fs::path(root_.filePath(QStringLiteral("XDG_RUNTIME_DIR")).toStdString()));
+                 fs::path(memory_.filePath(QStringLiteral("XDG_RUNTIME_DIR")).toStdString()));
         QCOMPARE(QByteArray::fromStdString(read_bytes(copy)), content);
         QCOMPARE(label_text(view, "lbl_opened_files"), QStringLiteral("1 archivo abierto"));
         delete view;

@@ -103,6 +103,8 @@ class OpenedFilesTest : public QObject {
 
   private:
     QTemporaryDir root_;
+    // The runtime folder must be in memory, as a session manager makes it.
+    QTemporaryDir memory_{QStringLiteral("/dev/shm/ferrolume-test-XXXXXX")};
     fs::path template_;
     fs::path runtime_;
     int cases_ = 0;
@@ -189,7 +191,8 @@ class OpenedFilesTest : public QObject {
         write_file(source, ORIGINAL);
         vault->import_files({source});
         vault->lock();
-        runtime_ = fs::path(root_.path().toStdString()) / "run";
+        QVERIFY(memory_.isValid());
+        runtime_ = fs::path(memory_.path().toStdString()) / "run";
         fs::create_directory(runtime_);
         fs::permissions(runtime_, fs::perms::owner_all);
         // A system temporary folder private to this run, so that its listing means something.

@@ -442,7 +442,10 @@ class JobsInAppTest : public QObject {
                      question += label->text();
                  QVERIFY(!save_screen(dialog, QStringLiteral("close_during_a_job")).isEmpty());
                  // The safe answer has the focus.
-                 QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("btn_cancel"));
+                 // Read from the dialog: whether its window is the active one
+                 // yet depends on how busy the machine is.
+                 QVERIFY(dialog->focusWidget() != nullptr);
+                 QCOMPARE(dialog->focusWidget()->objectName(), QStringLiteral("btn_cancel"));
                  click(dialog->findChild<QPushButton*>(cancel_and_quit
                                                            ? QStringLiteral("btn_confirm")
                                                            : QStringLiteral("btn_cancel")));

@@ -2,12 +2,12 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSessionManager>
 #include <QString>
 #include <vector>
 
 #include "ui/jobs/job_runner.h"
 
-class QSessionManager;
 class QWidget;
 
 namespace ferrolume {

@@ -110,6 +110,7 @@ std::vector<JobRunner::Shown> JobRunner::shown_jobs() const {
     std::sort(shown.begin(), shown.end(),
               [](const Job* a, const Job* b) { return a->serial < b->serial; });
     std::vector<Shown> result;
+    result.reserve(shown.size());
     for (const Job* job : shown)
         result.push_back({job->operation, job->control});
     return result;

@@ -16,7 +16,7 @@ constexpr qreal DIMMED_OPACITY = 0.45;
 }  // namespace
 
 VaultJobWatch::VaultJobWatch(QWidget* view, JobRunner* jobs, const void* vault, JobPanel* panel,
-                             std::vector<QWidget*> controls, std::function<void()> refocus)
+                             const std::vector<QWidget*>& controls, std::function<void()> refocus)
     : QObject(view), view_(view), vault_(vault), panel_(panel), refocus_(std::move(refocus)) {
     for (QWidget* control : controls)
         controls_.emplace_back(control);

@@ -24,7 +24,7 @@ class VaultJobWatch : public QObject {
     Q_OBJECT
   public:
     VaultJobWatch(QWidget* view, JobRunner* jobs, const void* vault, JobPanel* panel,
-                  std::vector<QWidget*> controls, std::function<void()> refocus);
+                  const std::vector<QWidget*>& controls, std::function<void()> refocus);
 
     bool showing_job() const;
 

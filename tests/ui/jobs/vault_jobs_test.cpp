@@ -627,9 +627,20 @@ class VaultJobsTest : public QObject {
         QCOMPARE(entry->text(), QString::fromStdString("recuperado-" + orphan.id.substr(0, 8)));
         entry->setText(QStringLiteral("a.bin"));
         click(dialog->findChild<QPushButton*>(QStringLiteral("btn_rename_file")));
-        QTRY_VERIFY(vault.get_file_entry(orphan.id).has_value() &&
-                    vault.get_file_entry(orphan.id)->original_name == "a.bin");
+        // The view's own list changes once the rename's job has ended; the
+        // vault's entry is read only then, since the job writes it on its
+        // own thread.
+        const auto shown_name = [view, &orphan] {
+            for (const FileEntry& file : VaultViewTestAccess::current_files(view)) {
+                if (file.id == orphan.id)
+                    return file.original_name;
+            }
+            return std::string();
+        };
+        QTRY_COMPARE(shown_name(), std::string("a.bin"));
         wait_for_job(view);
+        QVERIFY(vault.get_file_entry(orphan.id).has_value());
+        QCOMPARE(vault.get_file_entry(orphan.id)->original_name, std::string("a.bin"));
         QVERIFY(take_messages().empty());
     }
 
